@@ -2,12 +2,20 @@
 # Headers are included from the project root: #include "records/records.h".
 function(trimelon_layer name)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    if(NOT sources)
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+        target_link_libraries(${name} INTERFACE ${ARGN})
+        return()
+    endif()
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARGN})
 endfunction()
 
 # trimelon_gtest(NAME SOURCES... LIBS ...): one GoogleTest program, registered with CTest.
+# Tests find the sources and the built programs through TRIMELON_SOURCE_DIR and
+# TRIMELON_BIN_DIR.
 function(trimelon_gtest name)
     cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
@@ -19,4 +27,13 @@ function(trimelon_gtest name)
     if(T_LABELS)
         set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
     endif()
+endfunction()
+
+# trimelon_gtest_folder(LIBS...): one test program per *_test.cpp of the current folder.
+function(trimelon_gtest_folder)
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+    foreach(test ${tests})
+        get_filename_component(name ${test} NAME_WE)
+        trimelon_gtest(${name} SOURCES ${test} LIBS ${ARGN})
+    endforeach()
 endfunction()
