@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace trimelon::testing {
+
+// Runs the register's development server (trimelon-devserver from
+// $TRIMELON_BIN_DIR) for the lifetime of the object.
+//
+// The server is started with "--port 0 --db :memory: --seed none" followed by
+// extraArgs; a later "--seed", "--db" or "--port" in extraArgs overrides the
+// default (the server takes the last value of an option). The constructor waits
+// up to 30 s for the "port=N" line on the server's standard output and throws
+// std::runtime_error (with the server's own error output) if the program is
+// missing, exits, or does not report a port in time. The destructor sends
+// SIGTERM, waits up to 5 s, then SIGKILL.
+//
+// The server listens on 127.0.0.1 only, under the root "root". Users made at
+// every start: "Admin" (password "kvartel", administrators), "ДЗО" and "РПН"
+// (supervisors); see `trimelon-devserver --help` for all demo passwords.
+class DevServer {
+public:
+    explicit DevServer(std::vector<std::string> extraArgs = {});
+    ~DevServer();
+
+    DevServer(const DevServer&) = delete;
+    DevServer& operator=(const DevServer&) = delete;
+
+    // The port the server listens on.
+    int port() const { return m_port; }
+    // Always "127.0.0.1".
+    std::string host() const { return "127.0.0.1"; }
+    // The port as decimal text, e.g. "38123".
+    std::string portText() const { return std::to_string(m_port); }
+    // "http://127.0.0.1:<port>".
+    std::string baseUrl() const { return "http://" + host() + ":" + portText(); }
+    // Process id of the running server.
+    pid_t pid() const { return m_pid; }
+
+private:
+    void stop();
+
+    pid_t m_pid = -1;
+    int m_port = 0;
+};
+
+}  // namespace trimelon::testing
