@@ -1,0 +1,51 @@
+#pragma once
+// config.xml: the client's one local setting file, in the process's current folder.
+//
+// It holds the globals ServerAddress, ServerPort and CurrentMO (server_link/globals.h):
+//   <?xml version="1.0" encoding="utf-8"?>
+//   <config>
+//   	<connection>
+//   		<ip>127.0.0.1</ip>
+//   		<port>8078</port>
+//   		<mo_id>0</mo_id>
+//   	</connection>
+//   </config>
+// written as UTF-8 without a byte-order mark, one tab per depth, lines ended by CR LF,
+// an empty text as an empty-element tag (<ip/>).
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// The server a new user's first start connects to.
+inline constexpr std::string_view DefaultServerAddress = "127.0.0.1";
+inline constexpr std::string_view DefaultServerPort = "8078";
+inline constexpr std::string_view ConfigFileName = "config.xml";
+
+// Raised by SaveConfig when the file cannot be written; what() names the file and
+// the system's reason.
+class ConfigWriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads config.xml from the current folder into the three globals. Never raises.
+// - no file, a file that cannot be read or parsed, no element at all, a
+//   "connection" without "ip", "port" or "mo_id", or a "mo_id" that is no integer:
+//   SetDefaultConnection (CurrentMO keeps its value);
+// - a root element (of any name) without a "connection" child: nothing changes.
+// Element names are compared without regard to letter case.
+void LoadConfig();
+
+// Writes the three globals into config.xml in the current folder, replacing the
+// whole file. The text goes to a temporary file beside it that is then renamed over
+// config.xml, so a failed write never leaves a cut-off file behind. Raises
+// ConfigWriteError when the file cannot be written; the old file is then untouched.
+void SaveConfig();
+
+// ServerAddress := DefaultServerAddress, ServerPort := DefaultServerPort.
+// CurrentMO does not change.
+void SetDefaultConnection();
+
+// The exact text SaveConfig writes for the given values.
+std::string ConfigFileText(std::string_view address, std::string_view port, int moId);
