@@ -1,0 +1,194 @@
+#include "server_link/http_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+
+namespace {
+
+// Room the JSON parser may read past the end of an answer without copying it.
+constexpr std::size_t AnswerPadding = 64;
+
+constexpr long DefaultConnectMs = 60000;
+constexpr long DefaultSendMs = 30000;
+constexpr long DefaultReceiveMs = 30000;
+
+void GlobalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool HeaderIs(std::string_view line, std::string_view name)
+{
+    if (line.size() <= name.size() || line[name.size()] != ':')
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(line[i])) !=
+            std::tolower(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+
+std::string_view HeaderValue(std::string_view line, std::size_t nameSize)
+{
+    std::string_view value = line.substr(nameSize + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+        value.remove_prefix(1);
+    while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
+        value.remove_suffix(1);
+    return value;
+}
+
+struct Exchange {
+    HttpResponse* response;
+};
+
+std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user)
+{
+    auto* exchange = static_cast<Exchange*>(user);
+    std::string& body = exchange->response->body;
+    const std::size_t bytes = size * count;
+    if (body.capacity() < body.size() + bytes + AnswerPadding)
+        body.reserve(std::max(body.capacity() * 2, body.size() + bytes + AnswerPadding));
+    body.append(data, bytes);
+    return bytes;
+}
+
+std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user)
+{
+    auto* exchange = static_cast<Exchange*>(user);
+    const std::size_t bytes = size * count;
+    const std::string_view line(data, bytes);
+    if (line.starts_with("HTTP/")) {
+        // a new answer (after a 100 Continue, for example): forget the earlier one
+        exchange->response->location.clear();
+        exchange->response->contentType.clear();
+        exchange->response->body.clear();
+    } else if (HeaderIs(line, "Location")) {
+        exchange->response->location = HeaderValue(line, 8);
+    } else if (HeaderIs(line, "Content-Type")) {
+        exchange->response->contentType = HeaderValue(line, 12);
+    } else if (HeaderIs(line, "Content-Length")) {
+        const std::string_view value = HeaderValue(line, 14);
+        std::size_t length = 0;
+        bool digits = !value.empty() && value.size() < 16;
+        for (char c : value) {
+            if (c < '0' || c > '9') {
+                digits = false;
+                break;
+            }
+            length = length * 10 + static_cast<std::size_t>(c - '0');
+        }
+        if (digits)
+            exchange->response->body.reserve(length + AnswerPadding);
+    }
+    return bytes;
+}
+
+} // namespace
+
+HttpTimeouts TimeoutsForMode(unsigned mode)
+{
+    if (mode == 0)
+        return {0, 0, 0};
+    return {500000, 1000000, 500000};
+}
+
+HttpTimeouts EffectiveTimeouts(const HttpTimeouts& t)
+{
+    return {t.connectMs > 0 ? t.connectMs : DefaultConnectMs,
+            t.sendMs > 0 ? t.sendMs : DefaultSendMs,
+            t.receiveMs > 0 ? t.receiveMs : DefaultReceiveMs};
+}
+
+struct CurlTransport::Impl {
+    CURL* handle = nullptr;
+    curl_slist* headers = nullptr;
+    std::string contentType;
+};
+
+CurlTransport::CurlTransport(std::string host, std::string port, HttpTimeouts timeouts)
+    : m_impl(std::make_unique<Impl>())
+    , m_host(std::move(host))
+    , m_port(std::move(port))
+    , m_timeouts(EffectiveTimeouts(timeouts))
+{
+    GlobalInit();
+    m_impl->handle = curl_easy_init();
+}
+
+CurlTransport::~CurlTransport()
+{
+    if (m_impl->headers)
+        curl_slist_free_all(m_impl->headers);
+    if (m_impl->handle)
+        curl_easy_cleanup(m_impl->handle);
+}
+
+HttpResponse CurlTransport::Request(std::string_view method, std::string_view target,
+                                    std::string_view body, std::string_view contentType)
+{
+    HttpResponse response;
+    CURL* h = m_impl->handle;
+    if (!h) {
+        response.error = "no HTTP handle";
+        return response;
+    }
+    if (!m_impl->headers || m_impl->contentType != contentType) {
+        if (m_impl->headers)
+            curl_slist_free_all(m_impl->headers);
+        m_impl->headers = nullptr;
+        m_impl->contentType = contentType;
+        const std::string type = "Content-Type: " + std::string(contentType);
+        for (const char* line : {"Accept: */*", "Keep-Alive: 20000", "Connection: Keep-Alive",
+                                 type.c_str(), "Expect:"})
+            m_impl->headers = curl_slist_append(m_impl->headers, line);
+    }
+
+    std::string host = m_host;
+    if (host.find(':') != std::string::npos && host.front() != '[')
+        host = "[" + host + "]";
+    const std::string url = "http://" + host + ":" + m_port + std::string(target);
+    const std::string verb(method);
+
+    Exchange exchange{&response};
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_PROXY, "");
+    curl_easy_setopt(h, CURLOPT_USERAGENT, "Mozilla/5.0 (Linux; mORMot 1.18 THttpClientSocket)");
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, m_impl->headers);
+    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(h, CURLOPT_POST, 1L);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, verb.c_str());
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &exchange);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &exchange);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, m_timeouts.connectMs);
+    // Send and receive limits: the transfer fails when fewer than one byte per second
+    // moves for as long as the larger of the two.
+    const long stallSeconds = std::max(1L, std::max(m_timeouts.sendMs, m_timeouts.receiveMs) / 1000);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stallSeconds);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+
+    const CURLcode code = curl_easy_perform(h);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, nullptr);
+    if (code != CURLE_OK) {
+        response.status = 0;
+        response.error = curl_easy_strerror(code);
+        response.body.clear();
+        return response;
+    }
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    response.status = static_cast<int>(status);
+    if (response.body.capacity() < response.body.size() + AnswerPadding)
+        response.body.reserve(response.body.size() + AnswerPadding);
+    return response;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The HTTP transport under the REST client: plain HTTP/1.1 to one host and port over
+// one kept-alive connection (libcurl, one easy handle reused), no compression asked.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// Connect, send and receive limits in milliseconds; 0 takes the framework's
+// defaults (connect 60,000, send 30,000, receive 30,000).
+struct HttpTimeouts {
+    long connectMs = 0;
+    long sendMs = 0;
+    long receiveMs = 0;
+};
+
+struct HttpResponse {
+    int status = 0;           // 0 when no answer came (network error, timeout)
+    std::string body;         // the answer's body; SIMDJSON padding reserved after it
+    std::string location;     // the "Location" header, if any
+    std::string contentType;  // the "Content-Type" header, if any
+    std::string error;        // transport error text when status is 0
+};
+
+// One request/answer exchange. Implementations never throw: a failure gives
+// status 0 with the error text.
+class HttpTransport {
+public:
+    virtual ~HttpTransport() = default;
+    // `target` is the request target with its leading "/" (e.g. "/root/Recs/5?...").
+    virtual HttpResponse Request(std::string_view method, std::string_view target,
+                                 std::string_view body,
+                                 std::string_view contentType = "application/json; charset=UTF-8") = 0;
+};
+
+// The libcurl transport. Sends Content-Length and Content-Type on every request,
+// "Keep-Alive: 20000", a User-Agent holding "mORMot" and no Accept-Encoding.
+class CurlTransport final : public HttpTransport {
+public:
+    CurlTransport(std::string host, std::string port, HttpTimeouts timeouts = {});
+    ~CurlTransport() override;
+    CurlTransport(const CurlTransport&) = delete;
+    CurlTransport& operator=(const CurlTransport&) = delete;
+
+    HttpResponse Request(std::string_view method, std::string_view target, std::string_view body,
+                         std::string_view contentType = "application/json; charset=UTF-8") override;
+
+    const HttpTimeouts& Timeouts() const { return m_timeouts; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    std::string m_host;
+    std::string m_port;
+    HttpTimeouts m_timeouts;
+};
+
+// The limits a mode of Connect uses: 0 gives the defaults, any other mode the long
+// administrative ones (send 1,000,000, receive 500,000, connect 500,000).
+HttpTimeouts TimeoutsForMode(unsigned mode);
+// The effective values after the defaults are applied.
+HttpTimeouts EffectiveTimeouts(const HttpTimeouts& timeouts);

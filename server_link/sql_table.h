@@ -1,0 +1,57 @@
+#pragma once
+// A result table of the server: (rows + 1) x fields UTF-8 texts, row 0 holding the
+// column names. Built from either answer layout of the framework: the expanded
+// array of objects or the non-expanded {"fieldCount":..,"values":[..],"rowCount":..}.
+// Cells point into the table's own copy of the answer where the text needs no
+// unescaping; null cells read as the empty text with IsNull true.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TSQLTable {
+public:
+    // Parses an answer; nullptr for text that is neither layout (or is cut short).
+    static std::unique_ptr<TSQLTable> Parse(std::string json);
+
+    // Data rows, the header row excluded.
+    int RowCount() const { return m_rowCount; }
+    int FieldCount() const { return m_fieldCount; }
+
+    // Row 0 = column names, rows 1..RowCount = data. Out of range gives "".
+    std::string_view Get(int row, int col) const;
+    bool IsNull(int row, int col) const;
+    // The cell read as a number (0 for null, empty or no number).
+    std::int64_t GetAsInteger(int row, int col) const;
+    double GetAsFloat(int row, int col) const;
+
+    // Column by name ignoring ASCII case; the ID column is also found as "ID",
+    // "id" or "RowID" whichever of these it is named. -1 when absent.
+    int FieldIndex(std::string_view name) const;
+    std::string FieldName(int col) const;
+    // The column named ID or RowID, -1 when none.
+    int FieldIndexID() const;
+
+    // Size of the answer the table was parsed from.
+    std::size_t AnswerSize() const { return m_answerSize; }
+
+    TSQLTable(const TSQLTable&) = delete;
+    TSQLTable& operator=(const TSQLTable&) = delete;
+    ~TSQLTable();
+
+private:
+    TSQLTable() = default;
+    bool ParseExpanded();
+    bool ParseNotExpanded();
+
+    std::string m_json;                   // the answer, cells point into it
+    std::vector<std::unique_ptr<char[]>> m_arenas; // unescaped texts
+    std::vector<std::string_view> m_cells; // (rows + 1) * fields; data()==nullptr: null
+    int m_fieldCount = 0;
+    int m_rowCount = 0;
+    int m_idField = -1;
+    std::size_t m_answerSize = 0;
+    friend struct TableBuilder;
+};
