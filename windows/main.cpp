@@ -1,0 +1,4 @@
+// The client program: everything happens in ClientMain.
+#include "windows/startup.h"
+
+int main(int argc, char** argv) { return ClientMain(argc, argv); }

@@ -1,0 +1,34 @@
+#pragma once
+// Switching the keyboard between the Russian and the English layout.
+//
+// Under X11 the layout is an XKB group: when the keymap holds a group named
+// Russian (for 1049) or English (for 1033), that group is locked; otherwise, and
+// on platforms without XKB, nothing changes. Either way the caller gets the
+// indicator text of the layout it asked for, so the indicator shows the wanted
+// layout even where the switch could not be made.
+
+#include <QString>
+#include <functional>
+
+namespace KeyboardLayout {
+
+inline constexpr int LangRussian = 1049;
+inline constexpr int LangEnglishUS = 1033;
+
+// The layout name of a language identifier: "0000" followed by the identifier in
+// upper-case hexadecimal with at least 4 digits (1049 gives "00000419").
+QString LayoutName(int languageId);
+
+// Tests install a switcher that records the requests; an empty one restores XKB.
+using Switcher = std::function<void(int languageId)>;
+void setSwitcher(Switcher switcher);
+
+// The identifier of the last request, 0 before the first.
+int lastRequested();
+
+}  // namespace KeyboardLayout
+
+// Asks for the layout of the language and returns in `text` the indicator text:
+// "РУ" for 1049, "EN" for any other identifier. The outcome of the switch itself
+// is not looked at.
+void SetKeyboardLayout(int languageId, QString& text);

@@ -1,0 +1,32 @@
+#pragma once
+// The client's plain message boxes, in one place. The message window (see
+// windows/message_window.h) carries every message of the client's own; plain
+// boxes remain only for "Внимание! Программа уже запущена.", "Данные
+// отсутствуют", a template that cannot be opened, and the default error box that
+// shows an exception no handler caught.
+//
+// Tests replace the boxes with a handler that records them and returns at once.
+
+#include <QString>
+#include <functional>
+
+namespace MessageBoxes {
+
+enum class Kind {
+    Message,  // plain box with one OK button, centred on the screen
+    Error,    // the default error box of the message loop
+};
+
+using Handler = std::function<void(Kind kind, const QString& text)>;
+
+// An empty handler restores the real boxes.
+void setHandler(Handler handler);
+
+// A plain modal box with the text and one OK button, centred on the screen; its
+// caption is the application's title.
+void showMessage(const QString& text);
+
+// The default error box: an error icon, the text, one OK button.
+void showError(const QString& text);
+
+}  // namespace MessageBoxes
