@@ -1,0 +1,103 @@
+// Appendices 2 (cases, children and bite places per organisation) and 3
+// (laboratory tests and infections found, ticks and persons, per organisation).
+
+#include "reports/excel_module.h"
+#include "reports/stat_report_state.h"
+#include "server_link/sql_table.h"
+
+namespace {
+
+// A sheet holds 256 columns; a bite-place id beyond them has no column.
+constexpr int MaxSheetColumn = 256;
+
+// An organisation without cases: its name, zeros across the used columns, then
+// the colour of its daily mark.
+void WriteNoRecordsRow(TStatReportState& state)
+{
+    state.Cell(state.R, 1).SetValue(state.Organisation.Name);
+    state.ZeroCells(2, state.UsedColumns());
+    state.MarkNoRecordsRow();
+}
+
+} // namespace
+
+void WriteAppendix2(TStatReportState& state)
+{
+    const int n = state.Answer->RowCount();
+    if (n == 0) {
+        WriteNoRecordsRow(state);
+        return;
+    }
+    state.AnswerRow = 1;
+    state.Cell(state.R, 1).SetValue(std::string(state.FieldText("MOName")));
+    state.Cell(state.R, 2).SetValue(n);
+    state.ZeroCells(3, 19);
+    for (state.AnswerRow = 1; state.AnswerRow <= n; ++state.AnswerRow) {
+        AddToCell(state.Cell(state.R, 3), static_cast<std::int32_t>(state.FieldInteger("Children")));
+        // A case without a bite place (0 or empty) is counted in the total only;
+        // column 3 holds the children.
+        const std::int64_t place = state.FieldInteger("MestoUkusa");
+        if (place >= 1 && place + 3 <= MaxSheetColumn)
+            AddToCell(state.Cell(state.R, static_cast<int>(place) + 3), 1);
+    }
+}
+
+void TStatReportState::AddDiseaseCell(const std::string& fieldName, int offset, int base,
+                                      std::uint32_t colour, bool notTested)
+{
+    IXLSRange cell = Cell(R, base + offset);
+    if (notTested) {
+        AddToCell(cell, 0);
+        return;
+    }
+    const std::string value(FieldText(fieldName));
+    if (value == "Д")
+        SetRangeColor(cell, colour);
+    AddValueToCell(cell, value, true);
+}
+
+void TStatReportState::AddLabCounts(int column, int base, bool tick, bool notTested)
+{
+    const std::string suffix = tick ? "Klesh" : "";
+    Colour = tick ? TickInfectionColor : PersonInfectionColor;
+    AddToCell(Cell(R, column), notTested ? 0 : 1);
+    AddDiseaseCell("ZabolKVE" + suffix, 5, base, Colour, notTested);
+    AddDiseaseCell("ZabolKB" + suffix, 6, base, Colour, notTested);
+    AddDiseaseCell("ZabolME" + suffix, 7, base, Colour, notTested);
+    AddDiseaseCell("ZabolGA" + suffix, 8, base, Colour, notTested);
+}
+
+void WriteAppendix3(TStatReportState& state)
+{
+    const int n = state.Answer->RowCount();
+    if (n == 0) {
+        WriteNoRecordsRow(state);
+        return;
+    }
+    state.AnswerRow = 1;
+    state.Cell(state.R, 1).SetValue(std::string(state.FieldText("MOName")));
+    for (state.AnswerRow = 1; state.AnswerRow <= n; ++state.AnswerRow) {
+        const bool tickElisa = state.FieldEquals("LabIFAKlesh", "Д");
+        const bool tickPcr = state.FieldEquals("LabPCRKlesh", "Д");
+        if (tickElisa || tickPcr) {
+            state.AddLabCounts(2, 0, true, false);
+            state.AddLabCounts(3, 4, true, !tickElisa);
+            state.AddLabCounts(4, 8, true, !tickPcr);
+        } else {
+            state.AddLabCounts(2, 0, true, true);
+            state.AddLabCounts(3, 4, true, true);
+            state.AddLabCounts(4, 8, true, true);
+        }
+        const bool personElisa = state.FieldEquals("LabIFAHuman", "Д");
+        const bool personPcr = state.FieldEquals("LabPCRHuman", "Д");
+        if (personElisa || personPcr) {
+            state.AddLabCounts(17, 15, false, false);
+            state.AddLabCounts(18, 19, false, !personElisa);
+            state.AddLabCounts(19, 23, false, !personPcr);
+        } else {
+            state.AddLabCounts(17, 15, false, true);
+            state.AddLabCounts(18, 19, false, true);
+            state.AddLabCounts(19, 23, false, true);
+        }
+    }
+}

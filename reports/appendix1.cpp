@@ -1,0 +1,52 @@
+// Appendix 1: the operative summary of the period for the whole region. Every
+// organisation adds into the same nine rows.
+
+#include "reports/excel_module.h"
+#include "reports/stat_report_state.h"
+#include "server_link/sql_table.h"
+
+void TStatReportState::AddCounts(int group)
+{
+    const int row = group + 3;
+    const auto vakzin = static_cast<std::int32_t>(FieldInteger("Vakzin"));
+    const auto immunog = static_cast<std::int32_t>(FieldInteger("Immunog"));
+    const auto labKlesh = static_cast<std::int32_t>(FieldInteger("LabKlesh"));
+    const auto labHuman = static_cast<std::int32_t>(FieldInteger("LabHuman"));
+
+    AddToCell(Cell(row, 2), 1);
+    if (group != 0)
+        SetRangeColor(Cell(row, 2), PersonInfectionColor);
+    if (ChildrenFlag == 1) {
+        AddToCell(Cell(row, 3), 1);
+        if (group != 0)
+            SetRangeColor(Cell(row, 3), PersonInfectionColor);
+        AddToCell(Cell(row, 5), vakzin);
+        AddToCell(Cell(row, 7), immunog);
+        AddToCell(Cell(row, 9), labKlesh);
+        AddToCell(Cell(row, 11), labHuman);
+    }
+    AddToCell(Cell(row, 4), vakzin);
+    AddToCell(Cell(row, 6), immunog);
+    AddToCell(Cell(row, 8), labKlesh);
+    AddToCell(Cell(row, 10), labHuman);
+}
+
+void WriteAppendix1(TStatReportState& state)
+{
+    static const struct {
+        const char* field;
+        int group;
+    } infections[] = {{"ZabolKVE", 1}, {"ZabolKB", 3}, {"ZabolME", 5}, {"ZabolGA", 7}};
+
+    for (state.AnswerRow = 1; state.AnswerRow <= state.Answer->RowCount(); ++state.AnswerRow) {
+        state.ChildrenFlag = static_cast<int>(state.FieldInteger("Children"));
+        state.AddCounts(0);
+        for (const auto& infection : infections) {
+            if (!state.FieldEquals(infection.field, "Д"))
+                continue;
+            state.AddCounts(infection.group);
+            if (state.FieldEquals("LabHuman", "1"))
+                state.AddCounts(infection.group + 1);
+        }
+    }
+}

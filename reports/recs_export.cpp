@@ -1,0 +1,141 @@
+#include "reports/recs_export.h"
+
+#include <cstdint>
+
+#include "reports/excel_module.h"
+#include "reports/report_files.h"
+#include "reports/stat_report_state.h"
+#include "reports/text_case.h"
+#include "server_link/connection.h"
+#include "sql/conditions.h"
+
+namespace {
+
+const char* const PersonKey = " (TRIM(Fam) || TRIM(Im) || TRIM(Ot) || Dr) as FIOD, ";
+
+std::string ExportSql(int mode, int basis, TDateTime from, TDateTime to)
+{
+    std::string sql = "select Fam, Im, Ot, Dr, Sex, MO.Name as MOName, ";
+    if (mode == 3)
+        sql += PersonKey;
+    sql += "(CASE WHEN " + GetAgeExpression("Dr", "DateNapad") +
+           " < 18 THEN \"Д\" ELSE \"Н\" END)  as Children, "
+           "DateNapad, DateObr, DateIzvl, DateImmunog, DateVakzin, "
+           "LabIFAKlesh, LabPCRKlesh, LabIFAHuman, LabPCRHuman, "
+           "ZabolKVEKlesh, ZabolKBKlesh, ZabolMEKlesh, ZabolGAKlesh, "
+           "ZabolKVE, ZabolKB, ZabolME, ZabolGA, "
+           "m.Name as NameMestoUkusa, "
+           "UkusRegion, UkusLocality, UkusStreet, UkusHouse, UkusFlat, OblUkusa, Comment "
+           "from Recs r "
+           "inner join MestoUkusa m on r.MestoUkusa = m.ID "
+           "inner join MO on r.MO = MO.ID "
+           " WHERE " +
+           GetPeriodFilter(basis, from, to);
+    if (mode == 2)
+        sql += " AND "
+               " ((ZabolKVE = \"Д\" or ZabolKB = \"Д\" or ZabolME = \"Д\" or ZabolGA = \"Д\") "
+               "AND LabIFAHuman = \"Н\" AND LabPCRHuman = \"Н\") ";
+    if (mode == 3)
+        sql += std::string(" AND ") + " FIOD IN (" +
+               " SELECT (TRIM(Fam) || TRIM(Im) || TRIM(Ot) || Dr) as FIOD from Recs " + "r " +
+               " WHERE " + GetPeriodFilter(basis, from, to) + " GROUP BY (FIOD) " +
+               " HAVING COUNT(FIOD) > 1 " + " )";
+    return sql;
+}
+
+// What a column of the sheet holds: a field as text, as a date text with or
+// without time, or upper-cased.
+enum class Cell { Text, Date, DateTime, Upper };
+
+struct ColumnSpec {
+    const char* field;
+    Cell kind;
+};
+
+// Columns P + 2 onwards, in sheet order; the colour tests follow the tick
+// infections (index 16) and the person infections (index 22).
+constexpr ColumnSpec Columns[] = {
+    {"Fam", Cell::Text},           {"Im", Cell::Text},
+    {"Ot", Cell::Text},            {"Dr", Cell::Date},
+    {"Sex", Cell::Text},           {"Children", Cell::Text},
+    {"DateNapad", Cell::DateTime}, {"DateObr", Cell::Date},
+    {"DateIzvl", Cell::DateTime},  {"DateImmunog", Cell::Date},
+    {"DateVakzin", Cell::Date},    {"LabIFAKlesh", Cell::Text},
+    {"LabPCRKlesh", Cell::Text},   {"ZabolKVEKlesh", Cell::Text},
+    {"ZabolKBKlesh", Cell::Text},  {"ZabolMEKlesh", Cell::Text},
+    {"ZabolGAKlesh", Cell::Text},  {"LabIFAHuman", Cell::Text},
+    {"LabPCRHuman", Cell::Text},   {"ZabolKVE", Cell::Text},
+    {"ZabolKB", Cell::Text},       {"ZabolME", Cell::Text},
+    {"ZabolGA", Cell::Text},       {"NameMestoUkusa", Cell::Text},
+    {"UkusRegion", Cell::Text},    {"UkusLocality", Cell::Text},
+    {"UkusStreet", Cell::Text},    {"UkusHouse", Cell::Text},
+    {"UkusFlat", Cell::Text},      {"OblUkusa", Cell::Upper},
+    {"Comment", Cell::Text},
+};
+constexpr int LastTickColumn = 16;   // ZabolGAKlesh
+constexpr int LastPersonColumn = 22; // ZabolGA
+
+} // namespace
+
+std::string ExportRecsList(int Mode, int Basis, TDateTime DateFrom, TDateTime DateTo)
+{
+    if (Mode != 2 && Mode != 3)
+        Mode = 1;
+    const std::string templateName = Mode == 3 ? "список дп_проверка" : "список дп";
+    std::shared_ptr<TXLSWorkbook> workbook;
+    if (!OpenReportTemplate(workbook, templateName))
+        return {};
+    IXLSWorksheet& sheet = *workbook->WorkSheets(1);
+
+    std::unique_ptr<TSQLTable> answer =
+        Client ? Client->ExecuteList(ExportSql(Mode, Basis, DateFrom, DateTo)) : nullptr;
+    if (!answer || answer->RowCount() == 0)
+        return {};
+
+    const int p = Mode == 3 ? 2 : 1;
+    int fieldCols[std::size(Columns)];
+    for (std::size_t i = 0; i < std::size(Columns); ++i)
+        fieldCols[i] = answer->FieldIndex(Columns[i].field);
+    const int moNameCol = answer->FieldIndex("MOName");
+    const int keyCol = answer->FieldIndex("FIOD");
+    auto text = [&](int row, int col) {
+        return col < 0 ? std::string_view() : answer->Get(row, col);
+    };
+    auto anyYes = [&](int row, int first, int last) {
+        for (int i = first; i <= last; ++i)
+            if (text(row, fieldCols[i]) == "Д")
+                return true;
+        return false;
+    };
+
+    const int rows = answer->RowCount();
+    for (int n = 1; n <= rows; ++n) {
+        const int sheetRow = n + 1;
+        sheet.Cells(sheetRow, 1).SetValue(n);
+        sheet.Cells(sheetRow, 2).SetValue(std::string(text(n, moNameCol)));
+        if (Mode == 3)
+            sheet.Cells(sheetRow, 3).SetValue(std::string(text(n, keyCol)));
+        for (int i = 0; i < static_cast<int>(std::size(Columns)); ++i) {
+            const std::string_view value = text(n, fieldCols[i]);
+            std::string cell;
+            switch (Columns[i].kind) {
+            case Cell::Text: cell = value; break;
+            case Cell::Date: cell = StoredDateText(value, false); break;
+            case Cell::DateTime: cell = StoredDateText(value, true); break;
+            case Cell::Upper: cell = Utf8UpperCase(value); break;
+            }
+            sheet.Cells(sheetRow, p + 2 + i).SetValue(cell);
+            if (i == LastTickColumn && anyYes(n, 13, 16))
+                SetRangeColor(sheet.RCRange(sheetRow, 1, sheetRow, sheet.UsedRange().ColumnsCount()),
+                              TickInfectionColor);
+            if (i == LastPersonColumn && anyYes(n, 19, 22))
+                SetRangeColor(sheet.RCRange(sheetRow, 1, sheetRow, sheet.UsedRange().ColumnsCount()),
+                              PersonInfectionColor);
+        }
+    }
+    answer.reset();
+
+    const std::string path = ExportPath(templateName);
+    SaveReport(*workbook, path);
+    return path;
+}

@@ -1,0 +1,43 @@
+#include "reports/report_files.h"
+
+#include <stdexcept>
+
+#include "reports/excel_module.h"
+#include "server_link/program_folders.h"
+
+// value_texts.h is not included here: it declares its own conversion error next
+// to the spreadsheet helpers' one.
+std::string NowToText(bool showTime);
+std::string DateTextToText(std::string_view text, bool showTime);
+
+std::string TemplatePath(const std::string& templateName)
+{
+    return DataDir + templateName + ".xls";
+}
+
+std::string ExportPath(const std::string& templateName)
+{
+    return ExportDir + templateName + " " + NowToText(false) + ".xls";
+}
+
+bool OpenReportTemplate(std::shared_ptr<TXLSWorkbook>& workbook, const std::string& templateName)
+{
+    if (!OpenExcelFile(workbook, TemplatePath(templateName)))
+        return false;
+    return workbook && workbook->WorkSheets(1) != nullptr;
+}
+
+void SaveReport(TXLSWorkbook& workbook, const std::string& path)
+{
+    try {
+        workbook.SaveAs(path);
+    } catch (const std::exception& e) {
+        throw std::runtime_error("Не удалось сохранить файл отчёта:\r\n" + path + "\r\n" +
+                                 e.what());
+    }
+}
+
+std::string StoredDateText(std::string_view text, bool showTime)
+{
+    return DateTextToText(text, showTime);
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Where the reports find their templates and put their workbooks, and the date
+// texts of the case-list export. Kept apart so that report code needs neither the
+// folder globals nor the value-text header.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+class TXLSWorkbook;
+
+// DataDir + name + ".xls".
+std::string TemplatePath(const std::string& templateName);
+// ExportDir + name + " " + today as "dd.mm.yyyy" + ".xls".
+std::string ExportPath(const std::string& templateName);
+
+// Opens the template into `workbook`. False when it could not be opened (the
+// spreadsheet helpers have shown their message) or holds no first sheet; the
+// report then ends with the empty text.
+bool OpenReportTemplate(std::shared_ptr<TXLSWorkbook>& workbook,
+                        const std::string& templateName);
+
+// Saves the workbook under path. A failed save throws std::runtime_error whose
+// text names the path, so a report never returns the path of a file it did not
+// write; the layer saves through a temporary file, so an earlier workbook of the
+// same name stays intact.
+void SaveReport(TXLSWorkbook& workbook, const std::string& path);
+
+// The cell text of a stored date: "" for "", "dd.mm.yyyy" or "dd.mm.yyyy hh:mm",
+// "отсутствует" for the date 0. Passes on the conversion error of a text that
+// is no date.
+std::string StoredDateText(std::string_view text, bool showTime);

@@ -1,0 +1,192 @@
+#include "reports/stat_report.h"
+
+#include <cmath>
+#include <string>
+
+#include "reports/excel_module.h"
+#include "reports/report_files.h"
+#include "reports/stat_report_state.h"
+#include "reports/work_report.h"
+#include "server_link/connection.h"
+#include "sql/conditions.h"
+
+namespace {
+
+std::string TemplateName(int kind)
+{
+    if (kind == 5)
+        return "отчёт об обработках";
+    return "приложение №" + std::to_string(kind);
+}
+
+void WriteKind(TStatReportState& state)
+{
+    switch (state.Kind) {
+    case 1: WriteAppendix1(state); break;
+    case 2: WriteAppendix2(state); break;
+    case 3: WriteAppendix3(state); break;
+    case 4: WriteStocks(state); break;
+    case 5: WriteTreatments(state); break;
+    case 12: WriteRegions(state); break;
+    default: break;
+    }
+}
+
+// The organisation's query: base, " WHERE ", organisation and period conditions;
+// the region report has no organisation condition and sorts its regions.
+std::string OrganisationSql(const TStatReportState& state)
+{
+    if (state.Kind == 12)
+        return StatReportBaseSql(12) + " WHERE " +
+               GetPeriodFilter(state.Basis, state.DateFrom, state.DateTo) +
+               " ORDER BY UkusRegion";
+    return StatReportBaseSql(state.Kind) + " WHERE " +
+           GetMOFilter(static_cast<std::int32_t>(state.Organisation.ID)) + " AND " +
+           GetPeriodFilter(state.Basis, state.DateFrom, state.DateTo);
+}
+
+} // namespace
+
+std::string_view TStatReportState::FieldText(std::string_view fieldName) const
+{
+    if (!Answer)
+        return {};
+    int col = Answer->FieldIndex(fieldName);
+    if (col < 0)
+        return {};
+    return Answer->Get(AnswerRow, col);
+}
+
+std::int64_t TStatReportState::FieldInteger(std::string_view fieldName) const
+{
+    if (!Answer)
+        return 0;
+    int col = Answer->FieldIndex(fieldName);
+    return col < 0 ? 0 : Answer->GetAsInteger(AnswerRow, col);
+}
+
+double TStatReportState::FieldFloat(std::string_view fieldName) const
+{
+    if (!Answer)
+        return 0;
+    int col = Answer->FieldIndex(fieldName);
+    if (col < 0)
+        return 0;
+    double value = Answer->GetAsFloat(AnswerRow, col);
+    return std::isfinite(value) ? value : 0;
+}
+
+bool TStatReportState::FieldEquals(std::string_view fieldName, std::string_view text) const
+{
+    return FieldText(fieldName) == text;
+}
+
+void TStatReportState::ZeroCells(int fromColumn, int toColumn)
+{
+    for (int column = fromColumn; column <= toColumn; ++column)
+        Cell(R, column).SetValue(0);
+}
+
+void TStatReportState::AddTotals()
+{
+    if (Kind < 2 || Kind > 5)
+        return;
+    const int t = j - k + (Kind == 3 ? 4 : 3);
+    R = t;
+    const int fullColumns = UsedColumns();
+    const int sumColumns = Kind == 5 ? fullColumns - 1 : fullColumns;
+    for (int column = 2; column <= sumColumns; ++column)
+        SetTotalFormula(*Sheet, "SUM", t, column, 3, t - 1, false);
+    Cell(t, 1).SetValue("Итого");
+    const int u = UsedRows();
+    IXLSRange totals = Sheet->RCRange(u, 1, t, fullColumns);
+    SetRangeColor(totals, TotalsColor);
+    SetRangeBold(totals, true);
+}
+
+void TStatReportState::MarkNoRecordsRow()
+{
+    if (DateFrom != DateTo)
+        return;
+    TSQLWork work;
+    if (Client)
+        Client->Retrieve("mo = ? and datemark = ? and mark = ?",
+                         {static_cast<std::int64_t>(Organisation.ID),
+                          DateTimeToBoundIso(DateFrom), 2},
+                         work);
+    const int columns = UsedColumns();
+    if (work.ID != 0)
+        SetRangeColor(Sheet->RCRange(R, 1, R, columns), NoBittenColor);
+    else if (std::floor(DateFrom) != Today())
+        SetRangeColor(Sheet->RCRange(R, 1, R, columns), MissingFiguresColor);
+}
+
+std::string MakeStatReport(bool /*Local*/, int Kind, int Basis, TDateTime DateFrom,
+                           TDateTime DateTo)
+{
+    if (Kind == 10)
+        return MakeWorkReport(DateFrom, DateTo);
+
+    TStatReportState state;
+    state.Kind = Kind;
+    // Stocks and treatments have no attack or visit date: they always go by the
+    // record's entry time, whatever basis the page shows.
+    state.Basis = (Kind == 4 || Kind == 5) ? BasisCreated : Basis;
+    state.DateFrom = DateFrom;
+    state.DateTo = DateTo;
+
+    const std::string templateName = TemplateName(Kind);
+    if (!OpenReportTemplate(state.Workbook, templateName))
+        return {};
+    if (!Client)
+        return {};
+
+    int lastAnsweredRow = 0; // region report: row of the last pass that got an answer
+    {
+        auto organisations = CreateAndFillPrepare<data::TSQLMO>(
+            *Client, "id, name",
+            Kind == 12 ? " login = \"ДЗО\" ORDER BY Name " : " actual = 1 ORDER BY Name ");
+        state.Organisation = data::TSQLMO();
+        while (organisations.FillOne()) {
+            state.Organisation.ID = organisations.Record->ID;
+            state.Organisation.Name = organisations.Record->Name;
+            state.Sheet = state.Workbook->WorkSheets(1);
+            state.R = state.j - state.k + (Kind == 3 ? 4 : 3);
+            std::unique_ptr<TSQLTable> answer = Client->ExecuteList(OrganisationSql(state));
+            if (answer) {
+                if (Kind == 12)
+                    lastAnsweredRow = state.R;
+                state.Answer = answer.get();
+                state.AnswerRow = 0;
+                WriteKind(state);
+                state.Answer = nullptr;
+            }
+            ++state.j;
+        }
+    }
+
+    if (state.k == state.j)
+        return {};
+    const std::string path = ExportPath(templateName);
+
+    state.Sheet = state.Workbook->WorkSheets(1);
+    state.AddTotals();
+    int borderRow = state.R;
+    if (Kind == 1)
+        borderRow = 11;
+    else if (Kind == 12)
+        borderRow = lastAnsweredRow;
+    if (borderRow >= 3)
+        SetAllBorders(state.Sheet->RCRange(3, 1, borderRow, state.UsedColumns()));
+
+    if (Kind == 5) {
+        if (IXLSWorksheet* second = state.Workbook->WorkSheets(2)) {
+            state.Sheet = second;
+            state.AddTotals();
+            SetAllBorders(state.Sheet->RCRange(3, 1, state.R, state.UsedColumns()));
+        }
+    }
+
+    SaveReport(*state.Workbook, path);
+    return path;
+}

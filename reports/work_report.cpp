@@ -1,0 +1,67 @@
+#include "reports/work_report.h"
+
+#include "reports/excel_module.h"
+#include "reports/report_files.h"
+#include "server_link/connection.h"
+#include "sql/conditions.h"
+
+namespace {
+
+// The text between single quotes, every inner single quote doubled.
+std::string Quoted(const std::string& text)
+{
+    std::string result = "'";
+    for (char c : text) {
+        result += c;
+        if (c == '\'')
+            result += '\'';
+    }
+    return result + "'";
+}
+
+} // namespace
+
+std::string MakeWorkReport(TDateTime DateFrom, TDateTime DateTo)
+{
+    const std::string templateName = "отчет о работе";
+    std::shared_ptr<TXLSWorkbook> workbook;
+    if (!OpenReportTemplate(workbook, templateName))
+        return {};
+    IXLSWorksheet& sheet = *workbook->WorkSheets(1);
+
+    const std::string sql =
+        "select mo.Name as MOName, Date(DateMark) as DateObr, (CASE WHEN mark = 0 THEN " +
+        Quoted("ВВЕДЕНЫ ПОСЛЕ ОТЧЕТНОГО ПЕРИОДА") + "WHEN mark = 1 THEN " +
+        Quoted("ВВЕДЕНЫ ПОСЛЕ ОТМЕТКИ ОБ ОТСУТСТВИИ") + "WHEN mark = 2 THEN " +
+        Quoted("УКУШЕННЫЕ ОТСУТСТВУЮТ") + " END) as Mark from work " +
+        "inner join mo on work.mo = mo.id " + " WHERE " +
+        GetPeriodFilter(BasisWorkCreated, DateFrom, DateTo) + " UNION " +
+        "select mo.Name as MOName, DateObr, count(DateObr) as Mark from recs r " +
+        "inner join mo on r.mo = mo.id " + " WHERE " +
+        GetPeriodFilter(BasisCreated, DateFrom, DateTo) + " GROUP BY " + "r.mo, r.DateObr";
+
+    std::unique_ptr<TSQLTable> answer = Client ? Client->ExecuteList(sql) : nullptr;
+    if (!answer)
+        return {};
+
+    const int nameCol = answer->FieldIndex("MOName");
+    const int dateCol = answer->FieldIndex("DateObr");
+    const int markCol = answer->FieldIndex("Mark");
+    auto text = [&](int row, int col) {
+        return col < 0 ? std::string() : std::string(answer->Get(row, col));
+    };
+    const int rows = answer->RowCount();
+    for (int i = 1; i <= rows; ++i) {
+        sheet.Cells(i + 1, 1).SetValue(text(i, nameCol));
+        const std::optional<TDateTime> date = IsoToDateTime(text(i, dateCol));
+        sheet.Cells(i + 1, 2).SetValue(date.value_or(0.0));
+        sheet.Cells(i + 1, 3).SetValue(text(i, markCol));
+    }
+    answer.reset();
+
+    const std::string path = ExportPath(templateName);
+    if (rows > 0)
+        SetAllBorders(sheet.RCRange(2, 1, rows + 1, sheet.UsedRange().ColumnsCount()));
+    SaveReport(*workbook, path);
+    return path;
+}
