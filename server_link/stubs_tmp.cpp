@@ -10,15 +10,6 @@ std::unique_ptr<TSQLHttpClient> Client;
 std::shared_ptr<TSQLTable> ListTable;
 std::shared_ptr<TSQLTable> WorkTable;
 
-std::unique_ptr<TSQLTable> TSQLTable::Parse(std::string) { return nullptr; }
-TSQLTable::~TSQLTable() = default;
-std::string_view TSQLTable::Get(int, int) const { return {}; }
-bool TSQLTable::IsNull(int, int) const { return true; }
-std::int64_t TSQLTable::GetAsInteger(int, int) const { return 0; }
-double TSQLTable::GetAsFloat(int, int) const { return 0; }
-int TSQLTable::FieldIndex(std::string_view) const { return -1; }
-std::string TSQLTable::FieldName(int) const { return {}; }
-int TSQLTable::FieldIndexID() const { return -1; }
 
 TSQLHttpClient::TSQLHttpClient(const std::string& host, const std::string& port, TSQLModel& model, HttpTimeouts t)
     : m_model(model), m_transport(std::make_unique<CurlTransport>(host, port, t)),

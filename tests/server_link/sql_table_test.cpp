@@ -1,0 +1,174 @@
+// Result tables from both answer layouts of the server, and answers that must not
+// give a table.
+#include "server_link/sql_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct LayoutCase {
+    const char* name;
+    std::string json;
+};
+
+// The same three-row table in every layout the server may send it in.
+std::vector<LayoutCase> SameTableLayouts()
+{
+    return {
+        {"expanded",
+         "[{\"ID\":1,\"Name\":\"Абанская РБ\",\"Sum\":1.5,\"Note\":null},"
+         "{\"ID\":2,\"Name\":\"O\\\"Brien\\\\\",\"Sum\":-2,\"Note\":\"\"},"
+         "{\"ID\":3,\"Name\":\"\\u0414\\t\\ud83d\\ude00\",\"Sum\":0,\"Note\":\"x\"}]\n"},
+        {"not expanded, rowCount last",
+         "{\"fieldCount\":4,\"values\":[\"ID\",\"Name\",\"Sum\",\"Note\",1,\"Абанская РБ\",1.5,null,"
+         "2,\"O\\\"Brien\\\\\",-2,\"\",3,\"\\u0414\\t\\ud83d\\ude00\",0,\"x\"],\"rowCount\":3}\n"},
+        {"not expanded, rowCount first",
+         "{\"fieldCount\":4,\"rowCount\":3,\"values\":[\"ID\",\"Name\",\"Sum\",\"Note\",1,\"Абанская РБ\","
+         "1.5,null,2,\"O\\\"Brien\\\\\",-2,\"\",3,\"\\u0414\\t\\ud83d\\ude00\",0,\"x\"]}"},
+        {"not expanded, no rowCount, blanks",
+         " { \"fieldCount\" : 4 , \"values\" : [ \"ID\" , \"Name\" , \"Sum\" , \"Note\" , 1 , "
+         "\"Абанская РБ\" , 1.5 , null , 2 , \"O\\\"Brien\\\\\" , -2 , \"\" , 3 , "
+         "\"\\u0414\\t\\ud83d\\ude00\" , 0 , \"x\" ] } \n"},
+    };
+}
+
+TEST(SqlTable, EveryLayoutGivesTheSameCells)
+{
+    for (const auto& c : SameTableLayouts()) {
+        SCOPED_TRACE(c.name);
+        auto t = TSQLTable::Parse(c.json);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->RowCount(), 3);
+        EXPECT_EQ(t->FieldCount(), 4);
+        EXPECT_EQ(t->Get(0, 0), "ID");
+        EXPECT_EQ(t->FieldName(3), "Note");
+        EXPECT_EQ(t->Get(1, 1), "Абанская РБ");
+        EXPECT_EQ(t->Get(2, 1), "O\"Brien\\");
+        EXPECT_EQ(t->Get(3, 1), "Д\t\xF0\x9F\x98\x80");
+        EXPECT_EQ(t->Get(1, 2), "1.5");
+        EXPECT_EQ(t->GetAsFloat(1, 2), 1.5);
+        EXPECT_EQ(t->GetAsInteger(2, 2), -2);
+        EXPECT_EQ(t->GetAsInteger(3, 0), 3);
+        // null and the empty text read alike but only null is flagged
+        EXPECT_TRUE(t->IsNull(1, 3));
+        EXPECT_EQ(t->Get(1, 3), "");
+        EXPECT_FALSE(t->IsNull(2, 3));
+        EXPECT_EQ(t->Get(2, 3), "");
+        EXPECT_EQ(t->GetAsInteger(1, 3), 0);
+        // outside the table: empty, null, no crash
+        EXPECT_EQ(t->Get(4, 0), "");
+        EXPECT_TRUE(t->IsNull(-1, 0));
+        EXPECT_EQ(t->Get(1, 4), "");
+    }
+}
+
+TEST(SqlTable, EmptyResults)
+{
+    struct Case {
+        const char* json;
+        int fields;
+    } cases[] = {
+        {"{\"fieldCount\":2,\"values\":[\"ID\",\"Name\"],\"rowCount\":0}\n", 2},
+        {"[]\n", 0},
+        {"{\"FieldCount\":0}", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        auto t = TSQLTable::Parse(c.json);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->RowCount(), 0);
+        EXPECT_EQ(t->FieldCount(), c.fields);
+        EXPECT_EQ(t->Get(1, 0), "");
+    }
+}
+
+TEST(SqlTable, BrokenAnswersGiveNoTable)
+{
+    const char* cases[] = {
+        "",
+        "   \n",
+        "Bad Request",
+        "135847004333",
+        "[{\"ID\":1,\"Name\":\"a\"},{\"ID\":2,\"Na",                       // cut off
+        "[{\"ID\":1,\"Name\":\"a\"},{\"ID\":2,\"Name\":\"b\"}",           // no closing bracket
+        "{\"fieldCount\":2,\"values\":[\"ID\",\"Name\",1],\"rowCount\":1}", // values short
+        "{\"fieldCount\":2,\"values\":[\"ID\",\"Name\",1,\"a\"],\"rowCount\":2}", // count wrong
+        "{\"fieldCount\":2,\"values\":[\"ID\",\"Name\",1,\"a\"",           // cut off
+        "{\"values\":[\"ID\"]}",                                          // no field count
+        "{\"fieldCount\":1,\"values\":[null,1],\"rowCount\":1}",           // name not a text
+        "[{\"ID\":1,\"Name\":\"bad \\x escape\"}]",
+        "[1,2,3]",
+        "[{}]",
+        "{\r\n\"errorCode\":400,\r\n\"errorText\":\"Bad Request\"\r\n}",
+    };
+    for (const char* json : cases) {
+        SCOPED_TRACE(json);
+        EXPECT_EQ(TSQLTable::Parse(json), nullptr);
+    }
+}
+
+TEST(SqlTable, ExpandedRowThatStopsEarlyEndsInNulls)
+{
+    auto t = TSQLTable::Parse("[{\"ID\":1,\"A\":\"x\",\"B\":2},{\"ID\":2},{\"ID\":3,\"A\":\"y\",\"B\":4,\"C\":5}]");
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->RowCount(), 3);
+    EXPECT_TRUE(t->IsNull(2, 1));
+    EXPECT_TRUE(t->IsNull(2, 2));
+    EXPECT_EQ(t->Get(3, 2), "4"); // surplus members of a later row are ignored
+    EXPECT_EQ(t->GetAsInteger(3, 0), 3);
+}
+
+TEST(SqlTable, LiteralsAndNestedValuesKeepTheirJsonText)
+{
+    auto t = TSQLTable::Parse("[{\"a\":true,\"b\":false,\"c\":[1, 2],\"d\":{\"x\":1},\"e\":1E3}]");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->Get(1, 0), "true");
+    EXPECT_EQ(t->Get(1, 1), "false");
+    EXPECT_EQ(t->Get(1, 2), "[1, 2]");
+    EXPECT_EQ(t->Get(1, 3), "{\"x\":1}");
+    EXPECT_EQ(t->GetAsFloat(1, 4), 1000.0);
+    EXPECT_EQ(t->GetAsInteger(1, 4), 1000);
+}
+
+TEST(SqlTable, ColumnLookupIgnoresCaseAndFindsTheIdColumn)
+{
+    struct Case {
+        const char* json;
+        const char* name;
+        int index;
+    } cases[] = {
+        {"[{\"ID\":1,\"Fam\":\"a\",\"count(*)\":3}]", "fam", 1},
+        {"[{\"ID\":1,\"Fam\":\"a\",\"count(*)\":3}]", "COUNT(*)", 2},
+        {"[{\"ID\":1,\"Fam\":\"a\",\"count(*)\":3}]", "id", 0},
+        {"[{\"ID\":1,\"Fam\":\"a\",\"count(*)\":3}]", "RowID", 0},
+        {"[{\"Fam\":\"a\",\"RowID\":7}]", "id", 1},
+        {"[{\"Fam\":\"a\",\"rowid\":7}]", "ID", 1},
+        {"[{\"Fam\":\"a\",\"Im\":\"b\"}]", "id", -1},
+        {"[{\"Fam\":\"a\",\"Im\":\"b\"}]", "Ot", -1},
+        {"[{\"Fam\":\"a\",\"Im\":\"b\"}]", "", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.json) + " / " + c.name);
+        auto t = TSQLTable::Parse(c.json);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->FieldIndex(c.name), c.index);
+    }
+}
+
+TEST(SqlTable, NumbersFromCellTexts)
+{
+    auto t = TSQLTable::Parse(
+        "{\"fieldCount\":1,\"values\":[\"v\",\"12abc\",\"abc\",\"-9223372036854775808\",\"2.75\",\"\"],\"rowCount\":5}");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->GetAsInteger(1, 0), 12);
+    EXPECT_EQ(t->GetAsInteger(2, 0), 0);
+    EXPECT_EQ(t->GetAsInteger(3, 0), INT64_MIN);
+    EXPECT_EQ(t->GetAsInteger(4, 0), 2);
+    EXPECT_EQ(t->GetAsFloat(4, 0), 2.75);
+    EXPECT_EQ(t->GetAsFloat(5, 0), 0.0);
+}
+
+} // namespace
