@@ -1,10 +1,276 @@
 #include "sql/value_texts.h"
 
+#include <charconv>
+#include <cmath>
+#include <ctime>
+#include <langinfo.h>
+#include <optional>
+
+#include <fmt/format.h>
+
+// Set once for the whole process; see the header.
 int TwoDigitYearCenturyWindow = 99;
 
-int ExpandTwoDigitYear(int twoDigitYear, int, int) { return twoDigitYear; }
-std::string DateTimeToText(bool, TDateTime) { return {}; }
-std::string NowToText(bool) { return {}; }
-std::string DateTextToText(std::string_view, bool) { throw EConvertError("not available yet"); }
-std::string FloatToText(std::uint8_t, float) { return {}; }
-std::string VersionToText(float) { return {}; }
+namespace {
+
+constexpr double MinDateTime = -693593.0;  // 0001-01-01
+constexpr double MaxDateTime = 2958466.0;  // 10000-01-01, exclusive
+
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32)
+        text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
+        text.remove_suffix(1);
+    return text;
+}
+
+[[noreturn]] void RaiseConvert(std::string_view text) {
+    throw EConvertError(fmt::format("'{}' is not a valid date and time", text));
+}
+
+int CurrentYear() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local.tm_year + 1900;
+}
+
+// Reads 1 to maxDigits decimal digits at pos.
+bool ReadNumber(std::string_view text, std::size_t& pos, int maxDigits, int& value, int& digits) {
+    value = 0;
+    digits = 0;
+    while (pos < text.size() && digits < maxDigits && text[pos] >= '0' && text[pos] <= '9') {
+        value = value * 10 + (text[pos] - '0');
+        ++pos;
+        ++digits;
+    }
+    return digits > 0;
+}
+
+// "hh:mm" or "hh:mm:ss", optionally ".zzz"; the whole text must be used.
+bool ReadClock(std::string_view text, DateTimeParts& parts) {
+    std::size_t pos = 0;
+    int digits = 0;
+    if (!ReadNumber(text, pos, 2, parts.hour, digits) || pos >= text.size() || text[pos] != ':')
+        return false;
+    ++pos;
+    if (!ReadNumber(text, pos, 2, parts.minute, digits))
+        return false;
+    if (pos < text.size() && text[pos] == ':') {
+        ++pos;
+        if (!ReadNumber(text, pos, 2, parts.second, digits))
+            return false;
+        if (pos < text.size() && text[pos] == '.') {
+            ++pos;
+            if (!ReadNumber(text, pos, 3, parts.millisecond, digits))
+                return false;
+            while (digits++ < 3)
+                parts.millisecond *= 10;
+        }
+    }
+    return pos == text.size();
+}
+
+// ISO-8601 date-time with an optional zone offset after the time ("+03:00", "-0530",
+// "+03"); the offset is taken off, giving UTC.
+TDateTime ReadIso(std::string_view text) {
+    const std::size_t t = text.find('T');
+    std::string_view local = text;
+    double offsetDays = 0;
+    const std::size_t sign = text.find_first_of("+-", t + 1);
+    if (sign != std::string_view::npos) {
+        const std::string_view zone = text.substr(sign + 1);
+        std::size_t pos = 0;
+        int hours = 0, minutes = 0, digits = 0;
+        if (!ReadNumber(zone, pos, 2, hours, digits) || digits != 2)
+            RaiseConvert(text);
+        if (pos < zone.size() && zone[pos] == ':')
+            ++pos;
+        if (pos < zone.size() && (!ReadNumber(zone, pos, 2, minutes, digits) || digits != 2))
+            RaiseConvert(text);
+        if (pos != zone.size() || hours > 23 || minutes > 59)
+            RaiseConvert(text);
+        offsetDays = (hours * 60.0 + minutes) / 1440.0;
+        if (text[sign] == '-')
+            offsetDays = -offsetDays;
+        local = text.substr(0, sign);
+    }
+    const std::optional<TDateTime> value = IsoToDateTime(local);
+    if (!value)
+        RaiseConvert(text);
+    return *value - offsetDays;
+}
+
+std::optional<TDateTime> Encode(const DateTimeParts& parts) {
+    if (parts.hour > 23 || parts.minute > 59 || parts.second > 59)
+        return std::nullopt;
+    return TryEncodeDateTime(parts);
+}
+
+// The date (and time) by the conventions of the process's LC_TIME locale.
+std::optional<TDateTime> ReadLocaleDate(std::string_view text) {
+    const std::string copy(text);
+    std::tm tm{};
+    const char* rest = strptime(copy.c_str(), nl_langinfo(D_FMT), &tm);
+    if (rest == nullptr)
+        return std::nullopt;
+    DateTimeParts parts;
+    parts.year = tm.tm_year + 1900;
+    parts.month = tm.tm_mon + 1;
+    parts.day = tm.tm_mday;
+    // A year the locale's pattern read as a bare two-digit number ("21" as the year
+    // 21) is left to the process-wide format, where the two-digit window applies.
+    if (parts.year < 100)
+        return std::nullopt;
+    const std::string_view clock = TrimBlanks(rest);
+    if (!clock.empty() && !ReadClock(clock, parts))
+        return std::nullopt;
+    return Encode(parts);
+}
+
+// "d.m.y" with 1-2 digit day and month and a 1-4 digit year (up to two digits follow
+// the two-digit-year window), optionally followed by blanks and a clock time.
+std::optional<TDateTime> ReadShortDate(std::string_view text) {
+    DateTimeParts parts;
+    std::size_t pos = 0;
+    int digits = 0;
+    if (!ReadNumber(text, pos, 2, parts.day, digits) || pos >= text.size() || text[pos] != '.')
+        return std::nullopt;
+    ++pos;
+    if (!ReadNumber(text, pos, 2, parts.month, digits) || pos >= text.size() || text[pos] != '.')
+        return std::nullopt;
+    ++pos;
+    if (!ReadNumber(text, pos, 4, parts.year, digits))
+        return std::nullopt;
+    if (digits <= 2)
+        parts.year = ExpandTwoDigitYear(parts.year, CurrentYear(), TwoDigitYearCenturyWindow);
+    if (pos < text.size()) {
+        if (text[pos] != ' ')
+            return std::nullopt;
+        if (!ReadClock(TrimBlanks(text.substr(pos)), parts))
+            return std::nullopt;
+    }
+    return Encode(parts);
+}
+
+// A plain day count: optional sign, digits, optional fraction after "." or ",",
+// optional exponent; it must name a day of the years 1 to 9999.
+std::optional<TDateTime> ReadDayCount(std::string_view text) {
+    std::string copy(text);
+    for (char& c : copy)
+        if (c == ',')
+            c = '.';
+    const char first = copy.empty() ? '\0' : copy.front();
+    if (!(first == '-' || first == '+' || first == '.' || (first >= '0' && first <= '9')))
+        return std::nullopt;
+    const char* begin = copy.data() + (first == '+' ? 1 : 0);
+    double value = 0;
+    const auto [end, ec] = std::from_chars(begin, copy.data() + copy.size(), value);
+    if (ec != std::errc() || end != copy.data() + copy.size() || !std::isfinite(value))
+        return std::nullopt;
+    if (value < MinDateTime || value >= MaxDateTime)
+        return std::nullopt;
+    return value;
+}
+
+// The digits of `value` rounded to `precision` significant digits, as an exact
+// decimal text without exponent ("12.3", "0.00123", "1230").
+std::string SignificantDecimal(double value, int precision) {
+    const std::string sci = fmt::format("{:.{}e}", std::fabs(value), precision - 1);
+    const std::size_t e = sci.find('e');
+    std::string digits;
+    for (std::size_t i = 0; i < e; ++i)
+        if (sci[i] != '.')
+            digits += sci[i];
+    const int exponent = std::stoi(sci.substr(e + 1));
+    // digits d1 d2 ... dp stand for d1.d2...dp x 10^exponent
+    const int pointAt = exponent + 1;  // digits before the point
+    if (pointAt <= 0)
+        return "0." + std::string(static_cast<std::size_t>(-pointAt), '0') + digits;
+    if (pointAt >= static_cast<int>(digits.size()))
+        return digits + std::string(static_cast<std::size_t>(pointAt) - digits.size(), '0');
+    return digits.substr(0, static_cast<std::size_t>(pointAt)) + "." +
+           digits.substr(static_cast<std::size_t>(pointAt));
+}
+
+// An exact decimal text rounded half away from zero to two decimals.
+std::string RoundToTwoDecimals(const std::string& decimal) {
+    std::string whole = decimal;
+    std::string fraction;
+    if (const std::size_t point = decimal.find('.'); point != std::string::npos) {
+        whole = decimal.substr(0, point);
+        fraction = decimal.substr(point + 1);
+    }
+    while (fraction.size() < 3)
+        fraction += '0';
+    std::string kept = whole + fraction.substr(0, 2);  // all digits, two decimals implied
+    if (fraction[2] >= '5') {
+        int i = static_cast<int>(kept.size()) - 1;
+        while (i >= 0 && kept[static_cast<std::size_t>(i)] == '9')
+            kept[static_cast<std::size_t>(i--)] = '0';
+        if (i < 0)
+            kept.insert(kept.begin(), '1');
+        else
+            ++kept[static_cast<std::size_t>(i)];
+    }
+    std::string intPart = kept.substr(0, kept.size() - 2);
+    const std::size_t firstNonZero = intPart.find_first_not_of('0');
+    intPart = firstNonZero == std::string::npos ? "0" : intPart.substr(firstNonZero);
+    return intPart + "." + kept.substr(kept.size() - 2);
+}
+
+}  // namespace
+
+int ExpandTwoDigitYear(int twoDigitYear, int currentYear, int window) {
+    if (window <= 0)
+        return twoDigitYear + currentYear / 100 * 100;
+    const int century = currentYear - window;
+    int year = twoDigitYear + century / 100 * 100;
+    if (year < century)
+        year += 100;
+    return year;
+}
+
+std::string DateTimeToText(bool showTime, TDateTime value) {
+    if (value == 0)
+        return std::string(NoDateText);
+    const DateTimeParts p = DecodeDateTime(value);
+    if (showTime)
+        return fmt::format("{:02}.{:02}.{:04} {:02}:{:02}", p.day, p.month, p.year, p.hour, p.minute);
+    return fmt::format("{:02}.{:02}.{:04}", p.day, p.month, p.year);
+}
+
+std::string NowToText(bool showTime) {
+    return DateTimeToText(showTime, Now());
+}
+
+std::string DateTextToText(std::string_view text, bool showTime) {
+    if (text.empty())
+        return {};
+    if (text.find('T') != std::string_view::npos)
+        return DateTimeToText(showTime, ReadIso(text));
+    const std::string_view trimmed = TrimBlanks(text);
+    std::optional<TDateTime> value = ReadLocaleDate(trimmed);
+    if (!value)
+        value = ReadShortDate(trimmed);
+    if (!value)
+        value = ReadDayCount(trimmed);
+    if (!value)
+        RaiseConvert(text);
+    return DateTimeToText(showTime, *value);
+}
+
+std::string FloatToText(std::uint8_t precision, float value) {
+    if (std::isnan(value))
+        return "NAN";
+    if (std::isinf(value))
+        return value < 0 ? "-INF" : "INF";
+    const int digits = precision < 1 ? 1 : (precision > 17 ? 17 : precision);
+    const std::string text = RoundToTwoDecimals(SignificantDecimal(value, digits));
+    const bool zero = text.find_first_not_of("0.") == std::string::npos;
+    return (value < 0 && !zero) ? "-" + text : text;
+}
+
+std::string VersionToText(float version) {
+    return " v" + FloatToText(3, version);
+}
