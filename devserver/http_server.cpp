@@ -1,0 +1,378 @@
+#include "devserver/http_server.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace devserver {
+namespace {
+
+constexpr std::size_t MaxHeaderBytes = 64 * 1024;
+
+bool EqualNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+std::string_view Trim(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool SendAll(int fd, std::string_view data)
+{
+    while (!data.empty()) {
+        const ssize_t n = send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Reads more bytes into `buffer`, waiting at most `seconds`; false on timeout,
+// end of stream or error.
+bool ReadMore(int fd, std::string& buffer, int seconds)
+{
+    pollfd p{fd, POLLIN, 0};
+    while (true) {
+        const int r = poll(&p, 1, seconds * 1000);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        break;
+    }
+    char chunk[16384];
+    while (true) {
+        const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        buffer.append(chunk, static_cast<std::size_t>(n));
+        return true;
+    }
+}
+
+std::string Serialize(const HttpResponse& r)
+{
+    std::string out = "HTTP/1.1 " + std::to_string(r.status) + " ";
+    out += ReasonPhrase(r.status);
+    out += "\r\n";
+    for (const auto& [name, value] : r.headers)
+        out += name + ": " + value + "\r\n";
+    const bool noBody = r.status == 204 || r.status == 304;
+    if (!noBody)
+        out += "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
+    if (r.close)
+        out += "Connection: close\r\n";
+    out += "\r\n";
+    if (!noBody)
+        out += r.body;
+    return out;
+}
+
+} // namespace
+
+std::string HttpRequest::Header(std::string_view name) const
+{
+    for (const auto& [n, v] : headers)
+        if (EqualNoCase(n, name))
+            return v;
+    return {};
+}
+
+std::string_view ReasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 304: return "Not Modified";
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 406: return "Not Acceptable";
+    case 408: return "Request Timeout";
+    case 411: return "Length Required";
+    case 413: return "Payload Too Large";
+    case 431: return "Request Header Fields Too Large";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 503: return "Service Unavailable";
+    default: return "Unknown";
+    }
+}
+
+std::string ErrorBody(int status, std::string_view text)
+{
+    if (text.empty())
+        text = ReasonPhrase(status);
+    std::string escaped;
+    for (const char c : text) {
+        switch (c) {
+        case '"': escaped += "\\\""; break;
+        case '\\': escaped += "\\\\"; break;
+        case '\n': escaped += "\\n"; break;
+        case '\r': escaped += "\\r"; break;
+        case '\t': escaped += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                escaped += buf;
+            } else {
+                escaped += c;
+            }
+        }
+    }
+    return "{\r\n\"errorCode\":" + std::to_string(status) + ",\r\n\"errorText\":\"" + escaped +
+           "\"\r\n}";
+}
+
+HttpResponse ErrorAnswer(int status, std::string_view text)
+{
+    HttpResponse r;
+    r.status = status;
+    r.headers.emplace_back("Content-Type", "application/json");
+    r.body = ErrorBody(status, text);
+    return r;
+}
+
+HttpServer::HttpServer(HttpHandler handler, std::size_t maxBody)
+    : m_handler(std::move(handler)), m_maxBody(maxBody)
+{
+    if (pipe(m_wakeFds) != 0)
+        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+    fcntl(m_wakeFds[1], F_SETFL, O_NONBLOCK);
+}
+
+HttpServer::~HttpServer()
+{
+    if (m_listenFd >= 0)
+        close(m_listenFd);
+    close(m_wakeFds[0]);
+    close(m_wakeFds[1]);
+}
+
+void HttpServer::SetTimeouts(int idleSeconds, int readSeconds)
+{
+    m_idleSeconds = idleSeconds;
+    m_readSeconds = readSeconds;
+}
+
+int HttpServer::Listen(const std::string& host, int port)
+{
+    m_listenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_listenFd < 0)
+        throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
+    const int yes = 1;
+    setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (inet_pton(AF_INET, host.c_str(), &addr.sin_addr) != 1)
+        throw std::runtime_error("bad listening address " + host);
+    if (bind(m_listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+        throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port) + ": " +
+                                 std::strerror(errno));
+    if (listen(m_listenFd, 128) != 0)
+        throw std::runtime_error(std::string("listen: ") + std::strerror(errno));
+    socklen_t len = sizeof addr;
+    getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&addr), &len);
+    return ntohs(addr.sin_port);
+}
+
+void HttpServer::Stop()
+{
+    m_stopping = true;
+    const char c = 'x';
+    [[maybe_unused]] const ssize_t n = write(m_wakeFds[1], &c, 1);
+}
+
+void HttpServer::Run()
+{
+    while (!m_stopping) {
+        pollfd p[2] = {{m_listenFd, POLLIN, 0}, {m_wakeFds[0], POLLIN, 0}};
+        const int r = poll(p, 2, -1);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (p[1].revents != 0 || m_stopping)
+            break;
+        if ((p[0].revents & POLLIN) == 0)
+            continue;
+        const int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            continue;
+        const int yes = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        {
+            std::lock_guard lock(m_mutex);
+            m_open.insert(fd);
+        }
+        std::thread([this, fd] { Serve(fd); }).detach();
+    }
+    // Wake every connection thread and wait until all have left.
+    std::unique_lock lock(m_mutex);
+    for (const int fd : m_open)
+        shutdown(fd, SHUT_RDWR);
+    m_allClosed.wait_for(lock, std::chrono::seconds(10), [this] { return m_open.empty(); });
+}
+
+void HttpServer::Serve(int fd)
+{
+    std::string buffer;
+    while (!m_stopping) {
+        // Header block.
+        std::size_t headerEnd = std::string::npos;
+        bool started = !buffer.empty();
+        bool ok = true;
+        while ((headerEnd = buffer.find("\r\n\r\n")) == std::string::npos) {
+            if (buffer.size() > MaxHeaderBytes) {
+                SendAll(fd, Serialize([] {
+                    auto r = ErrorAnswer(431);
+                    r.close = true;
+                    return r;
+                }()));
+                ok = false;
+                break;
+            }
+            if (!ReadMore(fd, buffer, started ? m_readSeconds : m_idleSeconds)) {
+                ok = false;
+                break;
+            }
+            started = true;
+        }
+        if (!ok)
+            break;
+
+        HttpRequest req;
+        HttpResponse bad;
+        bool malformed = false;
+        std::string_view head(buffer.data(), headerEnd);
+        const std::size_t lineEnd = head.find("\r\n");
+        const std::string_view requestLine = head.substr(0, lineEnd);
+        const std::size_t sp1 = requestLine.find(' ');
+        const std::size_t sp2 = sp1 == std::string_view::npos ? sp1 : requestLine.find(' ', sp1 + 1);
+        if (sp1 == std::string_view::npos || sp2 == std::string_view::npos || sp1 == 0 ||
+            requestLine.substr(sp2 + 1).substr(0, 5) != "HTTP/") {
+            malformed = true;
+        } else {
+            req.method = std::string(requestLine.substr(0, sp1));
+            req.target = std::string(requestLine.substr(sp1 + 1, sp2 - sp1 - 1));
+        }
+        bool keepAlive = !malformed && requestLine.substr(sp2 + 1) != "HTTP/1.0";
+        std::size_t pos = lineEnd == std::string_view::npos ? head.size() : lineEnd + 2;
+        while (!malformed && pos < head.size()) {
+            std::size_t e = head.find("\r\n", pos);
+            if (e == std::string_view::npos)
+                e = head.size();
+            const std::string_view line = head.substr(pos, e - pos);
+            const std::size_t colon = line.find(':');
+            if (colon == std::string_view::npos || colon == 0) {
+                malformed = true;
+                break;
+            }
+            req.headers.emplace_back(std::string(Trim(line.substr(0, colon))),
+                                     std::string(Trim(line.substr(colon + 1))));
+            pos = e + 2;
+        }
+        std::size_t length = 0;
+        if (!malformed) {
+            const std::string connection = req.Header("Connection");
+            if (EqualNoCase(connection, "close"))
+                keepAlive = false;
+            else if (EqualNoCase(connection, "keep-alive"))
+                keepAlive = true;
+            if (!req.Header("Transfer-Encoding").empty()) {
+                bad = ErrorAnswer(411);
+                malformed = true;
+            }
+            const std::string cl = req.Header("Content-Length");
+            if (!cl.empty()) {
+                std::size_t value = 0;
+                for (const char c : cl) {
+                    if (c < '0' || c > '9' || value > (static_cast<std::size_t>(1) << 48)) {
+                        malformed = true;
+                        break;
+                    }
+                    value = value * 10 + static_cast<std::size_t>(c - '0');
+                }
+                length = value;
+                if (!malformed && length > m_maxBody) {
+                    bad = ErrorAnswer(413);
+                    malformed = true;
+                }
+            }
+        }
+        if (malformed) {
+            if (bad.status == 200)
+                bad = ErrorAnswer(400);
+            bad.close = true;
+            SendAll(fd, Serialize(bad));
+            break;
+        }
+        buffer.erase(0, headerEnd + 4);
+        while (buffer.size() < length) {
+            if (!ReadMore(fd, buffer, m_readSeconds)) {
+                ok = false;
+                break;
+            }
+        }
+        if (!ok)
+            break;
+        req.body = buffer.substr(0, length);
+        buffer.erase(0, length);
+
+        HttpResponse res;
+        try {
+            res = m_handler(req);
+        } catch (const std::exception& e) {
+            res = ErrorAnswer(500, e.what());
+        } catch (...) {
+            res = ErrorAnswer(500);
+        }
+        if (!keepAlive || m_stopping)
+            res.close = true;
+        if (!SendAll(fd, Serialize(res)) || res.close)
+            break;
+    }
+    close(fd);
+    std::lock_guard lock(m_mutex);
+    m_open.erase(fd);
+    if (m_open.empty())
+        m_allClosed.notify_all();
+}
+
+} // namespace devserver

@@ -1,0 +1,970 @@
+#include "devserver/store.h"
+
+#include <charconv>
+#include <cstring>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+#include "records/app_records.h"
+#include "records/data_records.h"
+#include "records/date_time.h"
+
+namespace devserver {
+namespace {
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+bool EqualNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i]))
+            return false;
+    return true;
+}
+
+template <class R>
+TableDef MakeTable(std::vector<std::string> extra = {})
+{
+    R prototype;
+    TableDef t;
+    t.name = std::string(prototype.TableName());
+    for (std::size_t i = 0; i < prototype.FieldCount(); ++i) {
+        const FieldInfo f = prototype.Field(i);
+        t.columns.push_back({std::string(f.name), f.kind});
+    }
+    t.extraColumns = std::move(extra);
+    return t;
+}
+
+std::string ColumnType(FieldKind kind)
+{
+    switch (kind) {
+    case FieldKind::Text: return "TEXT COLLATE SYSTEMNOCASE";
+    case FieldKind::DateTime: return "TEXT COLLATE ISO8601";
+    case FieldKind::Real: return "FLOAT";
+    case FieldKind::Blob: return "BLOB";
+    default: return "INTEGER";
+    }
+}
+
+// Milliseconds since 0000-03-01 of a lenient ISO-8601 text; nullopt when the text
+// is no date-time. The empty text is the zero date.
+std::optional<std::int64_t> IsoKey(std::string_view s)
+{
+    if (s.empty())
+        return 0;
+    if (s.back() == 'Z')
+        s.remove_suffix(1);
+    auto digits = [&](std::size_t pos, std::size_t n, int& out) {
+        if (pos + n > s.size())
+            return false;
+        out = 0;
+        for (std::size_t i = pos; i < pos + n; ++i) {
+            if (s[i] < '0' || s[i] > '9')
+                return false;
+            out = out * 10 + (s[i] - '0');
+        }
+        return true;
+    };
+    int y = 0, mo = 1, d = 1, h = 0, mi = 0, se = 0, ms = 0;
+    std::size_t pos = 0;
+    bool hasDate = false;
+    if (!s.empty() && s[0] != 'T') {
+        if (!digits(0, 4, y))
+            return std::nullopt;
+        if (s.size() > 4 && s[4] == '-') {
+            if (!digits(5, 2, mo) || s.size() < 10 || s[7] != '-' || !digits(8, 2, d))
+                return std::nullopt;
+            pos = 10;
+        } else {
+            if (!digits(4, 2, mo) || !digits(6, 2, d))
+                return std::nullopt;
+            pos = 8;
+        }
+        if (mo < 1 || mo > 12 || d < 1 || d > 31)
+            return std::nullopt;
+        hasDate = true;
+    }
+    if (pos < s.size()) {
+        if (s[pos] != 'T' && s[pos] != ' ')
+            return std::nullopt;
+        ++pos;
+        if (!digits(pos, 2, h))
+            return std::nullopt;
+        pos += 2;
+        const bool colon = pos < s.size() && s[pos] == ':';
+        if (colon)
+            ++pos;
+        if (!digits(pos, 2, mi))
+            return std::nullopt;
+        pos += 2;
+        if (pos < s.size() && s[pos] != '.') {
+            if (colon) {
+                if (s[pos] != ':')
+                    return std::nullopt;
+                ++pos;
+            }
+            if (!digits(pos, 2, se))
+                return std::nullopt;
+            pos += 2;
+        }
+        if (pos < s.size() && s[pos] == '.') {
+            ++pos;
+            const std::size_t start = pos;
+            int scale = 100;
+            while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') {
+                ms += (s[pos] - '0') * scale;
+                scale /= 10;
+                ++pos;
+            }
+            if (pos == start)
+                return std::nullopt;
+        }
+        if (pos != s.size() || h > 23 || mi > 59 || se > 59)
+            return std::nullopt;
+    }
+    std::int64_t days = 0;
+    if (hasDate) {
+        // Days from civil (proleptic Gregorian), counted from 0000-03-01.
+        const int yy = mo <= 2 ? y - 1 : y;
+        const int era = (yy >= 0 ? yy : yy - 399) / 400;
+        const int yoe = yy - era * 400;
+        const int doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+        const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+        days = static_cast<std::int64_t>(era) * 146097 + doe + 1; // +1 keeps real dates above 0
+    }
+    return ((days * 24 + h) * 60 + mi) * 60000 + se * 1000 + ms;
+}
+
+int CollateIso(void*, int la, const void* a, int lb, const void* b)
+{
+    return CompareIso8601(std::string_view(static_cast<const char*>(a), la),
+                          std::string_view(static_cast<const char*>(b), lb));
+}
+
+int CollateNoCase(void*, int la, const void* a, int lb, const void* b)
+{
+    return CompareSystemNoCase(std::string_view(static_cast<const char*>(a), la),
+                               std::string_view(static_cast<const char*>(b), lb));
+}
+
+SqlValue JsonToValue(const nlohmann::json& v)
+{
+    switch (v.type()) {
+    case nlohmann::json::value_t::null: return std::monostate{};
+    case nlohmann::json::value_t::boolean: return std::int64_t(v.get<bool>() ? 1 : 0);
+    case nlohmann::json::value_t::number_integer: return v.get<std::int64_t>();
+    case nlohmann::json::value_t::number_unsigned: return static_cast<std::int64_t>(v.get<std::uint64_t>());
+    case nlohmann::json::value_t::number_float: return v.get<double>();
+    case nlohmann::json::value_t::string: return v.get<std::string>();
+    default: return v.dump();
+    }
+}
+
+const ColumnDef* FindColumn(const TableDef& t, std::string_view name)
+{
+    for (const auto& c : t.columns)
+        if (EqualNoCase(c.name, name))
+            return &c;
+    return nullptr;
+}
+
+bool IsIdName(std::string_view name) { return EqualNoCase(name, "ID") || EqualNoCase(name, "RowID"); }
+
+// First keyword of a statement, after blanks and comments, in lower case.
+std::string FirstWord(std::string_view sql)
+{
+    std::size_t i = 0;
+    while (i < sql.size()) {
+        const char c = sql[i];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '(') {
+            ++i;
+        } else if (sql.substr(i, 2) == "--") {
+            const std::size_t e = sql.find('\n', i);
+            i = e == std::string_view::npos ? sql.size() : e + 1;
+        } else if (sql.substr(i, 2) == "/*") {
+            const std::size_t e = sql.find("*/", i + 2);
+            i = e == std::string_view::npos ? sql.size() : e + 2;
+        } else {
+            break;
+        }
+    }
+    std::string word;
+    while (i < sql.size() && ((sql[i] >= 'a' && sql[i] <= 'z') || (sql[i] >= 'A' && sql[i] <= 'Z')))
+        word += Lower(sql[i++]);
+    return word;
+}
+
+bool IsRead(std::string_view sql)
+{
+    const std::string w = FirstWord(sql);
+    return w == "select" || w == "explain" || w == "vacuum" || w == "pragma" || w == "with" ||
+           w == "execute";
+}
+
+// The case list asks for "select * from recs r": the server's source "recs"
+// answers with the list's columns in the list's order.
+std::string RewriteCaseList(std::string_view sql)
+{
+    std::size_t i = 0;
+    while (i < sql.size() && (sql[i] == ' ' || sql[i] == '\t' || sql[i] == '\r' || sql[i] == '\n'))
+        ++i;
+    constexpr std::string_view Prefix = "select * from recs r";
+    const std::string_view rest = sql.substr(i);
+    if (rest.size() < Prefix.size() || !EqualNoCase(rest.substr(0, Prefix.size()), Prefix))
+        return std::string(sql);
+    if (rest.size() > Prefix.size()) {
+        const char next = rest[Prefix.size()];
+        if (next != ' ' && next != '\t' && next != '\r' && next != '\n')
+            return std::string(sql);
+    }
+    return "select r.ID as id, r.Fam, r.Im, r.Ot, r.Sex, r.Dr, r.DateNapad, r.DateIzvl, "
+           "r.DateVakzin, r.DateImmunog, r.OblUkusa, r.ZabolKlesh as zabolKlesh, r.Zabol as zabol, "
+           "r.Lab as lab, r.MO as mo from Recs r" +
+           std::string(rest.substr(Prefix.size()));
+}
+
+void AppendNumber(std::string& out, double v)
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+std::string SummaryTriggerBody()
+{
+    auto any = [](std::initializer_list<const char*> cols) {
+        std::string s = "CASE WHEN ";
+        bool first = true;
+        for (const char* c : cols) {
+            if (!first)
+                s += " OR ";
+            first = false;
+            s += "NEW.";
+            s += c;
+            s += "='Д'";
+        }
+        s += " THEN 'Д' ELSE 'Н' END";
+        return s;
+    };
+    return "UPDATE Recs SET Zabol=" + any({"ZabolKVE", "ZabolKB", "ZabolME", "ZabolGA"}) +
+           ", ZabolKlesh=" + any({"ZabolKVEKlesh", "ZabolKBKlesh", "ZabolMEKlesh", "ZabolGAKlesh"}) +
+           ", Lab=" + any({"LabIFAKlesh", "LabPCRKlesh", "LabIFAHuman", "LabPCRHuman"}) +
+           " WHERE ID=NEW.ID;";
+}
+
+struct BatchItem {
+    enum Kind { Add, Simple, Update, Delete } kind;
+    const TableDef* table;
+    nlohmann::json value;
+};
+
+} // namespace
+
+struct Store::Cache {
+    std::map<std::string, sqlite3_stmt*, std::less<>> statements;
+};
+
+const std::vector<TableDef>& ModelTables()
+{
+    static const std::vector<TableDef> tables = [] {
+        std::vector<TableDef> t;
+        t.push_back(MakeTable<TSQLUser>());
+        t.push_back(MakeTable<TSQLAuthGroup>());
+        t.push_back(MakeTable<app_data::TSQLMO>());
+        t.push_back(MakeTable<TSQLOptions>());
+        t.push_back(MakeTable<TSQLRecs>({"Zabol", "ZabolKlesh", "Lab"}));
+        t.push_back(MakeTable<TSQLMestoUkusa>());
+        t.push_back(MakeTable<TSQLWork>());
+        t.push_back(MakeTable<TSQLRemaining>());
+        t.push_back(MakeTable<TSQLObrab>());
+        return t;
+    }();
+    return tables;
+}
+
+const TableDef* FindTable(std::string_view name)
+{
+    for (const auto& t : ModelTables())
+        if (EqualNoCase(t.name, name))
+            return &t;
+    return nullptr;
+}
+
+int CompareIso8601(std::string_view a, std::string_view b)
+{
+    const auto ka = IsoKey(a);
+    const auto kb = IsoKey(b);
+    if (ka && kb)
+        return *ka < *kb ? -1 : (*ka > *kb ? 1 : 0);
+    if (ka)
+        return 1;
+    if (kb)
+        return -1;
+    const int c = a.compare(b);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+int CompareSystemNoCase(std::string_view a, std::string_view b)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char x = static_cast<unsigned char>(Lower(a[i]));
+        const unsigned char y = static_cast<unsigned char>(Lower(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+void AppendJsonString(std::string& out, std::string_view text)
+{
+    out += '"';
+    for (const char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\f': out += "\\f"; break;
+        case '\r': out += "\\r"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(c));
+                out += buf;
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
+
+Store::Store(const std::string& path) : m_cache(std::make_unique<Cache>())
+{
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
+        const std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw StoreError("cannot open the database " + path + ": " + message);
+    }
+    sqlite3_create_collation(m_db, "SYSTEMNOCASE", SQLITE_UTF8, nullptr, CollateNoCase);
+    sqlite3_create_collation(m_db, "ISO8601", SQLITE_UTF8, nullptr, CollateIso);
+    sqlite3_busy_timeout(m_db, 10000);
+#ifdef SQLITE_DBCONFIG_DQS_DML
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 1, nullptr);
+#endif
+    try {
+        // The register's SQL writes some string literals in double quotes.
+        sqlite3_stmt* probe = nullptr;
+        if (sqlite3_prepare_v2(m_db, "SELECT \"dqs probe\"", -1, &probe, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(probe);
+            throw StoreError("the linked SQLite refuses double-quoted string literals "
+                             "(built with SQLITE_DQS=0); the register's SQL needs them");
+        }
+        sqlite3_finalize(probe);
+        if (path != ":memory:" && !path.empty()) {
+            ExecScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+        }
+        std::string schema = "BEGIN;";
+        for (const auto& t : ModelTables()) {
+            schema += "CREATE TABLE IF NOT EXISTS " + t.name + "(ID INTEGER PRIMARY KEY AUTOINCREMENT";
+            for (const auto& c : t.columns)
+                schema += ", " + c.name + " " + ColumnType(c.kind);
+            for (const auto& c : t.extraColumns)
+                schema += ", " + c + " TEXT COLLATE SYSTEMNOCASE";
+            schema += ");";
+        }
+        schema += "CREATE UNIQUE INDEX IF NOT EXISTS IndexAuthUserLogonName ON AuthUser(LogonName);";
+        schema += "CREATE UNIQUE INDEX IF NOT EXISTS IndexAuthGroupIdent ON AuthGroup(Ident);";
+        schema += "CREATE INDEX IF NOT EXISTS IndexRecsMO ON Recs(MO);";
+        schema += "CREATE TRIGGER IF NOT EXISTS RecsSummaryInsert AFTER INSERT ON Recs BEGIN " +
+                  SummaryTriggerBody() + " END;";
+        schema += "CREATE TRIGGER IF NOT EXISTS RecsSummaryUpdate AFTER UPDATE OF "
+                  "LabIFAKlesh, LabPCRKlesh, LabIFAHuman, LabPCRHuman, ZabolKVEKlesh, ZabolKBKlesh, "
+                  "ZabolMEKlesh, ZabolGAKlesh, ZabolKVE, ZabolKB, ZabolME, ZabolGA ON Recs BEGIN " +
+                  SummaryTriggerBody() + " END;";
+        schema += "COMMIT;";
+        ExecScript(schema);
+    } catch (...) {
+        for (auto& [k, st] : m_cache->statements)
+            sqlite3_finalize(st);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw;
+    }
+}
+
+Store::~Store()
+{
+    for (auto& [k, st] : m_cache->statements)
+        sqlite3_finalize(st);
+    sqlite3_close(m_db);
+}
+
+void Store::ExecScript(std::string_view sql)
+{
+    std::lock_guard lock(m_mutex);
+    char* error = nullptr;
+    const std::string text(sql);
+    if (sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string message = error ? error : sqlite3_errmsg(m_db);
+        sqlite3_free(error);
+        if (!sqlite3_get_autocommit(m_db))
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw StoreError(message);
+    }
+}
+
+sqlite3_stmt* Store::Prepare(std::string_view sql)
+{
+    auto it = m_cache->statements.find(sql);
+    if (it != m_cache->statements.end()) {
+        sqlite3_reset(it->second);
+        sqlite3_clear_bindings(it->second);
+        return it->second;
+    }
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        throw StoreError(sqlite3_errmsg(m_db));
+    }
+    if (st == nullptr)
+        throw StoreError("empty statement");
+    if (m_cache->statements.size() > 500) {
+        for (auto& [k, s] : m_cache->statements)
+            sqlite3_finalize(s);
+        m_cache->statements.clear();
+    }
+    m_cache->statements.emplace(std::string(sql), st);
+    return st;
+}
+
+void Store::Bind(sqlite3_stmt* st, const std::vector<SqlValue>& values)
+{
+    const int count = sqlite3_bind_parameter_count(st);
+    if (count != static_cast<int>(values.size()))
+        throw StoreError("parameter count mismatch");
+    for (int i = 0; i < count; ++i) {
+        const SqlValue& v = values[static_cast<std::size_t>(i)];
+        int rc = SQLITE_OK;
+        if (std::holds_alternative<std::monostate>(v))
+            rc = sqlite3_bind_null(st, i + 1);
+        else if (auto n = std::get_if<std::int64_t>(&v))
+            rc = sqlite3_bind_int64(st, i + 1, *n);
+        else if (auto d = std::get_if<double>(&v))
+            rc = sqlite3_bind_double(st, i + 1, *d);
+        else if (auto s = std::get_if<std::string>(&v))
+            rc = sqlite3_bind_text(st, i + 1, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+        else if (auto b = std::get_if<BlobValue>(&v))
+            rc = sqlite3_bind_blob(st, i + 1, b->bytes.data(), static_cast<int>(b->bytes.size()),
+                                   SQLITE_TRANSIENT);
+        if (rc != SQLITE_OK)
+            throw StoreError(sqlite3_errmsg(m_db));
+    }
+}
+
+std::string Store::ResultJson(sqlite3_stmt* st, bool expanded, bool& failed)
+{
+    failed = false;
+    const int n = sqlite3_column_count(st);
+    std::vector<std::string> names;
+    for (int c = 0; c < n; ++c) {
+        std::string name;
+        AppendJsonString(name, sqlite3_column_name(st, c));
+        names.push_back(std::move(name));
+    }
+    std::string cells;
+    std::size_t rows = 0;
+    while (true) {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW) {
+            failed = true;
+            sqlite3_reset(st);
+            return {};
+        }
+        if (expanded)
+            cells += rows == 0 ? "{" : ",{";
+        for (int c = 0; c < n; ++c) {
+            if (expanded) {
+                if (c > 0)
+                    cells += ',';
+                cells += names[static_cast<std::size_t>(c)];
+                cells += ':';
+            } else {
+                cells += ',';
+            }
+            switch (sqlite3_column_type(st, c)) {
+            case SQLITE_INTEGER: cells += std::to_string(sqlite3_column_int64(st, c)); break;
+            case SQLITE_FLOAT: AppendNumber(cells, sqlite3_column_double(st, c)); break;
+            case SQLITE_TEXT:
+                AppendJsonString(cells, std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                                         static_cast<std::size_t>(sqlite3_column_bytes(st, c))));
+                break;
+            case SQLITE_BLOB: {
+                const int size = sqlite3_column_bytes(st, c);
+                if (size == 0) {
+                    cells += "null";
+                } else {
+                    const std::string_view bytes(static_cast<const char*>(sqlite3_column_blob(st, c)),
+                                                 static_cast<std::size_t>(size));
+                    cells += "\"\xEF\xBF\xB0" + EncodeBase64(bytes) + "\"";
+                }
+                break;
+            }
+            default: cells += "null";
+            }
+        }
+        if (expanded)
+            cells += '}';
+        ++rows;
+    }
+    sqlite3_reset(st);
+    if (n == 0)
+        return "[]\n";
+    if (expanded && rows > 0)
+        return "[" + cells + "]\n";
+    std::string out = "{\"fieldCount\":" + std::to_string(n) + ",\"values\":[";
+    for (int c = 0; c < n; ++c) {
+        if (c > 0)
+            out += ',';
+        out += names[static_cast<std::size_t>(c)];
+    }
+    out += cells;
+    out += "],\"rowCount\":" + std::to_string(rows) + "}\n";
+    return out;
+}
+
+StoreAnswer Store::Select(std::string_view sql, bool expanded, bool sqlRight)
+{
+    if (sql.find_first_not_of(" \t\r\n") == std::string_view::npos)
+        return {400, {}};
+    if (!IsRead(sql) && !sqlRight)
+        return {400, {}};
+    BoundSql bound = ExtractInlineParams(RewriteCaseList(sql));
+    std::lock_guard lock(m_mutex);
+    try {
+        sqlite3_stmt* st = Prepare(bound.sql);
+        Bind(st, bound.values);
+        bool failed = false;
+        std::string body = ResultJson(st, expanded, failed);
+        if (failed)
+            return {400, {}};
+        return {200, std::move(body)};
+    } catch (const StoreError&) {
+        return {400, {}};
+    }
+}
+
+StoreAnswer Store::Execute(std::string_view sql, bool sqlRight)
+{
+    if (!sqlRight)
+        return {400, {}};
+    const std::size_t first = sql.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos || sql[first] == '[' || sql[first] == '{')
+        return {403, {}};
+    BoundSql bound = ExtractInlineParams(sql);
+    std::lock_guard lock(m_mutex);
+    try {
+        sqlite3_stmt* st = Prepare(bound.sql);
+        Bind(st, bound.values);
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        }
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE)
+            return {403, {}};
+        return {200, {}};
+    } catch (const StoreError&) {
+        return {403, {}};
+    }
+}
+
+int Store::Run(std::string_view sql, const std::vector<SqlValue>& values)
+{
+    std::lock_guard lock(m_mutex);
+    sqlite3_stmt* st = Prepare(sql);
+    Bind(st, values);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE)
+        throw StoreError(sqlite3_errmsg(m_db));
+    return sqlite3_changes(m_db);
+}
+
+std::optional<SqlValue> Store::Scalar(std::string_view sql, const std::vector<SqlValue>& values)
+{
+    std::lock_guard lock(m_mutex);
+    sqlite3_stmt* st = Prepare(sql);
+    Bind(st, values);
+    const int rc = sqlite3_step(st);
+    std::optional<SqlValue> out;
+    if (rc == SQLITE_ROW) {
+        switch (sqlite3_column_type(st, 0)) {
+        case SQLITE_INTEGER: out = static_cast<std::int64_t>(sqlite3_column_int64(st, 0)); break;
+        case SQLITE_FLOAT: out = sqlite3_column_double(st, 0); break;
+        case SQLITE_NULL: out = std::monostate{}; break;
+        default:
+            out = std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                              static_cast<std::size_t>(sqlite3_column_bytes(st, 0)));
+        }
+    } else if (rc != SQLITE_DONE) {
+        sqlite3_reset(st);
+        throw StoreError(sqlite3_errmsg(m_db));
+    }
+    sqlite3_reset(st);
+    return out;
+}
+
+std::int64_t Store::Insert(const TableDef& table, const std::vector<SqlValue>& values)
+{
+    std::string sql = "INSERT INTO " + table.name + "(";
+    std::string marks;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        sql += (i ? "," : "") + table.columns[i].name;
+        marks += i ? ",?" : "?";
+    }
+    sql += ") VALUES (" + marks + ")";
+    std::lock_guard lock(m_mutex);
+    Run(sql, values);
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+StoreAnswer Store::GetRecord(const TableDef& table, std::int64_t id)
+{
+    std::string sql = "SELECT ID";
+    for (const auto& c : table.columns)
+        if (c.kind != FieldKind::Blob)
+            sql += "," + c.name;
+    sql += " FROM " + table.name + " WHERE ID=?";
+    std::lock_guard lock(m_mutex);
+    try {
+        sqlite3_stmt* st = Prepare(sql);
+        Bind(st, {id});
+        bool failed = false;
+        std::string body = ResultJson(st, true, failed);
+        if (failed)
+            return {400, {}};
+        if (body.empty() || body[0] != '[')
+            return {404, {}};
+        // One object, without the brackets and the final line feed.
+        return {200, body.substr(1, body.size() - 3)};
+    } catch (const StoreError&) {
+        return {400, {}};
+    }
+}
+
+StoreAnswer Store::ListTable(const TableDef& table, std::string_view select, std::string_view where,
+                             bool expanded)
+{
+    std::string sql = "SELECT " + std::string(select.empty() ? "RowID" : select) + " FROM " + table.name;
+    if (!where.empty())
+        sql += " WHERE " + std::string(where);
+    return Select(sql, expanded, false);
+}
+
+namespace {
+
+// Column names and values of a JSON object for a table; false when the object
+// names a field the table lacks.
+bool ObjectColumns(const TableDef& table, const nlohmann::json& object, std::vector<std::string>& names,
+                   std::vector<SqlValue>& values, std::optional<std::int64_t>& id)
+{
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (IsIdName(it.key())) {
+            if (!it.value().is_number_integer())
+                return false;
+            id = it.value().get<std::int64_t>();
+            continue;
+        }
+        const ColumnDef* c = FindColumn(table, it.key());
+        if (c == nullptr)
+            return false;
+        names.push_back(c->name);
+        values.push_back(c->kind == FieldKind::Blob && it.value().is_string()
+                             ? SqlValue(BlobValue{it.value().get<std::string>()})
+                             : JsonToValue(it.value()));
+    }
+    return true;
+}
+
+} // namespace
+
+StoreAnswer Store::AddRecord(const TableDef& table, std::string_view json)
+{
+    nlohmann::json object = nlohmann::json::object();
+    if (json.find_first_not_of(" \t\r\n") != std::string_view::npos) {
+        object = nlohmann::json::parse(json, nullptr, false);
+        if (!object.is_object())
+            return {400, {}};
+    }
+    std::vector<std::string> names;
+    std::vector<SqlValue> values;
+    std::optional<std::int64_t> id;
+    if (!ObjectColumns(table, object, names, values, id))
+        return {400, {}};
+    std::string sql = "INSERT INTO " + table.name;
+    if (id) {
+        names.insert(names.begin(), "ID");
+        values.insert(values.begin(), *id);
+    }
+    if (names.empty()) {
+        sql += " DEFAULT VALUES";
+    } else {
+        std::string marks;
+        sql += "(";
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            sql += (i ? "," : "") + names[i];
+            marks += i ? ",?" : "?";
+        }
+        sql += ") VALUES (" + marks + ")";
+    }
+    std::lock_guard lock(m_mutex);
+    try {
+        Run(sql, values);
+    } catch (const StoreError&) {
+        return {400, {}};
+    }
+    StoreAnswer a{201, {}};
+    a.id = sqlite3_last_insert_rowid(m_db);
+    return a;
+}
+
+StoreAnswer Store::UpdateRecord(const TableDef& table, std::int64_t id, std::string_view json)
+{
+    const nlohmann::json object = nlohmann::json::parse(json, nullptr, false);
+    if (!object.is_object())
+        return {400, {}};
+    std::vector<std::string> names;
+    std::vector<SqlValue> values;
+    std::optional<std::int64_t> ignored;
+    if (!ObjectColumns(table, object, names, values, ignored))
+        return {400, {}};
+    if (names.empty())
+        return {200, {}};
+    std::string sql = "UPDATE " + table.name + " SET ";
+    for (std::size_t i = 0; i < names.size(); ++i)
+        sql += (i ? "," : "") + names[i] + "=?";
+    sql += " WHERE ID=?";
+    values.push_back(id);
+    try {
+        Run(sql, values);
+    } catch (const StoreError&) {
+        return {400, {}};
+    }
+    return {200, {}};
+}
+
+StoreAnswer Store::DeleteRecord(const TableDef& table, std::int64_t id)
+{
+    try {
+        Run("DELETE FROM " + table.name + " WHERE ID=?", {id});
+    } catch (const StoreError&) {
+        return {400, {}};
+    }
+    return {200, {}};
+}
+
+StoreAnswer Store::DeleteWhere(const TableDef& table, std::string_view where)
+{
+    BoundSql bound = ExtractInlineParams("DELETE FROM " + table.name + " WHERE " + std::string(where));
+    try {
+        Run(bound.sql, bound.values);
+    } catch (const StoreError&) {
+        return {400, {}};
+    }
+    return {200, {}};
+}
+
+StoreAnswer Store::Batch(const TableDef* table, std::string_view json)
+{
+    auto fail = [&](const std::string& why) {
+        std::string object = "{\"msg\":";
+        AppendJsonString(object, "did break TSQL" + (table ? table->name : std::string()) + " BATCH process");
+        object += ",\"EORMBatchException\":{\"ClassName\":\"EORMBatchException\",\"Message\":";
+        AppendJsonString(object, why);
+        object += "}}";
+        return StoreAnswer{500, "{\r\n\"errorCode\":500,\r\n\"error\":\r\n" + object + "\r\n}"};
+    };
+    const nlohmann::json root = nlohmann::json::parse(json, nullptr, false);
+    if (root.is_discarded())
+        return fail("malformed JSON");
+    const nlohmann::json* items = nullptr;
+    if (table) {
+        if (!root.is_object() || root.size() != 1 || !EqualNoCase(root.begin().key(), table->name) ||
+            !root.begin().value().is_array())
+            return fail("expected {\"" + table->name + "\":[...]}");
+        items = &root.begin().value();
+    } else {
+        if (!root.is_array())
+            return fail("expected an array of items");
+        items = &root;
+    }
+
+    // Read the whole batch first: a malformed one changes nothing.
+    std::size_t perTransaction = 0;
+    std::size_t i = 0;
+    const auto& list = *items;
+    if (i < list.size() && list[i] == "automaticTransactionPerRow") {
+        if (i + 1 >= list.size() || !list[i + 1].is_number_integer())
+            return fail("automaticTransactionPerRow needs a number");
+        perTransaction = static_cast<std::size_t>(std::max<std::int64_t>(0, list[i + 1].get<std::int64_t>()));
+        i += 2;
+    }
+    if (i < list.size() && list[i] == "options") {
+        if (i + 1 >= list.size() || !list[i + 1].is_number_integer())
+            return fail("options needs a number");
+        i += 2;
+    }
+    std::vector<BatchItem> work;
+    std::optional<BatchItem::Kind> lastKind;
+    const TableDef* lastTable = table;
+    while (i < list.size()) {
+        BatchItem item{};
+        if (list[i].is_string()) {
+            const std::string verb = list[i].get<std::string>();
+            const std::size_t at = verb.find('@');
+            const std::string name = verb.substr(0, at);
+            if (name == "POST")
+                item.kind = BatchItem::Add;
+            else if (name == "SIMPLE")
+                item.kind = BatchItem::Simple;
+            else if (name == "PUT")
+                item.kind = BatchItem::Update;
+            else if (name == "DELETE")
+                item.kind = BatchItem::Delete;
+            else
+                return fail("unknown verb " + verb);
+            item.table = table;
+            if (at != std::string::npos) {
+                item.table = FindTable(verb.substr(at + 1));
+                if (item.table == nullptr)
+                    return fail("unknown table in " + verb);
+            }
+            if (item.table == nullptr)
+                return fail("no table for " + verb);
+            ++i;
+        } else if (lastKind) {
+            item.kind = *lastKind; // a repeated verb may be left out
+            item.table = lastTable;
+        } else {
+            return fail("an item without a verb");
+        }
+        if (i >= list.size())
+            return fail("a verb without a value");
+        const nlohmann::json& v = list[i++];
+        const bool fits = (item.kind == BatchItem::Add && v.is_object()) ||
+                          (item.kind == BatchItem::Simple && v.is_array()) ||
+                          (item.kind == BatchItem::Update && v.is_object()) ||
+                          (item.kind == BatchItem::Delete && v.is_number_integer());
+        if (!fits)
+            return fail("a value of the wrong type");
+        item.value = v;
+        lastKind = item.kind;
+        lastTable = item.table;
+        work.push_back(std::move(item));
+    }
+
+    std::lock_guard lock(m_mutex);
+    std::vector<std::int64_t> results;
+    std::size_t inTransaction = 0;
+    const std::size_t chunk = perTransaction == 0 ? work.size() : perTransaction;
+    try {
+        for (const BatchItem& item : work) {
+            if (inTransaction == 0)
+                ExecScript("BEGIN");
+            std::int64_t result = 0;
+            switch (item.kind) {
+            case BatchItem::Add: {
+                const StoreAnswer a = AddRecord(*item.table, item.value.dump());
+                result = a.status == 201 ? a.id : 0;
+                break;
+            }
+            case BatchItem::Simple: {
+                std::vector<SqlValue> values;
+                std::size_t c = 0;
+                bool ok = true;
+                for (const auto& v : item.value) {
+                    while (c < item.table->columns.size() && item.table->columns[c].kind == FieldKind::Blob)
+                        ++c;
+                    if (c >= item.table->columns.size()) {
+                        ok = false;
+                        break;
+                    }
+                    values.push_back(JsonToValue(v));
+                    ++c;
+                }
+                if (ok) {
+                    std::string sql = "INSERT INTO " + item.table->name + "(";
+                    std::string marks;
+                    std::size_t k = 0;
+                    for (const auto& col : item.table->columns) {
+                        if (col.kind == FieldKind::Blob)
+                            continue;
+                        if (k == values.size())
+                            break;
+                        sql += (k ? "," : "") + col.name;
+                        marks += k ? ",?" : "?";
+                        ++k;
+                    }
+                    sql += ") VALUES (" + marks + ")";
+                    try {
+                        Run(sql, values);
+                        result = sqlite3_last_insert_rowid(m_db);
+                    } catch (const StoreError&) {
+                        result = 0;
+                    }
+                }
+                break;
+            }
+            case BatchItem::Update: {
+                std::int64_t id = 0;
+                if (!item.value.empty() && IsIdName(item.value.begin().key()) &&
+                    item.value.begin().value().is_number_integer())
+                    id = item.value.begin().value().get<std::int64_t>();
+                nlohmann::json rest = item.value;
+                for (auto name : {"ID", "RowID", "id", "rowid", "Id", "RowId"})
+                    rest.erase(name);
+                result = id > 0 && UpdateRecord(*item.table, id, rest.dump()).status == 200 ? 200 : 304;
+                break;
+            }
+            case BatchItem::Delete:
+                result = DeleteRecord(*item.table, item.value.get<std::int64_t>()).status == 200 ? 200 : 304;
+                break;
+            }
+            results.push_back(result);
+            if (++inTransaction >= chunk) {
+                ExecScript("COMMIT");
+                inTransaction = 0;
+            }
+        }
+        if (inTransaction > 0)
+            ExecScript("COMMIT");
+    } catch (const std::exception& e) {
+        if (!sqlite3_get_autocommit(m_db))
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return fail(e.what());
+    }
+    bool allOk = true;
+    std::string body = "[";
+    for (std::size_t k = 0; k < results.size(); ++k) {
+        allOk = allOk && results[k] == 200;
+        body += (k ? "," : "") + std::to_string(results[k]);
+    }
+    body += "]";
+    if (allOk && !results.empty())
+        body = "[\"OK\"]";
+    return {200, body};
+}
+
+} // namespace devserver

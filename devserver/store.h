@@ -1,0 +1,119 @@
+#pragma once
+// The register's data in SQLite: the schema the framework makes for the model's
+// tables, the collations it relies on, and the ORM operations the REST layer
+// offers (SQL queries, record reads and writes, batches). One connection guarded
+// by a mutex: every call is serialised.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "devserver/inline_sql.h"
+#include "records/record.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace devserver {
+
+// One column of a table: its field name and declared kind.
+struct ColumnDef {
+    std::string name;
+    FieldKind kind;
+};
+
+struct TableDef {
+    std::string name;
+    std::vector<ColumnDef> columns; // wire order, without the ID; BLOB fields included
+    std::vector<std::string> extraColumns; // server-side summary columns
+};
+
+// The model's tables: AuthUser (with the register's user fields), AuthGroup, MO,
+// Options, Recs, MestoUkusa, Work, Remaining, Obrab.
+const std::vector<TableDef>& ModelTables();
+// A table by name, ASCII case ignored; nullptr when unknown.
+const TableDef* FindTable(std::string_view name);
+
+// Status and body of an ORM operation.
+struct StoreAnswer {
+    int status = 200;
+    std::string body;
+    std::int64_t id = 0; // the new ID of an add
+};
+
+// A thrown SQLite failure.
+class StoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Store {
+public:
+    // Opens (creating when needed) the database and makes the schema. Throws
+    // StoreError when the file cannot be opened or written, or when the linked
+    // SQLite does not accept double-quoted string literals.
+    explicit Store(const std::string& path);
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    // Every method below locks the connection itself; Lock() is for callers that
+    // run several statements as one unit (the demo-data generator).
+    std::unique_lock<std::recursive_mutex> Lock() { return std::unique_lock(m_mutex); }
+
+    // GET root: the result of a query as JSON, expanded or not (an empty result is
+    // always non-expanded). `sqlRight`: statements other than reads are allowed.
+    StoreAnswer Select(std::string_view sql, bool expanded, bool sqlRight);
+    // POST root: runs a statement; 200 with an empty body, 400 without the right,
+    // 403 for an empty or JSON body or a failed statement.
+    StoreAnswer Execute(std::string_view sql, bool sqlRight);
+
+    StoreAnswer GetRecord(const TableDef& table, std::int64_t id);
+    StoreAnswer ListTable(const TableDef& table, std::string_view select, std::string_view where,
+                          bool expanded);
+    StoreAnswer AddRecord(const TableDef& table, std::string_view json);
+    StoreAnswer UpdateRecord(const TableDef& table, std::int64_t id, std::string_view json);
+    StoreAnswer DeleteRecord(const TableDef& table, std::int64_t id);
+    StoreAnswer DeleteWhere(const TableDef& table, std::string_view where);
+    // The batch: table-bound when `table` is given, else mixed ("VERB@Table").
+    StoreAnswer Batch(const TableDef* table, std::string_view json);
+
+    // Runs SQL text of one or more statements without results (schema, seed
+    // files); throws StoreError with SQLite's message on failure.
+    void ExecScript(std::string_view sql);
+    // Runs one statement with bound values; returns the number of changed rows.
+    int Run(std::string_view sql, const std::vector<SqlValue>& values = {});
+    // First column of the first row, or nullopt.
+    std::optional<SqlValue> Scalar(std::string_view sql, const std::vector<SqlValue>& values = {});
+
+    // Inserts a row from column values in the table's column order; returns its ID.
+    std::int64_t Insert(const TableDef& table, const std::vector<SqlValue>& values);
+
+    sqlite3* Handle() { return m_db; }
+
+private:
+    sqlite3_stmt* Prepare(std::string_view sql); // cached; throws StoreError
+    void Bind(sqlite3_stmt* st, const std::vector<SqlValue>& values);
+    std::string ResultJson(sqlite3_stmt* st, bool expanded, bool& failed);
+
+    sqlite3* m_db = nullptr;
+    std::recursive_mutex m_mutex;
+    struct Cache;
+    std::unique_ptr<Cache> m_cache;
+};
+
+// Compares two texts as date-times (the ISO8601 collation): "2022-01-01" equals
+// "2022-01-01T00:00:00"; texts that are no date-time sort before all dates, in byte
+// order among themselves. Returns <0, 0 or >0.
+int CompareIso8601(std::string_view a, std::string_view b);
+// Compares with ASCII letters folded (the SYSTEMNOCASE collation).
+int CompareSystemNoCase(std::string_view a, std::string_view b);
+
+// JSON string literal of a UTF-8 text, escaped as the framework escapes.
+void AppendJsonString(std::string& out, std::string_view text);
+
+} // namespace devserver
