@@ -1,0 +1,603 @@
+#include "server_link/rest_client.h"
+
+#include <simdjson.h>
+
+#include <charconv>
+#include <string>
+
+namespace {
+
+bool SameTextAscii(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x + 32);
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y + 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+bool StartsWithWord(std::string_view text, std::string_view word)
+{
+    if (text.size() < word.size() || !SameTextAscii(text.substr(0, word.size()), word))
+        return false;
+    if (text.size() == word.size())
+        return true;
+    const char next = text[word.size()];
+    return !((next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z') ||
+             (next >= '0' && next <= '9') || next == '_');
+}
+
+// The members of the login answers the client reads.
+struct AuthAnswer {
+    bool ok = false;
+    std::string result;
+    std::string logonName;
+    std::int64_t timeout = 0;
+    bool hasAlgo = false;
+};
+
+AuthAnswer ReadAuthAnswer(const std::string& body)
+{
+    AuthAnswer answer;
+    try {
+        simdjson::padded_string json(body);
+        simdjson::ondemand::parser parser;
+        auto doc = parser.iterate(json).value();
+        auto object = doc.get_object().value();
+        for (auto field : object) {
+            const std::string_view key = field.unescaped_key().value();
+            auto value = field.value().value();
+            if (key == "result") {
+                if (value.type().value() == simdjson::ondemand::json_type::string)
+                    answer.result = std::string(value.get_string().value());
+                else
+                    answer.result = std::string(simdjson::to_json_string(value).value());
+            } else if (key == "logonname") {
+                answer.logonName = std::string(value.get_string().value());
+            } else if (key == "timeout") {
+                answer.timeout = value.get_int64().value();
+            } else if (key == "algo") {
+                answer.hasAlgo = true;
+            }
+        }
+        answer.ok = true;
+    } catch (const std::exception&) {
+        answer.ok = false;
+    }
+    return answer;
+}
+
+std::int64_t IdFromLocation(std::string_view location)
+{
+    while (!location.empty() && (location.back() == ' ' || location.back() == '\r'))
+        location.remove_suffix(1);
+    std::size_t start = location.size();
+    while (start > 0 && location[start - 1] >= '0' && location[start - 1] <= '9')
+        --start;
+    if (start == location.size())
+        return 0;
+    const bool negative = start > 0 && location[start - 1] == '-';
+    std::int64_t id = 0;
+    const auto r = std::from_chars(location.data() + start, location.data() + location.size(), id);
+    if (r.ec != std::errc())
+        return 0;
+    return negative ? -id : id;
+}
+
+bool Success(int status)
+{
+    return status == 200 || status == 204;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Batch
+
+TSQLRestBatch::TSQLRestBatch(std::string_view table, int autoTransactionRows)
+    : m_table(table)
+    , m_autoTransactionRows(autoTransactionRows)
+{
+}
+
+int TSQLRestBatch::Add(TSQLHttpClient& client, TSQLRecord& record, bool sendData)
+{
+    record.SetTimeFields(client.ServerTimestamp(), true);
+    if (!m_items.empty())
+        m_items.push_back(',');
+    m_items.append("\"POST\",");
+    m_items.append(sendData ? RecordToJson(record, JsonPurpose::Add) : std::string("{}"));
+    return m_count++;
+}
+
+int TSQLRestBatch::Update(TSQLHttpClient& client, TSQLRecord& record)
+{
+    record.SetTimeFields(client.ServerTimestamp(), false);
+    std::string json = RecordToJson(record, JsonPurpose::Update);
+    std::string item = "{\"RowID\":" + std::to_string(record.ID);
+    if (json.size() > 2)
+        item.push_back(',');
+    item.append(json, 1, std::string::npos);
+    if (!m_items.empty())
+        m_items.push_back(',');
+    m_items.append("\"PUT\",");
+    m_items.append(item);
+    return m_count++;
+}
+
+std::string TSQLRestBatch::Body() const
+{
+    std::string body = "{\"" + m_table + "\":[";
+    bool first = true;
+    if (m_autoTransactionRows > 0) {
+        body.append("\"automaticTransactionPerRow\",");
+        body.append(std::to_string(m_autoTransactionRows));
+        first = false;
+    }
+    if (!m_items.empty()) {
+        if (!first)
+            body.push_back(',');
+        body.append(m_items);
+    }
+    body.append("]}");
+    return body;
+}
+
+// ---------------------------------------------------------------------------
+// Client
+
+TSQLHttpClient::TSQLHttpClient(const std::string& host, const std::string& port,
+                               TSQLModel& model, HttpTimeouts timeouts)
+    : TSQLHttpClient(std::make_unique<CurlTransport>(host, port, timeouts), model,
+                     std::make_shared<SystemClock>(), std::make_unique<ThreadScheduler>())
+{
+}
+
+TSQLHttpClient::TSQLHttpClient(std::unique_ptr<HttpTransport> transport, TSQLModel& model,
+                               std::shared_ptr<Clock> clock, std::unique_ptr<Scheduler> scheduler)
+    : m_model(model)
+    , m_transport(std::move(transport))
+    , m_clock(std::move(clock))
+    , m_scheduler(std::move(scheduler))
+{
+}
+
+TSQLHttpClient::~TSQLHttpClient()
+{
+    try {
+        SessionClose();
+    } catch (...) {
+    }
+}
+
+std::uint32_t TSQLHttpClient::NextTick()
+{
+    auto tick = static_cast<std::uint32_t>(m_clock->TickMs() >> 8);
+    if (tick < m_lastTick)
+        tick = m_lastTick; // never backwards within a session
+    m_lastTick = tick;
+    return tick;
+}
+
+HttpResponse TSQLHttpClient::Call(std::string_view method, std::string url, std::string_view body,
+                                  std::string_view contentType)
+{
+    if (!EnsureTimestamp()) {
+        HttpResponse failed;
+        failed.error = "Server not available";
+        m_lastErrorCode = 0;
+        m_lastErrorMessage = failed.error;
+        return failed;
+    }
+    if (m_sessionId != 0)
+        url = SignUrl(url, m_sessionId, m_privateKey, NextTick());
+    HttpResponse response;
+    try {
+        response = m_transport->Request(method, "/" + url, body, contentType);
+    } catch (const std::exception& e) {
+        response = HttpResponse{};
+        response.error = e.what();
+    }
+    m_lastErrorCode = response.status;
+    m_lastErrorMessage = response.status == 0 ? response.error : std::string();
+    if (response.status != 0 && !Success(response.status) && response.status != 201)
+        m_lastErrorMessage = response.body;
+    return response;
+}
+
+bool TSQLHttpClient::EnsureTimestamp()
+{
+    if (m_timeOffset != 0)
+        return true;
+    return SynchronizeLocked();
+}
+
+bool TSQLHttpClient::SynchronizeLocked()
+{
+    std::string url = m_model.Root() + "/Timestamp";
+    if (m_sessionId != 0)
+        url = SignUrl(url, m_sessionId, m_privateKey, NextTick());
+    HttpResponse response;
+    try {
+        response = m_transport->Request("GET", "/" + url, {});
+    } catch (const std::exception&) {
+        return false;
+    }
+    m_lastErrorCode = response.status;
+    if (response.status != 200 || response.body.empty())
+        return false;
+    std::int64_t packed = 0;
+    const auto r = std::from_chars(response.body.data(), response.body.data() + response.body.size(),
+                                   packed);
+    double offset = 0;
+    if (r.ec == std::errc()) {
+        const TDateTime server = TimeLogToDateTime(packed);
+        if (server != 0)
+            offset = server - m_clock->NowUtc();
+    }
+    m_timeOffset = offset == 0 ? 1e-6 : offset;
+    return true;
+}
+
+bool TSQLHttpClient::ServerTimestampSynchronize()
+{
+    std::lock_guard guard(m_lock);
+    return SynchronizeLocked();
+}
+
+TTimeLog TSQLHttpClient::ServerTimestampLocked()
+{
+    EnsureTimestamp();
+    return DateTimeToTimeLog(m_clock->NowUtc() + (m_timeOffset == 1e-6 ? 0 : m_timeOffset));
+}
+
+TTimeLog TSQLHttpClient::ServerTimestamp()
+{
+    std::lock_guard guard(m_lock);
+    return ServerTimestampLocked();
+}
+
+bool TSQLHttpClient::SetUser(const std::string& userName, const std::string& password)
+{
+    m_scheduler->Stop(); // outside the lock: a keep-alive run may be waiting for it
+    std::lock_guard guard(m_lock);
+    SessionCloseLocked();
+
+    const std::string hash = PasswordHashHexa(password);
+    const std::string base = m_model.Root() + "/Auth?UserName=" + UrlEncode(userName);
+    HttpResponse first = Call("GET", base, {});
+    if (first.status != 200)
+        return false;
+    const AuthAnswer nonce = ReadAuthAnswer(first.body);
+    if (!nonce.ok || nonce.result.empty())
+        return false;
+
+    const std::string clientNonce = NewClientNonce();
+    const std::string proof = LoginProof(m_model.Root(), nonce.result, clientNonce, userName, hash);
+    HttpResponse second =
+        Call("GET", base + "&Password=" + proof + "&ClientNonce=" + clientNonce, {});
+    if (second.status != 200)
+        return false;
+    const AuthAnswer session = ReadAuthAnswer(second.body);
+    if (!session.ok || session.hasAlgo) // only the CRC-32 signature is spoken
+        return false;
+    const std::uint32_t id = SessionIdFromResult(session.result);
+    if (id == 0)
+        return false;
+
+    m_sessionId = id;
+    m_privateKey = SessionPrivateKey(session.result, hash);
+    m_sessionUser = session.logonName.empty() ? userName : session.logonName;
+    m_sessionTimeout = session.timeout > 0 ? static_cast<int>(session.timeout) : 60;
+    m_scheduler->Start(std::chrono::duration_cast<std::chrono::milliseconds>(
+                           KeepAlivePeriod(m_sessionTimeout)),
+                       [this] { KeepAlive(); });
+    return true;
+}
+
+void TSQLHttpClient::SessionCloseLocked()
+{
+    if (m_sessionId == 0)
+        return;
+    const std::string url = m_model.Root() + "/Auth?UserName=" + UrlEncode(m_sessionUser) +
+                            "&Session=" + std::to_string(m_sessionId);
+    Call("GET", url, {}); // the answer does not matter: the session ends here
+    m_sessionId = 0;
+    m_privateKey = 0;
+    m_sessionUser.clear();
+    m_sessionTimeout = 60;
+}
+
+void TSQLHttpClient::SessionClose()
+{
+    m_scheduler->Stop();
+    std::lock_guard guard(m_lock);
+    SessionCloseLocked();
+}
+
+bool TSQLHttpClient::HasSession() const
+{
+    std::lock_guard guard(m_lock);
+    return m_sessionId != 0;
+}
+
+std::uint32_t TSQLHttpClient::SessionID() const
+{
+    std::lock_guard guard(m_lock);
+    return m_sessionId;
+}
+
+std::string TSQLHttpClient::SessionUser() const
+{
+    std::lock_guard guard(m_lock);
+    return m_sessionUser;
+}
+
+int TSQLHttpClient::SessionTimeoutMinutes() const
+{
+    std::lock_guard guard(m_lock);
+    return m_sessionTimeout;
+}
+
+void TSQLHttpClient::KeepAlive()
+{
+    std::lock_guard guard(m_lock);
+    if (m_sessionId == 0)
+        return;
+    Call("POST", m_model.Root() + "/CacheFlush/_ping_", {}); // the answer is not looked at
+}
+
+std::unique_ptr<TSQLTable> TSQLHttpClient::ExecuteListLocked(const std::string& sql)
+{
+    HttpResponse response = Call("GET", m_model.Root(), sql);
+    if (response.status != 200 || response.body.empty())
+        return nullptr;
+    return TSQLTable::Parse(std::move(response.body));
+}
+
+std::unique_ptr<TSQLTable> TSQLHttpClient::ExecuteList(const std::string& sql)
+{
+    std::lock_guard guard(m_lock);
+    return ExecuteListLocked(sql);
+}
+
+bool TSQLHttpClient::Execute(const std::string& sql)
+{
+    std::lock_guard guard(m_lock);
+    return Success(Call("POST", m_model.Root(), sql).status);
+}
+
+bool TSQLHttpClient::Retrieve(std::int64_t id, TSQLRecord& record)
+{
+    std::lock_guard guard(m_lock);
+    record.Clear();
+    if (id <= 0)
+        return false;
+    HttpResponse response =
+        Call("GET", m_model.Root() + "/" + std::string(record.TableName()) + "/" + std::to_string(id), {});
+    if (response.status != 200 || !RecordFromJson(record, response.body)) {
+        record.Clear();
+        return false;
+    }
+    if (record.ID == 0)
+        record.ID = id;
+    return true;
+}
+
+bool TSQLHttpClient::Retrieve(const std::string& where, TSQLRecord& record)
+{
+    std::lock_guard guard(m_lock);
+    std::string sql = SelectSql(record, {}, where);
+    std::string_view tail = sql;
+    while (!tail.empty() && tail.back() == ' ')
+        tail.remove_suffix(1);
+    if (tail.size() < 7 || !SameTextAscii(tail.substr(tail.size() - 7), "LIMIT 1"))
+        sql += " LIMIT 1";
+    record.Clear();
+    auto table = ExecuteListLocked(sql);
+    if (!table || table->RowCount() < 1)
+        return false;
+    TSQLRecordFill fill(record, table.get());
+    fill.FillOne();
+    return record.ID != 0;
+}
+
+bool TSQLHttpClient::Retrieve(std::string_view where, std::initializer_list<SqlParam> values,
+                              TSQLRecord& record)
+{
+    return Retrieve(FormatUTF8(where, values), record);
+}
+
+std::int64_t TSQLHttpClient::AddLocked(TSQLRecord& record, bool sendData)
+{
+    if (!EnsureTimestamp())
+        return 0;
+    record.SetTimeFields(ServerTimestampLocked(), true);
+    const std::string body = sendData ? RecordToJson(record, JsonPurpose::Add) : std::string();
+    HttpResponse response =
+        Call("POST", m_model.Root() + "/" + std::string(record.TableName()), body);
+    if (response.status != 201)
+        return 0;
+    const std::int64_t id = IdFromLocation(response.location);
+    if (id != 0)
+        record.ID = id;
+    return id;
+}
+
+std::int64_t TSQLHttpClient::Add(TSQLRecord& record, bool sendData)
+{
+    std::lock_guard guard(m_lock);
+    return AddLocked(record, sendData);
+}
+
+bool TSQLHttpClient::Update(TSQLRecord& record, const FieldMask* only)
+{
+    std::lock_guard guard(m_lock);
+    if (record.ID == 0)
+        return false;
+    if (!EnsureTimestamp())
+        return false;
+    record.SetTimeFields(ServerTimestampLocked(), false);
+    const std::string body = RecordToJson(record, JsonPurpose::Update, only);
+    return Success(Call("PUT",
+                        m_model.Root() + "/" + std::string(record.TableName()) + "/" +
+                            std::to_string(record.ID),
+                        body)
+                       .status);
+}
+
+bool TSQLHttpClient::Delete(std::string_view table, std::int64_t id)
+{
+    std::lock_guard guard(m_lock);
+    return Success(
+        Call("DELETE", m_model.Root() + "/" + std::string(table) + "/" + std::to_string(id), {})
+            .status);
+}
+
+int TSQLHttpClient::CallBack(std::string_view method, std::string_view name, std::int64_t id,
+                             std::string_view table, std::string* answer, std::string_view body)
+{
+    std::lock_guard guard(m_lock);
+    std::string url = m_model.Root();
+    if (!table.empty()) {
+        url += "/";
+        url += table;
+        if (id != 0)
+            url += "/" + std::to_string(id);
+    }
+    url += "/";
+    url += name;
+    HttpResponse response = Call(method, url, body);
+    if (answer)
+        *answer = std::move(response.body);
+    return response.status;
+}
+
+bool TSQLHttpClient::BatchSend(const TSQLRestBatch& batch, std::vector<std::int64_t>* results)
+{
+    std::lock_guard guard(m_lock);
+    HttpResponse response =
+        Call("PUT", m_model.Root() + "/" + batch.Table() + "/Batch", batch.Body());
+    if (response.status != 200)
+        return false;
+    if (results) {
+        results->clear();
+        const std::string& body = response.body;
+        std::size_t at = body.find('[');
+        if (at == std::string::npos)
+            return true;
+        if (body.compare(at, 6, "[\"OK\"]") == 0) {
+            results->assign(static_cast<std::size_t>(batch.Count()), 200);
+            return true;
+        }
+        ++at;
+        while (at < body.size() && body[at] != ']') {
+            std::int64_t value = 0;
+            const auto r = std::from_chars(body.data() + at, body.data() + body.size(), value);
+            if (r.ec != std::errc()) {
+                ++at;
+                continue;
+            }
+            results->push_back(value);
+            at = static_cast<std::size_t>(r.ptr - body.data());
+        }
+    }
+    return true;
+}
+
+int TSQLHttpClient::LastErrorCode() const
+{
+    std::lock_guard guard(m_lock);
+    return m_lastErrorCode;
+}
+
+std::string TSQLHttpClient::LastErrorMessage() const
+{
+    std::lock_guard guard(m_lock);
+    return m_lastErrorMessage;
+}
+
+// ---------------------------------------------------------------------------
+// Walking a result table with a record
+
+TSQLRecordFill::TSQLRecordFill(TSQLRecord& record, const TSQLTable* table)
+    : m_record(record)
+    , m_table(table)
+{
+    Map();
+}
+
+TSQLRecordFill::TSQLRecordFill(TSQLRecord& record, std::unique_ptr<TSQLTable> table)
+    : m_record(record)
+    , m_owned(std::move(table))
+    , m_table(m_owned.get())
+{
+    Map();
+}
+
+void TSQLRecordFill::Map()
+{
+    m_columns.clear();
+    m_mapped.reset();
+    if (!m_table)
+        return;
+    for (int c = 0; c < m_table->FieldCount(); ++c) {
+        const std::string_view name = m_table->Get(0, c);
+        if (SameTextAscii(name, "ID") || SameTextAscii(name, "RowID")) {
+            m_columns.push_back(-2);
+            continue;
+        }
+        const int index = m_record.FieldIndex(name);
+        m_columns.push_back(index);
+        if (index >= 0 && static_cast<std::size_t>(index) < MaxFields)
+            m_mapped.set(static_cast<std::size_t>(index));
+    }
+}
+
+bool TSQLRecordFill::FillOne()
+{
+    if (!m_table || m_row >= m_table->RowCount())
+        return false;
+    ++m_row;
+    for (int c = 0; c < static_cast<int>(m_columns.size()); ++c) {
+        const int index = m_columns[static_cast<std::size_t>(c)];
+        if (index == -2)
+            m_record.ID = m_table->GetAsInteger(m_row, c);
+        else if (index >= 0)
+            m_record.SetFieldFromText(static_cast<std::size_t>(index), m_table->Get(m_row, c));
+    }
+    return true;
+}
+
+std::string SelectSql(const TSQLRecord& record, std::string_view fields, std::string_view where)
+{
+    std::string sql = "SELECT ";
+    if (fields.empty())
+        sql += SimpleFieldsSelect(record);
+    else
+        sql += fields;
+    sql += " FROM ";
+    sql += record.TableName();
+    std::string_view clause = where;
+    while (!clause.empty() && (clause.front() == ' ' || clause.front() == '\t'))
+        clause.remove_prefix(1);
+    if (!clause.empty()) {
+        bool follows = false;
+        for (std::string_view word :
+             {"ORDER BY", "GROUP BY", "LIMIT", "OFFSET", "LEFT", "RIGHT", "INNER", "OUTER", "JOIN"})
+            if (StartsWithWord(clause, word)) {
+                follows = true;
+                break;
+            }
+        sql += follows ? " " : " WHERE ";
+        sql += where;
+    }
+    return sql;
+}
