@@ -1,0 +1,120 @@
+#include "windows/period_frame.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+#include "windows/animation_module.h"
+#include "windows/widget_style.h"
+
+namespace PeriodClock {
+namespace {
+Clock& currentClock()
+{
+    static Clock clock;
+    return clock;
+}
+}  // namespace
+
+void setClock(Clock clock) { currentClock() = std::move(clock); }
+
+QDateTime now() { return currentClock() ? currentClock()() : QDateTime::currentDateTime(); }
+}  // namespace PeriodClock
+
+namespace {
+
+QDateEdit* makeDateEdit(QWidget* parent, const QString& name)
+{
+    auto* edit = new QDateEdit(parent);
+    edit->setObjectName(name);
+    edit->setCalendarPopup(true);
+    edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    edit->setMinimumDate(QDate(1899, 12, 30));
+    edit->setFixedWidth(125);
+    WidgetStyle::SetFont(edit, QStringLiteral("Tahoma"), 19);
+    return edit;
+}
+
+QLabel* makeWhiteLabel(QWidget* parent, const QString& name, const QString& caption)
+{
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(name);
+    label->setStyleSheet(QStringLiteral("QLabel { color: white; }"));
+    WidgetStyle::SetFont(label, QStringLiteral("Tahoma"), 19);
+    return label;
+}
+
+}  // namespace
+
+TfrOP::TfrOP(QWidget* parent) : QWidget(parent)
+{
+    SetPanelColor(this, QColor(128, 128, 128));
+    setFixedHeight(60);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(15, 10, 10, 10);
+    layout->setSpacing(10);
+
+    cbbOPSelector = new QComboBox(this);
+    cbbOPSelector->setObjectName(QStringLiteral("cbbOPSelector"));
+    cbbOPSelector->setMinimumWidth(360);
+    WidgetStyle::SetFont(cbbOPSelector, QStringLiteral("Tahoma"), 19);
+    lblS = makeWhiteLabel(this, QStringLiteral("lblS"), QStringLiteral("с"));
+    dedtBegin = makeDateEdit(this, QStringLiteral("dedtBegin"));
+    lblPO = makeWhiteLabel(this, QStringLiteral("lblPO"), QStringLiteral("по"));
+    dedtEnd = makeDateEdit(this, QStringLiteral("dedtEnd"));
+    btnToday = WidgetStyle::MakeFlatButton(this, QStringLiteral("btnToday"), QStringLiteral("Сегодня"),
+                                           QStringLiteral(":/images/today.png"), 21);
+    btnWeek = WidgetStyle::MakeFlatButton(this, QStringLiteral("btnWeek"), QStringLiteral("Неделю"),
+                                          QStringLiteral(":/images/week.png"), 21);
+    for (QToolButton* button : {btnToday, btnWeek}) {
+        button->setFixedSize(130, 40);
+        button->setStyleSheet(QStringLiteral("QToolButton { color: white; }"));
+    }
+
+    layout->addWidget(cbbOPSelector, 1);
+    layout->addWidget(lblS);
+    layout->addWidget(dedtBegin);
+    layout->addWidget(lblPO);
+    layout->addWidget(dedtEnd);
+    layout->addSpacing(5);
+    layout->addWidget(btnToday);
+    layout->addWidget(btnWeek);
+
+    connect(btnToday, &QToolButton::clicked, this, &TfrOP::btnTodayClick);
+    connect(btnWeek, &QToolButton::clicked, this, &TfrOP::btnWeekClick);
+}
+
+void TfrOP::btnTodayClick()
+{
+    const QDate today = PeriodClock::now().date();
+    dedtBegin->setDate(today);
+    dedtEnd->setDate(today);
+}
+
+void TfrOP::btnWeekClick()
+{
+    const QDateTime now = PeriodClock::now();
+    dedtBegin->setDate(now.addDays(-7).date());
+    dedtEnd->setDate(now.date());
+}
+
+int TfrOP::Basis() const { return cbbOPSelector->currentIndex(); }
+
+TDateTime TfrOP::FirstDay() const { return DateEditDay(dedtBegin); }
+
+TDateTime TfrOP::LastDay() const { return DateEditDay(dedtEnd); }
+
+void ResetPeriod(QDateEdit* firstDay, QDateEdit* lastDay)
+{
+    const QDate today = PeriodClock::now().date();
+    firstDay->setDate(QDate(today.year(), 1, 1));
+    lastDay->setDate(today);
+}
+
+TDateTime DateEditDay(const QDateEdit* edit)
+{
+    const QDate date = edit->date();
+    return static_cast<TDateTime>(QDate(1899, 12, 30).daysTo(date));
+}
