@@ -16,7 +16,7 @@ struct DemoSize {
 
 // Fills an empty register (no organisations yet) in one transaction; does nothing
 // when organisations exist already. The same size and seed give the same data,
-// except that the years reach up to the current one.
-void GenerateDemoData(Store& store, const DemoSize& size);
+// except that the years reach up to the current one. True when it made data.
+bool GenerateDemoData(Store& store, const DemoSize& size);
 
 } // namespace devserver

@@ -1,5 +1,6 @@
 // trimelon-devserver: the register's development server on 127.0.0.1.
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -58,8 +59,14 @@ int main(int argc, char** argv)
                 throw StoreError("seed file " + file + ": " + e.what());
             }
         }
-        if (options.demo)
-            GenerateDemoData(store, {options.orgs, options.cases, options.randomSeed});
+        if (options.demo) {
+            const auto start = std::chrono::steady_clock::now();
+            if (GenerateDemoData(store, {options.orgs, options.cases, options.randomSeed})) {
+                const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+                std::fprintf(stderr, "trimelon-devserver: demo data made: %d organisations, %d cases in %.2f s\n",
+                             options.orgs, options.cases, took.count());
+            }
+        }
 
         RestApi api(store, options);
         HttpServer server([&api](const HttpRequest& r) { return api.Handle(r); }, options.maxBody);
