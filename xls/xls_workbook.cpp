@@ -1,9 +1,93 @@
 #include "xls/xls_workbook.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
-struct XLSBook {};
-struct XLSSheet {};
+#include "xls/formula.h"
+#include "xls/xls_book.h"
+
+using namespace xls;
+
+// ---- XLSBook / XLSSheet ---------------------------------------------------------
+
+std::uint32_t XLSBook::internString(const std::string& text)
+{
+    auto [it, added] = plainStrings.emplace(text, static_cast<std::uint32_t>(strings.size()));
+    if (added)
+        strings.push_back(SharedString{text, {}, {}});
+    return it->second;
+}
+
+Cell* XLSSheet::find(int row, int col)
+{
+    auto r = rows.find(row);
+    if (r == rows.end())
+        return nullptr;
+    auto& cells = r->second.cells;
+    auto it = std::lower_bound(cells.begin(), cells.end(), col, [](const Cell& c, int k) { return c.col < k; });
+    return it != cells.end() && it->col == col ? &*it : nullptr;
+}
+
+const Cell* XLSSheet::find(int row, int col) const
+{
+    return const_cast<XLSSheet*>(this)->find(row, col);
+}
+
+Cell& XLSSheet::obtain(int row, int col)
+{
+    auto& cells = rows[row].cells;
+    if (cells.empty() || cells.back().col < col) {
+        cells.emplace_back();
+        Cell& c = cells.back();
+        c.col = static_cast<std::uint16_t>(col);
+        c.xf = defaultXf(row, col);
+        return c;
+    }
+    auto it = std::lower_bound(cells.begin(), cells.end(), col, [](const Cell& c, int k) { return c.col < k; });
+    if (it != cells.end() && it->col == col)
+        return *it;
+    it = cells.emplace(it);
+    it->col = static_cast<std::uint16_t>(col);
+    it->xf = defaultXf(row, col);
+    return *it;
+}
+
+void XLSSheet::erase(int row, int col)
+{
+    auto r = rows.find(row);
+    if (r == rows.end())
+        return;
+    auto& cells = r->second.cells;
+    auto it = std::lower_bound(cells.begin(), cells.end(), col, [](const Cell& c, int k) { return c.col < k; });
+    if (it != cells.end() && it->col == col)
+        cells.erase(it);
+    if (cells.empty() && !r->second.hasRecord)
+        rows.erase(r);
+}
+
+std::uint16_t XLSSheet::defaultXf(int row, int col) const
+{
+    if (auto r = rows.find(row); r != rows.end() && r->second.hasRecord) {
+        std::uint32_t flags = get32(r->second.record.data() + 12);
+        if (flags & 0x80)
+            return static_cast<std::uint16_t>((flags >> 16) & 0x0FFF);
+    }
+    if (auto c = columnXf.find(col); c != columnXf.end())
+        return c->second;
+    return fallbackXf;
+}
+
+// ---- XLSValue -------------------------------------------------------------------
 
 const std::string& XLSValue::Text() const
 {
@@ -11,29 +95,427 @@ const std::string& XLSValue::Text() const
     return IsText() ? std::get<std::string>(m_value) : empty;
 }
 
-IXLSRange::IXLSRange(IXLSWorksheet* sheet, int row1, int col1, int row2, int col2)
-    : m_sheet(sheet), m_row1(row1), m_col1(col1), m_row2(row2), m_col2(col2) {}
-XLSValue IXLSRange::Value() const { return {}; }
-void IXLSRange::SetValue(double) {}
-void IXLSRange::SetValue(const std::string&) {}
-void IXLSRange::SetValue(const XLSValue&) {}
-void IXLSRange::SetFormulaHidden(bool) {}
-void IXLSRange::SetBold(bool) {}
-void IXLSRange::SetWrapText(bool) {}
-void IXLSRange::SetInteriorColor(std::uint32_t) {}
-void IXLSRange::SetBorderLineStyle(int, int) {}
+namespace {
 
-std::string IXLSWorksheet::Name() const { return {}; }
-IXLSRange IXLSWorksheet::Cells(int row, int col) { return IXLSRange(this, row, col, row, col); }
-IXLSRange IXLSWorksheet::RCRange(int r1, int c1, int r2, int c2) { return IXLSRange(this, r1, c1, r2, c2); }
-IXLSRange IXLSWorksheet::UsedRange() { return IXLSRange(this, 1, 1, 1, 1); }
+std::string errorText(std::uint8_t code)
+{
+    switch (code) {
+    case 0x00: return "#NULL!";
+    case 0x07: return "#DIV/0!";
+    case 0x0F: return "#VALUE!";
+    case 0x17: return "#REF!";
+    case 0x1D: return "#NAME?";
+    case 0x24: return "#NUM!";
+    default: return "#N/A";
+    }
+}
+
+constexpr std::uint8_t kErrorNum = 0x24;
+
+// Visits every cell of a range that lies on the sheet, row by row.
+template <class F>
+void forEachCell(int row1, int col1, int row2, int col2, F&& f)
+{
+    row2 = std::min(row2, kMaxRows);
+    col2 = std::min(col2, kMaxColumns);
+    for (int r = row1; r <= row2; ++r)
+        for (int c = col1; c <= col2; ++c)
+            f(r - 1, c - 1);
+}
+
+// Keeps a text within what one cell holds.
+std::string clipText(const std::string& text)
+{
+    if (text.size() <= kMaxCellText)
+        return text;
+    std::u16string units = utf8ToUtf16(text);
+    if (units.size() <= kMaxCellText)
+        return text;
+    std::size_t n = kMaxCellText;
+    if (units[n - 1] >= 0xD800 && units[n - 1] <= 0xDBFF)
+        --n;
+    units.resize(n);
+    return utf16ToUtf8(units);
+}
+
+} // namespace
+
+// ---- IXLSRange ------------------------------------------------------------------
+
+IXLSRange::IXLSRange(IXLSWorksheet* sheet, int row1, int col1, int row2, int col2) : m_sheet(sheet)
+{
+    row1 = std::max(row1, 1);
+    row2 = std::max(row2, 1);
+    col1 = std::max(col1, 1);
+    col2 = std::max(col2, 1);
+    m_row1 = std::min(row1, row2);
+    m_row2 = std::max(row1, row2);
+    m_col1 = std::min(col1, col2);
+    m_col2 = std::max(col1, col2);
+}
+
+XLSValue IXLSRange::Value() const
+{
+    if (!m_sheet || m_row1 > kMaxRows || m_col1 > kMaxColumns)
+        return {};
+    const XLSSheet& sheet = m_sheet->Data();
+    const Cell* cell = sheet.find(m_row1 - 1, m_col1 - 1);
+    if (!cell)
+        return {};
+    const XLSBook& book = m_sheet->Workbook().Data();
+    switch (cell->kind) {
+    case CellKind::Blank: return {};
+    case CellKind::Number: return XLSValue(cell->number);
+    case CellKind::Text: return XLSValue(book.strings[cell->text].text);
+    case CellKind::Bool: return XLSValue(cell->code ? 1.0 : 0.0);
+    case CellKind::Error: return XLSValue(errorText(cell->code));
+    case CellKind::Formula:
+        switch (cell->formula->result) {
+        case ResultKind::Number: return XLSValue(cell->formula->number);
+        case ResultKind::Text: return XLSValue(cell->formula->text);
+        case ResultKind::EmptyText: return XLSValue(std::string());
+        case ResultKind::Bool: return XLSValue(cell->formula->code ? 1.0 : 0.0);
+        case ResultKind::Error: return XLSValue(errorText(cell->formula->code));
+        }
+    }
+    return {};
+}
+
+void IXLSRange::SetValue(double number)
+{
+    if (!m_sheet)
+        return;
+    XLSSheet& sheet = m_sheet->Data();
+    forEachCell(m_row1, m_col1, m_row2, m_col2, [&](int r, int c) {
+        Cell& cell = sheet.obtain(r, c);
+        cell.formula.reset();
+        if (std::isfinite(number)) {
+            cell.kind = CellKind::Number;
+            cell.number = number;
+        } else {
+            // The file format holds no infinities or NaN.
+            cell.kind = CellKind::Error;
+            cell.code = kErrorNum;
+        }
+    });
+}
+
+void IXLSRange::SetValue(const std::string& value)
+{
+    if (!m_sheet)
+        return;
+    XLSSheet& sheet = m_sheet->Data();
+    XLSBook& book = m_sheet->Workbook().Data();
+    if (value.empty()) {
+        forEachCell(m_row1, m_col1, m_row2, m_col2, [&](int r, int c) {
+            if (Cell* cell = sheet.find(r, c)) {
+                cell->kind = CellKind::Blank;
+                cell->formula.reset();
+            }
+        });
+        return;
+    }
+    std::optional<CompiledFormula> formula;
+    std::string text = value;
+    if (value[0] == '=')
+        formula = compileFormula(std::string_view(value).substr(1));
+    else if (value[0] == '\'')
+        text = value.substr(1);
+    text = clipText(text);
+    bool wrap = text.find('\n') != std::string::npos;
+    std::uint32_t index = formula ? 0 : book.internString(text);
+    forEachCell(m_row1, m_col1, m_row2, m_col2, [&](int r, int c) {
+        Cell& cell = sheet.obtain(r, c);
+        if (formula) {
+            auto f = std::make_unique<Formula>();
+            f->tokens = formula->tokens;
+            f->isSum = true;
+            f->areas = formula->areas;
+            cell.kind = CellKind::Formula;
+            cell.formula = std::move(f);
+        } else {
+            cell.formula.reset();
+            cell.kind = CellKind::Text;
+            cell.text = index;
+            if (wrap)
+                cell.xf = deriveXf(book, cell.xf, XfChange::Wrap);
+        }
+    });
+}
+
+void IXLSRange::SetValue(const XLSValue& value)
+{
+    if (value.IsNumber())
+        SetValue(value.Number());
+    else
+        SetValue(value.Text());
+}
+
+namespace {
+
+void applyXf(IXLSWorksheet* ws, int row1, int col1, int row2, int col2,
+             const std::function<std::uint16_t(std::uint16_t xf, int row, int col)>& change)
+{
+    if (!ws)
+        return;
+    XLSSheet& sheet = ws->Data();
+    forEachCell(row1, col1, row2, col2, [&](int r, int c) {
+        Cell& cell = sheet.obtain(r, c);
+        cell.xf = change(cell.xf, r + 1, c + 1);
+    });
+}
+
+} // namespace
+
+void IXLSRange::SetFormulaHidden(bool hidden)
+{
+    if (!m_sheet)
+        return;
+    XLSBook& book = m_sheet->Workbook().Data();
+    applyXf(m_sheet, m_row1, m_col1, m_row2, m_col2, [&](std::uint16_t xf, int, int) {
+        return deriveXf(book, xf, hidden ? XfChange::Hidden : XfChange::NotHidden);
+    });
+}
+
+void IXLSRange::SetBold(bool bold)
+{
+    if (!m_sheet)
+        return;
+    XLSBook& book = m_sheet->Workbook().Data();
+    applyXf(m_sheet, m_row1, m_col1, m_row2, m_col2, [&](std::uint16_t xf, int, int) {
+        return deriveXf(book, xf, bold ? XfChange::Bold : XfChange::NotBold);
+    });
+}
+
+void IXLSRange::SetWrapText(bool wrap)
+{
+    if (!m_sheet)
+        return;
+    XLSBook& book = m_sheet->Workbook().Data();
+    applyXf(m_sheet, m_row1, m_col1, m_row2, m_col2, [&](std::uint16_t xf, int, int) {
+        return deriveXf(book, xf, wrap ? XfChange::Wrap : XfChange::NoWrap);
+    });
+}
+
+void IXLSRange::SetInteriorColor(std::uint32_t colorref)
+{
+    if (!m_sheet)
+        return;
+    XLSBook& book = m_sheet->Workbook().Data();
+    // 0x00BBGGRR -> 0x00RRGGBB
+    std::uint32_t rgb = ((colorref & 0xFF) << 16) | (colorref & 0xFF00) | ((colorref >> 16) & 0xFF);
+    std::uint8_t index = paletteIndexFor(book, rgb);
+    applyXf(m_sheet, m_row1, m_col1, m_row2, m_col2, [&](std::uint16_t xf, int, int) {
+        return deriveXf(book, xf, XfChange::Fill, index);
+    });
+}
+
+void IXLSRange::SetBorderLineStyle(int index, int style)
+{
+    if (!m_sheet || (index != xlBordersOuter && index != xlBordersInside))
+        return;
+    XLSBook& book = m_sheet->Workbook().Data();
+    std::uint32_t dg = style == xlContinuous ? 1 : 0;
+    const bool outer = index == xlBordersOuter;
+    applyXf(m_sheet, m_row1, m_col1, m_row2, m_col2, [&](std::uint16_t xf, int r, int c) {
+        // Edges: bit 0 left, 1 right, 2 top, 3 bottom.
+        std::uint32_t edges = 0;
+        if (outer) {
+            edges |= (c == m_col1 ? 1u : 0u) | (c == m_col2 ? 2u : 0u) | (r == m_row1 ? 4u : 0u) |
+                     (r == m_row2 ? 8u : 0u);
+        } else {
+            edges |= (c > m_col1 ? 1u : 0u) | (c < m_col2 ? 2u : 0u) | (r > m_row1 ? 4u : 0u) |
+                     (r < m_row2 ? 8u : 0u);
+        }
+        if (edges == 0)
+            return xf;
+        return deriveXf(book, xf, XfChange::Border, edges | (dg << 4));
+    });
+}
+
+// ---- IXLSWorksheet --------------------------------------------------------------
+
+std::string IXLSWorksheet::Name() const
+{
+    return m_sheet->name;
+}
+
+IXLSRange IXLSWorksheet::Cells(int row, int col)
+{
+    return IXLSRange(this, row, col, row, col);
+}
+
+IXLSRange IXLSWorksheet::RCRange(int row1, int col1, int row2, int col2)
+{
+    return IXLSRange(this, row1, col1, row2, col2);
+}
+
+IXLSRange IXLSWorksheet::UsedRange()
+{
+    int firstRow = -1, lastRow = -1, firstCol = kMaxColumns, lastCol = -1;
+    for (const auto& [row, data] : m_sheet->rows) {
+        if (data.cells.empty())
+            continue;
+        if (firstRow < 0)
+            firstRow = row;
+        lastRow = row;
+        firstCol = std::min<int>(firstCol, data.cells.front().col);
+        lastCol = std::max<int>(lastCol, data.cells.back().col);
+    }
+    if (firstRow < 0)
+        return IXLSRange(this, 1, 1, 1, 1);
+    return IXLSRange(this, firstRow + 1, firstCol + 1, lastRow + 1, lastCol + 1);
+}
+
+// ---- TXLSWorkbook ---------------------------------------------------------------
 
 TXLSWorkbook::TXLSWorkbook() = default;
 TXLSWorkbook::~TXLSWorkbook() = default;
-int TXLSWorkbook::Open(const std::string&) { return xlsCannotOpen; }
-int TXLSWorkbook::OpenFromMemory(const void*, std::size_t) { return xlsNotCompound; }
-int TXLSWorkbook::SheetCount() const { return 0; }
-IXLSWorksheet* TXLSWorkbook::WorkSheets(int) { return nullptr; }
-void TXLSWorkbook::SaveAs(const std::string& path) { throw std::runtime_error("cannot save " + path); }
-std::string TXLSWorkbook::SaveToMemory() { return {}; }
-void TXLSWorkbook::adopt(std::unique_ptr<XLSBook> book) { m_book = std::move(book); }
+
+namespace {
+
+constexpr std::uintmax_t kMaxFileSize = 512u << 20;
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+} // namespace
+
+int TXLSWorkbook::Open(const std::string& path)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        m_lastError = "cannot open " + path;
+        return xlsCannotOpen;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        m_lastError = "cannot open " + path + ": " + std::strerror(errno);
+        return xlsCannotOpen;
+    }
+    auto size = std::filesystem::file_size(path, ec);
+    if (ec) {
+        m_lastError = "cannot open " + path;
+        return xlsCannotOpen;
+    }
+    if (size > kMaxFileSize) {
+        m_lastError = path + " is too large for a workbook";
+        return xlsCorrupt;
+    }
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+        m_lastError = "cannot read " + path;
+        return xlsCannotOpen;
+    }
+    return OpenFromMemory(bytes.data(), bytes.size());
+}
+
+int TXLSWorkbook::OpenFromMemory(const void* data, std::size_t size)
+{
+    m_lastError.clear();
+    auto book = std::make_unique<XLSBook>();
+    std::string error;
+    if (!readCompoundDocument(data, size, book->container, error)) {
+        m_lastError = error;
+        return xlsNotCompound;
+    }
+    auto& entries = book->container.entries;
+    auto workbook = std::find_if(entries.begin(), entries.end(), [](const CompoundEntry& e) {
+        return !e.storage && equalsIgnoreCase(e.name, "Workbook");
+    });
+    if (workbook == entries.end()) {
+        m_lastError = "no BIFF8 workbook stream";
+        return xlsNoWorkbook;
+    }
+    std::string stream = std::move(workbook->data);
+    entries.erase(workbook);
+    try {
+        readWorkbookStream(stream, *book);
+    } catch (const UnsupportedError& e) {
+        m_lastError = e.what();
+        return xlsNoWorkbook;
+    } catch (const std::exception& e) {
+        m_lastError = e.what();
+        return xlsCorrupt;
+    }
+    adopt(std::move(book));
+    return xlsOpenOk;
+}
+
+void TXLSWorkbook::adopt(std::unique_ptr<XLSBook> book)
+{
+    m_book = std::move(book);
+    for (auto& sheet : m_book->sheets)
+        sheet->api = std::make_unique<IXLSWorksheet>(*this, *sheet);
+}
+
+int TXLSWorkbook::SheetCount() const
+{
+    return m_book ? static_cast<int>(m_book->sheets.size()) : 0;
+}
+
+IXLSWorksheet* TXLSWorkbook::WorkSheets(int index1)
+{
+    if (index1 < 1 || index1 > SheetCount())
+        return nullptr;
+    return m_book->sheets[static_cast<std::size_t>(index1 - 1)]->api.get();
+}
+
+std::string TXLSWorkbook::SaveToMemory()
+{
+    if (!m_book)
+        throw std::runtime_error("the workbook is empty: nothing to save");
+    CompoundDocument document;
+    document.rootClassId = m_book->container.rootClassId;
+    CompoundEntry stream;
+    stream.name = "Workbook";
+    stream.data = writeWorkbookStream(*m_book);
+    document.entries.push_back(std::move(stream));
+    for (const CompoundEntry& e : m_book->container.entries)
+        document.entries.push_back(e);
+    return writeCompoundDocument(document);
+}
+
+void TXLSWorkbook::SaveAs(const std::string& path)
+{
+    std::string bytes;
+    try {
+        bytes = SaveToMemory();
+    } catch (const std::exception& e) {
+        throw std::runtime_error("cannot save the workbook as " + path + ": " + e.what());
+    }
+    std::string temp = path + ".XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0)
+        throw std::runtime_error("cannot save the workbook as " + path + ": " + std::strerror(errno));
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    int error = 0;
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            break;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (!error && ::fchmod(fd, 0666 & ~mask) != 0)
+        error = errno;
+    if (::close(fd) != 0 && !error)
+        error = errno;
+    if (!error && std::rename(temp.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error) {
+        ::unlink(temp.c_str());
+        throw std::runtime_error("cannot save the workbook as " + path + ": " + std::strerror(error));
+    }
+}
