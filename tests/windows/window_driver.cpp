@@ -1,0 +1,111 @@
+#include "window_driver.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "windows/animation_module.h"
+#include "windows/upper_case_edit.h"
+
+ModalDriver::ModalDriver()
+{
+    qApp->installEventFilter(this);
+    connect(&m_timer, &QTimer::timeout, this, &ModalDriver::poll);
+    m_timer.start(10);
+}
+
+ModalDriver::~ModalDriver() { qApp->removeEventFilter(this); }
+
+bool ModalDriver::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show) {
+        if (auto* window = qobject_cast<TfrmMessage*>(watched))
+            m_shown.push_back(window);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ModalDriver::poll()
+{
+    if (m_shown.empty())
+        return;
+    TfrmMessage* window = m_shown.front();
+    if (!window->isVisible() || IsAnimating(window) || AlphaBlendValue(window) != 255)
+        return;
+    m_shown.pop_front();
+    SeenMessage seen;
+    seen.mode = window->MsgType();
+    seen.page = window->pcMessage->currentWidget();
+    seen.title = window->lblInfo->text();
+    seen.errorText = window->lblError->text();
+    seen.messageText = window->lblMessage->text();
+    seen.login = window->edtLogin->text();
+    seen.password = window->edtPassword->text();
+    seen.locale = window->lblLocale->text();
+    seen.localeVisible = window->lblLocale->isVisible();
+    seen.size = window->size();
+    seen.position = window->pos();
+    m_seen.push_back(seen);
+    if (m_steps.empty()) {
+        ++m_unexpected;
+        window->btnCloseClick();
+        return;
+    }
+    Step step = std::move(m_steps.front());
+    m_steps.pop_front();
+    step(window);
+}
+
+void TypeText(QWidget* widget, const QString& text)
+{
+    for (const QChar ch : text) {
+        QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+}
+
+void PressKey(QWidget* widget, int key)
+{
+    QTest::sendKeyEvent(QTest::Press, widget, static_cast<Qt::Key>(key), QString(), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Release, widget, static_cast<Qt::Key>(key), QString(), Qt::NoModifier);
+}
+
+ModalDriver::Step PressEsc()
+{
+    return [](TfrmMessage* window) { PressKey(window, Qt::Key_Escape); };
+}
+
+ModalDriver::Step PressEnter()
+{
+    return [](TfrmMessage* window) { PressKey(window, Qt::Key_Return); };
+}
+
+ModalDriver::Step ClickClose()
+{
+    return [](TfrmMessage* window) { QTest::mouseClick(window->btnClose, Qt::LeftButton); };
+}
+
+ModalDriver::Step LogIn(const QString& login, const QString& password)
+{
+    return [login, password](TfrmMessage* window) {
+        TypeText(window->edtLogin, login);
+        TypeText(window->edtPassword, password);
+        PressKey(window->edtPassword, Qt::Key_Return);
+    };
+}
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
