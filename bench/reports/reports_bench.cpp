@@ -1,0 +1,245 @@
+// Times every statistics report and every case-list export against the
+// development server with its demo data (by default 20,000 cases and ten times
+// that), or against any server of the framework named with --server.
+//
+// For each report it prints the wall time, the time spent waiting for the
+// server's answers (inside the HTTP exchange), the share of the wall time the
+// client spends on its own work, and the peak resident memory during the report.
+//
+//   reports_bench [--sizes 20000,200000] [--from 2015-01-01] [--to 2030-12-31]
+//                 [--server HOST:PORT --user NAME --password TEXT] [--out DIR]
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "records/date_time.h"
+#include "records/model.h"
+#include "reports/recs_export.h"
+#include "reports/stat_report.h"
+#include "server_link/connection.h"
+#include "server_link/http_client.h"
+#include "server_link/program_folders.h"
+#include "server_link/session_auth.h"
+#include "tests/support/dev_server.h"
+
+namespace fs = std::filesystem;
+using WallClock = std::chrono::steady_clock;
+
+namespace {
+
+// Wraps the real transport and adds up the time spent in exchanges.
+class TimingTransport final : public HttpTransport {
+public:
+    explicit TimingTransport(std::unique_ptr<HttpTransport> inner) : m_inner(std::move(inner)) {}
+    HttpResponse Request(std::string_view method, std::string_view target, std::string_view body,
+                         std::string_view contentType) override
+    {
+        const auto start = WallClock::now();
+        HttpResponse response = m_inner->Request(method, target, body, contentType);
+        m_waited += WallClock::now() - start;
+        ++m_requests;
+        return response;
+    }
+    std::chrono::duration<double> Waited() const { return m_waited; }
+    long Requests() const { return m_requests; }
+    void Reset()
+    {
+        m_waited = {};
+        m_requests = 0;
+    }
+
+private:
+    std::unique_ptr<HttpTransport> m_inner;
+    std::chrono::duration<double> m_waited{};
+    long m_requests = 0;
+};
+
+// Peak resident memory since the last reset, in MiB (VmHWM; reset through
+// /proc/self/clear_refs where the kernel allows it).
+void ResetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double PeakMemoryMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+std::optional<TDateTime> ParseDate(const std::string& text)
+{
+    int y = 0, m = 0, d = 0;
+    if (std::sscanf(text.c_str(), "%d-%d-%d", &y, &m, &d) != 3)
+        return std::nullopt;
+    return TryEncodeDateTime({y, m, d});
+}
+
+struct Job {
+    std::string name;
+    std::function<std::string()> run;
+};
+
+struct Options {
+    std::vector<int> sizes = {20000, 200000};
+    std::string server; // HOST:PORT; empty: start the development server
+    std::string user = "ДЗО";
+    std::string password = "DZO1";
+    std::string out;
+    TDateTime from = EncodeDate(2015, 1, 1);
+    TDateTime to = Today();
+};
+
+Options ParseOptions(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc)
+                throw std::invalid_argument(a + " needs a value");
+            return argv[++i];
+        };
+        if (a == "--sizes") {
+            o.sizes.clear();
+            std::stringstream list(value());
+            std::string item;
+            while (std::getline(list, item, ','))
+                o.sizes.push_back(std::stoi(item));
+        } else if (a == "--server") {
+            o.server = value();
+        } else if (a == "--user") {
+            o.user = value();
+        } else if (a == "--password") {
+            o.password = value();
+        } else if (a == "--out") {
+            o.out = value();
+        } else if (a == "--from" || a == "--to") {
+            const auto date = ParseDate(value());
+            if (!date)
+                throw std::invalid_argument(a + " takes yyyy-mm-dd");
+            (a == "--from" ? o.from : o.to) = *date;
+        } else {
+            throw std::invalid_argument("unknown option " + a);
+        }
+    }
+    return o;
+}
+
+void RunAll(const std::string& host, const std::string& port, const Options& o,
+            const std::string& label)
+{
+    Model = CreateModel();
+    auto transport = std::make_unique<TimingTransport>(std::make_unique<CurlTransport>(host, port));
+    TimingTransport* timing = transport.get();
+    Client = std::make_unique<TSQLHttpClient>(std::move(transport), *Model,
+                                              std::make_shared<SystemClock>(),
+                                              std::make_unique<ThreadScheduler>());
+    if (!Client->SetUser(o.user, o.password))
+        throw std::runtime_error("login refused for " + o.user);
+
+    const std::vector<Job> jobs = {
+        {"appendix 1", [&] { return MakeStatReport(false, 1, 0, o.from, o.to); }},
+        {"appendix 2", [&] { return MakeStatReport(false, 2, 0, o.from, o.to); }},
+        {"appendix 3", [&] { return MakeStatReport(false, 3, 0, o.from, o.to); }},
+        {"appendix 4 (stocks)", [&] { return MakeStatReport(false, 4, 0, o.from, o.to); }},
+        {"treatments (kind 5)", [&] { return MakeStatReport(false, 5, 0, o.from, o.to); }},
+        {"work report (kind 10)", [&] { return MakeStatReport(false, 10, 0, o.from, o.to); }},
+        {"region report (kind 12)", [&] { return MakeStatReport(false, 12, 0, o.from, o.to); }},
+        {"export mode 1 (all)", [&] { return ExportRecsList(1, 0, o.from, o.to); }},
+        {"export mode 2 (unconfirmed)", [&] { return ExportRecsList(2, 0, o.from, o.to); }},
+        {"export mode 3 (check)", [&] { return ExportRecsList(3, 0, o.from, o.to); }},
+    };
+    std::cout << "\n" << label << "\n";
+    std::cout << fmt::format("| {:<28} | {:>9} | {:>9} | {:>9} | {:>8} | {:>9} | {:>9} |\n",
+                             "report", "wall ms", "server ms", "client ms", "client %",
+                             "requests", "peak MiB");
+    std::cout << "|" << std::string(30, '-') << "|" << std::string(11, '-') << "|"
+              << std::string(11, '-') << "|" << std::string(11, '-') << "|"
+              << std::string(10, '-') << "|" << std::string(11, '-') << "|"
+              << std::string(11, '-') << "|\n";
+    for (const Job& job : jobs) {
+        timing->Reset();
+        ResetPeakMemory();
+        const auto start = WallClock::now();
+        std::string path;
+        try {
+            path = job.run();
+        } catch (const std::exception& e) {
+            std::cout << "| " << job.name << " failed: " << e.what() << "\n";
+            continue;
+        }
+        const double wall = std::chrono::duration<double>(WallClock::now() - start).count();
+        const double waited = timing->Waited().count();
+        const double own = wall - waited;
+        std::cout << fmt::format("| {:<28} | {:>9.1f} | {:>9.1f} | {:>9.1f} | {:>7.1f}% | {:>9} | {:>9.1f} |{}\n",
+                                 job.name, wall * 1000, waited * 1000, own * 1000,
+                                 wall > 0 ? own / wall * 100 : 0.0, timing->Requests(),
+                                 PeakMemoryMiB(), path.empty() ? " (no workbook)" : "");
+        std::cout.flush();
+    }
+    Client.reset();
+    Model.reset();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        const Options o = ParseOptions(argc, argv);
+        const std::string exeDir = ExecutableDir();
+        if (!std::getenv("TRIMELON_BIN_DIR"))
+            setenv("TRIMELON_BIN_DIR", exeDir.c_str(), 1);
+        DataDir = exeDir + "data/";
+        const fs::path out = o.out.empty() ? fs::current_path() / "reports-bench-out" : fs::path(o.out);
+        std::cout << "period " << DateTimeToIso(o.from) << " .. " << DateTimeToIso(o.to)
+                  << " (entry time); workbooks in " << out.string() << "\n";
+
+        if (!o.server.empty()) {
+            const auto colon = o.server.rfind(':');
+            if (colon == std::string::npos)
+                throw std::invalid_argument("--server takes HOST:PORT");
+            fs::create_directories(out);
+            ExportDir = out.string() + "/";
+            RunAll(o.server.substr(0, colon), o.server.substr(colon + 1), o,
+                   "server " + o.server);
+            return 0;
+        }
+        for (int cases : o.sizes) {
+            const auto started = WallClock::now();
+            trimelon::testing::DevServer server(
+                {"--seed", "demo", "--orgs", "40", "--cases", std::to_string(cases)});
+            const double seeding = std::chrono::duration<double>(WallClock::now() - started).count();
+            const fs::path folder = out / (std::to_string(cases) + "-cases");
+            fs::create_directories(folder);
+            ExportDir = folder.string() + "/";
+            RunAll(server.host(), server.portText(), o,
+                   fmt::format("development server, 40 organisations, {} cases (started in {:.1f} s)",
+                               cases, seeding));
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "reports_bench: " << e.what() << "\n";
+        return 1;
+    }
+}
