@@ -13,6 +13,7 @@ namespace devserver {
 
 struct BlobValue {
     std::string bytes;
+    bool operator==(const BlobValue&) const = default;
 };
 
 // NULL, 64-bit integer, double, UTF-8 text or BLOB.
