@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QHash>
 #include <QPalette>
 #include <QPointer>
@@ -101,7 +102,9 @@ void SetAlphaBlendValue(QWidget* form, int alpha)
 {
     alpha = std::clamp(alpha, 0, 255);
     form->setProperty(AlphaProperty, alpha);
-    form->setWindowOpacity(alpha / 255.0);
+    // The offscreen platform (tests) keeps no opacity; the value above is the truth.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        form->setWindowOpacity(alpha / 255.0);
 }
 
 void AnimateColor(QWidget* control, const QColor& color, TAnonymNotifyEvent onComplete)

@@ -1,0 +1,148 @@
+// The animation helpers: targets reached, the cancellation rule, completion
+// callbacks, and the shake ending where it started.
+#include <QElapsedTimer>
+#include <QTest>
+
+#include "window_driver.h"
+#include "windows/animation_module.h"
+
+class AnimationTest : public QObject {
+    Q_OBJECT
+private slots:
+    void reachesTargetAndCallsBackOnce_data();
+    void reachesTargetAndCallsBackOnce();
+    void laterAnimationCancelsEarlierCallback();
+    void verticalMoveKeepsLeftAfterCancelledSlide();
+    void shakeEndsAtStartAndStopsFade();
+    void easeInStartsSlowly();
+};
+
+void AnimationTest::reachesTargetAndCallsBackOnce_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("sameAsCurrent");
+    QTest::newRow("fade") << "fade" << false;
+    QTest::newRow("fade to the current opacity") << "fade" << true;
+    QTest::newRow("colour") << "colour" << false;
+    QTest::newRow("colour to the current colour") << "colour" << true;
+    QTest::newRow("slide") << "slide" << false;
+}
+
+void AnimationTest::reachesTargetAndCallsBackOnce()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, sameAsCurrent);
+    QWidget window(nullptr, Qt::FramelessWindowHint);
+    window.setGeometry(200, 200, 300, 200);
+    SetAlphaBlendValue(&window, 0);
+    SetPanelColor(&window, QColor(240, 240, 240));
+    window.show();
+
+    int calls = 0;
+    QWidget* sender = nullptr;
+    auto callback = [&](QWidget* w) {
+        ++calls;
+        sender = w;
+    };
+    QElapsedTimer timer;
+    timer.start();
+    std::function<bool()> reached;
+    if (kind == "fade") {
+        const int target = sameAsCurrent ? 0 : 255;
+        AnimateAlphaBlend(&window, target, callback);
+        reached = [&window, target]() { return AlphaBlendValue(&window) == target; };
+    } else if (kind == "colour") {
+        const QColor target = sameAsCurrent ? QColor(240, 240, 240) : QColor(255, 128, 0);
+        AnimateColor(&window, target, callback);
+        reached = [&window, target]() { return PanelColor(&window) == target; };
+    } else {
+        AnimateMove(&window, 600, false, callback);
+        reached = [&window]() { return window.pos() == QPoint(600, 200); };
+    }
+    QVERIFY(WaitFor([&]() { return calls > 0; }));
+    // The callback comes at the end of the duration, after the final value.
+    QVERIFY(timer.elapsed() >= AnimationDuration - 20);
+    QTest::qWait(50);  // the window system reports the last move a little later
+    QVERIFY(reached());
+    QCOMPARE(sender, &window);
+    QTest::qWait(100);
+    QCOMPARE(calls, 1);
+}
+
+void AnimationTest::laterAnimationCancelsEarlierCallback()
+{
+    QWidget window(nullptr, Qt::FramelessWindowHint);
+    SetAlphaBlendValue(&window, 255);
+    window.show();
+    QStringList calls;
+    AnimateAlphaBlend(&window, 0, [&calls](QWidget*) { calls << "first"; });
+    QTest::qWait(100);
+    const int reachedByFirst = AlphaBlendValue(&window);
+    QVERIFY(reachedByFirst > 0);
+    AnimateAlphaBlend(&window, 0, [&calls](QWidget*) { calls << "second"; });
+    // The second fade goes on from where the first stood.
+    QVERIFY(AlphaBlendValue(&window) <= reachedByFirst);
+    QVERIFY(WaitFor([&]() { return !calls.isEmpty(); }));
+    QTest::qWait(AnimationDuration + 50);
+    QCOMPARE(calls, QStringList{"second"});
+    QCOMPARE(AlphaBlendValue(&window), 0);
+}
+
+void AnimationTest::verticalMoveKeepsLeftAfterCancelledSlide()
+{
+    QWidget window(nullptr, Qt::FramelessWindowHint);
+    window.setGeometry(100, 100, 200, 100);
+    window.show();
+    AnimateMove(&window, 700, false);
+    QTest::qWait(150);
+    const int leftWhenStopped = window.x();
+    QVERIFY(leftWhenStopped > 100 && leftWhenStopped < 700);
+    bool done = false;
+    AnimateMove(&window, 400, true, [&done](QWidget*) { done = true; });
+    QVERIFY(WaitFor([&]() { return done; }));
+    QTest::qWait(50);
+    QCOMPARE(window.pos(), QPoint(leftWhenStopped, 400));
+    QCOMPARE(window.size(), QSize(200, 100));
+}
+
+void AnimationTest::shakeEndsAtStartAndStopsFade()
+{
+    QWidget window(nullptr, Qt::FramelessWindowHint);
+    window.setGeometry(300, 300, 200, 100);
+    SetAlphaBlendValue(&window, 0);
+    window.show();
+    AnimateAlphaBlend(&window, 255);
+    QTest::qWait(120);
+    ShakeForm(&window);
+    const int opacityAtShake = AlphaBlendValue(&window);
+    QSet<QPoint> positions;
+    QElapsedTimer timer;
+    timer.start();
+    while (IsAnimating(&window) && timer.elapsed() < 2000) {
+        positions.insert(window.pos());
+        QTest::qWait(5);
+    }
+    QTest::qWait(50);  // the window system reports the last move a little later
+    QCOMPARE(window.pos(), QPoint(300, 300));
+    QVERIFY2(positions.size() > 2, "the window must move while it shakes");
+    for (const QPoint& p : positions) {
+        QVERIFY(qAbs(p.x() - 300) <= 5 && qAbs(p.y() - 300) <= 5);
+        QCOMPARE(p.x() - 300, p.y() - 300);  // both axes in step
+    }
+    QCOMPARE(AlphaBlendValue(&window), opacityAtShake);
+}
+
+void AnimationTest::easeInStartsSlowly()
+{
+    QWidget window(nullptr, Qt::FramelessWindowHint);
+    window.setGeometry(0, 0, 100, 100);
+    window.show();
+    AnimateMove(&window, 1000, false);
+    QTest::qWait(AnimationDuration / 2);
+    // Quadratic ease-in: at half the time a quarter of the way, well short of half.
+    QVERIFY2(window.x() < 400, qPrintable(QString::number(window.x())));
+    QVERIFY(WaitFor([&]() { return window.x() == 1000; }));
+}
+
+QTEST_MAIN(AnimationTest)
+#include "animation_test.moc"
