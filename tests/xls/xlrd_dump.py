@@ -45,7 +45,8 @@ def main():
                        "merged": [list(m) for m in sheet.merged_cells],
                        "colwidths": {str(k): v.width for k, v in sheet.colinfo_map.items() if k < 40},
                        "cells": cells})
-    json.dump({"sheets": sheets}, sys.stdout, ensure_ascii=False)
+    json.dump({"sheets": sheets, "xf_count": len(book.xf_list), "font_count": len(book.font_list)},
+              sys.stdout, ensure_ascii=False)
 
 
 main()

@@ -1,0 +1,181 @@
+// The case-list exports end to end against the development server and the
+// fixture of tests/data/reports/fixture.sql, read back with python3-xlrd.
+
+#include <algorithm>
+#include <set>
+
+#include "records/date_time.h"
+#include "reports/recs_export.h"
+#include "reports/text_case.h"
+#include "tests/reports/report_fixture.h"
+
+using namespace reports_testing;
+
+namespace {
+
+const TDateTime May1 = EncodeDate(2022, 5, 1);
+const TDateTime May31 = EncodeDate(2022, 5, 31);
+
+// The sheet row of the case whose surname (column P + 2) is fam.
+int FindRow(const XlsSheet& sheet, int p, const std::string& fam, const std::string& im)
+{
+    for (int r = 2; r <= sheet.rows; ++r)
+        if (sheet.Text(r, p + 2) == fam && sheet.Text(r, p + 3) == im)
+            return r;
+    return 0;
+}
+
+std::multiset<std::string> Surnames(const XlsSheet& sheet, int p)
+{
+    std::multiset<std::string> names;
+    for (int r = 2; r <= sheet.rows; ++r)
+        names.insert(sheet.Text(r, p + 2));
+    return names;
+}
+
+// Running numbers 1..n down column 1.
+void ExpectNumbered(const XlsSheet& sheet)
+{
+    for (int r = 2; r <= sheet.rows; ++r)
+        EXPECT_TRUE(CellIs(sheet, r, 1, static_cast<double>(r - 1)));
+}
+
+} // namespace
+
+TEST(RecsExportTest, EveryCaseOfThePeriodWithAllItsFields)
+{
+    ReportServer env;
+    const std::string path = ExportRecsList(1, 0, May1, May31);
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(fs::path(path).parent_path().string() + "/", ExportDir);
+    EXPECT_EQ(fs::path(path).filename().string().rfind("список дп ", 0), 0u) << path;
+    const XlsSheet sheet = ReadWorkbook(path).sheets.at(0);
+
+    // Entered in May, across all organisations (the inactive one's case 24 too);
+    // cases 18 and 19 have bite places the dictionary lacks and are left out.
+    const std::multiset<std::string> expected = {
+        "Иванов", "Иванов ", "Петрова", "Сидоров", "Сидорова", "Кузнецов", "Смирнов",
+        "Волков", "Зайцева", "Лебедев", "Козлов", "Новикова", "Орлов", "Павлов",
+        "Романова", "Соколов", "Фомина", "Широкова", "Яковлев", "Абрамов"};
+    EXPECT_EQ(Surnames(sheet, 1), expected);
+    ExpectNumbered(sheet);
+
+    const int row = FindRow(sheet, 1, "Иванов", "Иван");
+    ASSERT_NE(row, 0);
+    const std::vector<std::string> first = {
+        "Городская больница №1", "Иванов", "Иван", "Иванович", "15.03.1990", "М", "Н",
+        "03.05.2022 14:25", "04.05.2022", "04.05.2022 09:10", "04.05.2022", "",
+        "Д", "Н", "Н", "Д", "Н", "Н", "Д", "Н", "Н", "Д", "Н", "Н",
+        "Лес", "Заречный район", "Сосновка", "Лесная", "5", "12", "ГОЛОВА", "первичный"};
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        const int col = 2 + static_cast<int>(i);
+        if (first[i].empty())
+            EXPECT_TRUE(CellIs(sheet, row, col, Expected{}));
+        else
+            EXPECT_TRUE(CellIs(sheet, row, col, first[i]));
+    }
+
+    // Children is worked out from the birth and attack dates, not the stored flag.
+    const struct {
+        const char* fam;
+        const char* im;
+        const char* children;
+        const char* place;
+        std::optional<Rgb> fill;
+    } cases[] = {
+        {"Иванов", "Иван", "Н", "Лес", PersonRed},     // tick and person: the person wins
+        {"Иванов ", "Иван", "Н", "Дача", std::nullopt}, // stored "Д", aged 32
+        {"Сидоров", "Пётр", "Д", "Двор", PersonRed},    // 17 on the attack day
+        {"Сидорова", "Мария", "Н", "Кладбище", PersonRed}, // 18 on the attack day
+        {"Яковлев", "Борис", "Н", "Лес", TickPink},      // tick infection only
+        {"Смирнов", "Артём", "Д", "Поле", PersonRed},    // place name from the dictionary
+        {"Лебедев", "Игорь", "Д", "Город", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fam);
+        const int r = FindRow(sheet, 1, c.fam, c.im);
+        ASSERT_NE(r, 0);
+        EXPECT_TRUE(CellIs(sheet, r, 8, std::string(c.children)));
+        EXPECT_TRUE(CellIs(sheet, r, 26, std::string(c.place)));
+        for (int col : {1, 17, 33})
+            EXPECT_EQ(FillText(sheet.At(r, col).fill), FillText(c.fill)) << "column " << col;
+    }
+}
+
+TEST(RecsExportTest, UnconfirmedInfectionsListOnlyCasesWithBothPersonTestsNegative)
+{
+    ReportServer env;
+    const std::string path = ExportRecsList(2, 0, May1, May31);
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(fs::path(path).filename().string().rfind("список дп ", 0), 0u) << path;
+    const XlsSheet sheet = ReadWorkbook(path).sheets.at(0);
+    // Case 10 (borreliosis, ELISA "Н", PCR empty) and case 9 (ELISA "Д") are not
+    // listed.
+    EXPECT_EQ(Surnames(sheet, 1), (std::multiset<std::string>{"Петрова", "Смирнов", "Абрамов"}));
+    ExpectNumbered(sheet);
+}
+
+TEST(RecsExportTest, CheckListsPersonsEnteredTwiceInThePeriod)
+{
+    ReportServer env;
+    const struct {
+        const char* title;
+        int basis;
+        TDateTime from, to;
+        std::multiset<std::string> surnames;
+    } cases[] = {
+        // Names are trimmed for the key: "Иванов " and " Иванович" match.
+        {"entered in May", 0, May1, May31, {"Иванов", "Иванов "}},
+        {"attacked in May", 1, May1, May31, {"Иванов", "Иванов "}},
+        // Сидоров was bitten again in June: with June in the period both count.
+        {"attacked in May or June", 1, May1, EncodeDate(2022, 6, 30),
+         {"Иванов", "Иванов ", "Сидоров", "Сидоров"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const std::string path = ExportRecsList(3, c.basis, c.from, c.to);
+        ASSERT_FALSE(path.empty());
+        EXPECT_EQ(fs::path(path).filename().string().rfind("список дп_проверка ", 0), 0u) << path;
+        const XlsSheet sheet = ReadWorkbook(path).sheets.at(0);
+        EXPECT_EQ(Surnames(sheet, 2), c.surnames);
+        ExpectNumbered(sheet);
+        const int row = FindRow(sheet, 2, "Иванов", "Иван");
+        ASSERT_NE(row, 0);
+        EXPECT_TRUE(CellIs(sheet, row, 3, std::string("ИвановИванИванович1990-03-15")));
+        EXPECT_TRUE(CellIs(sheet, row, 34, std::string("первичный")));
+    }
+}
+
+TEST(RecsExportTest, NoFileWithoutCasesOrWhenTheQueryFails)
+{
+    {
+        ReportServer env;
+        for (int mode : {1, 2, 3, 7})
+            EXPECT_EQ(ExportRecsList(mode, 0, EncodeDate(2021, 5, 1), EncodeDate(2021, 5, 31)), "")
+                << "mode " << mode;
+        EXPECT_TRUE(fs::is_empty(env.Folder() / "export"));
+    }
+    {
+        ReportServer env({"--fail-sql", "inner join MestoUkusa"});
+        for (int mode : {1, 2, 3})
+            EXPECT_EQ(ExportRecsList(mode, 0, May1, May31), "") << "mode " << mode;
+        EXPECT_TRUE(fs::is_empty(env.Folder() / "export"));
+    }
+}
+
+TEST(RecsExportTest, UpperCaseOfBitePlaceTexts)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"голова", "ГОЛОВА"},
+        {"ёлка и Ёж", "ЁЛКА И ЁЖ"},
+        {"left arm, ä", "LEFT ARM, Ä"},
+        {"ГОЛЕНЬ 2", "ГОЛЕНЬ 2"},
+        {"", ""},
+        {"\xff\xfe", "\xff\xfe"}, // not UTF-8: left alone
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Utf8UpperCase(c.in), c.out) << c.in;
+}
