@@ -183,7 +183,7 @@ HttpResponse RestApi::Handle(const HttpRequest& request)
     const Session& session = signedRequest.session;
 
     auto fromStore = [&](const StoreAnswer& a) {
-        if (a.status >= 400)
+        if (a.status >= 400 && a.body.empty())
             return WithCommonHeaders(ErrorAnswer(a.status));
         return WithCommonHeaders(Json(a.status, a.body));
     };

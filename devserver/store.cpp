@@ -929,12 +929,13 @@ StoreAnswer Store::Batch(const TableDef* table, std::string_view json)
             }
             case BatchItem::Update: {
                 std::int64_t id = 0;
-                if (!item.value.empty() && IsIdName(item.value.begin().key()) &&
-                    item.value.begin().value().is_number_integer())
-                    id = item.value.begin().value().get<std::int64_t>();
-                nlohmann::json rest = item.value;
-                for (auto name : {"ID", "RowID", "id", "rowid", "Id", "RowId"})
-                    rest.erase(name);
+                nlohmann::json rest = nlohmann::json::object();
+                for (auto it = item.value.begin(); it != item.value.end(); ++it) {
+                    if (IsIdName(it.key()))
+                        id = it.value().is_number_integer() ? it.value().get<std::int64_t>() : 0;
+                    else
+                        rest[it.key()] = it.value();
+                }
                 result = id > 0 && UpdateRecord(*item.table, id, rest.dump()).status == 200 ? 200 : 304;
                 break;
             }
