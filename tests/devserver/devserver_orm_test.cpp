@@ -259,8 +259,9 @@ TEST_F(DevserverOrm, SummaryColumnsFollowTheFlags)
     for (std::size_t i = 0; i < prototype.FieldCount(); ++i)
         keys += "," + std::string(prototype.Field(i).name);
     std::string found;
-    for (const auto& [key, value] : nlohmann::ordered_json::parse(record.body).items())
-        found += (found.empty() ? "" : ",") + key;
+    const auto object = nlohmann::ordered_json::parse(record.body);
+    for (auto it = object.begin(); it != object.end(); ++it)
+        found += (found.empty() ? "" : ",") + it.key();
     EXPECT_EQ(found, keys);
 }
 
