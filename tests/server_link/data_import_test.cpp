@@ -181,10 +181,7 @@ TEST_F(Import, KeyIsUsedAsTheFileHoldsIt)
     EXPECT_EQ(MORows(), (std::vector<std::string>{"АБАН|ПОЛНОЕ||||1", "АБАН|ЕЩЁ||||1"}));
 }
 
-// Needs a development server whose batch takes the ID member of an update item as the
-// first member as sent (it currently reads the members sorted by name, answers 304
-// and leaves the row as it was).
-TEST_F(Import, DISABLED_ExactKeyUpdatesTheRow)
+TEST_F(Import, ExactKeyUpdatesTheRowWithAllFieldsUpperCased)
 {
     ASSERT_TRUE(Connect(0));
     ASSERT_TRUE(Client->SetUser(AdminUserName, AdminPassword));
