@@ -107,8 +107,33 @@ std::optional<TDateTime> Encode(const DateTimeParts& parts) {
     return TryEncodeDateTime(parts);
 }
 
-// The date (and time) by the conventions of the process's LC_TIME locale.
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// "yyyy-mm-dd", optionally followed by blanks and a clock time: the form in which
+// the server sends a date at midnight, and one the system's date conversion
+// accepts in every locale.
+std::optional<TDateTime> ReadYearFirstDate(std::string_view text) {
+    if (text.size() < 10 || !IsDigit(text[0]) || !IsDigit(text[1]) || !IsDigit(text[2]) ||
+        !IsDigit(text[3]) || text[4] != '-' || !IsDigit(text[5]) || !IsDigit(text[6]) ||
+        text[7] != '-' || !IsDigit(text[8]) || !IsDigit(text[9]))
+        return std::nullopt;
+    DateTimeParts parts;
+    parts.year = (text[0] - '0') * 1000 + (text[1] - '0') * 100 + (text[2] - '0') * 10 + (text[3] - '0');
+    parts.month = (text[5] - '0') * 10 + (text[6] - '0');
+    parts.day = (text[8] - '0') * 10 + (text[9] - '0');
+    const std::string_view rest = text.substr(10);
+    if (!rest.empty()) {
+        if (rest.front() != ' ' || !ReadClock(TrimBlanks(rest), parts))
+            return std::nullopt;
+    }
+    return Encode(parts);
+}
+
+// The date (and time) by the system's date conversion: the year-first form, then
+// the conventions of the process's LC_TIME locale.
 std::optional<TDateTime> ReadLocaleDate(std::string_view text) {
+    if (std::optional<TDateTime> value = ReadYearFirstDate(text))
+        return value;
     const std::string copy(text);
     std::tm tm{};
     const char* rest = strptime(copy.c_str(), nl_langinfo(D_FMT), &tm);

@@ -35,7 +35,9 @@ std::string NowToText(bool showTime);
 // "" for ""; else the text's date-time through DateTimeToText:
 // - a text holding a capital "T" is an ISO-8601 date-time; a zone offset is taken
 //   off (giving UTC), a text without one is taken as written;
-// - otherwise a date, with or without a time, by the process's LC_TIME conventions;
+// - otherwise a date, with or without a time, as the system's date conversion reads
+//   it: "yyyy-mm-dd" (the server's text of a date at midnight), else by the
+//   process's LC_TIME conventions;
 //   then "dd.mm.yyyy" (1-2 digit day and month; a two-digit year follows the
 //   window above), optionally followed by a blank and "hh:mm" or "hh:mm:ss";
 //   then a plain number of days.

@@ -74,6 +74,10 @@ TEST_F(DateTextToTextTest, AcceptedTexts) {
         {"2021-06-05T23:30:00+0530", true, "05.06.2021 18:00"},
         {"2021-06-05T23:30:00+03", true, "05.06.2021 20:30"},
         {"1899-12-30T00:00:00", true, "отсутствует"},
+        // the server's text of a date at midnight
+        {"2021-06-05", false, "05.06.2021"},
+        {"2021-06-05", true, "05.06.2021 00:00"},
+        {"2021-06-05 14:07", true, "05.06.2021 14:07"},
         // dd.mm.yyyy with and without time
         {"05.06.2021", false, "05.06.2021"},
         {"5.6.2021", false, "05.06.2021"},
@@ -104,6 +108,8 @@ TEST_F(DateTextToTextTest, RejectedTexts) {
         "2021-06-05T14:07:00+03:00x", // text after the offset
         "Tuesday",
         "31.02.2021",
+        "2021-02-30",
+        "2021-06-05x",
         "05.06.2021 25:00",
         "05.06.2021x",
         "abc",
