@@ -258,7 +258,7 @@ void HttpServer::Serve(int fd)
         std::size_t headerEnd = std::string::npos;
         bool started = !buffer.empty();
         bool ok = true;
-        while ((headerEnd = buffer.find("\r\n\r\n")) == std::string::npos) {
+        while ((headerEnd = buffer.find("\r\n\r\n")) == std::string::npos || headerEnd > MaxHeaderBytes) {
             if (buffer.size() > MaxHeaderBytes) {
                 SendAll(fd, Serialize([] {
                     auto r = ErrorAnswer(431);

@@ -35,14 +35,18 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
-// Waits for the child for at most `limit`; true when it has been reaped.
-bool waitFor(pid_t pid, std::chrono::milliseconds limit) {
+// Waits for the child for at most `limit`; true when it has been reaped, with its
+// wait status in `status` (-1 when it was reaped elsewhere).
+bool waitFor(pid_t pid, std::chrono::milliseconds limit, int* status = nullptr) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (true) {
-        int status = 0;
-        const pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid || (r < 0 && errno == ECHILD))
+        int s = 0;
+        const pid_t r = waitpid(pid, &s, WNOHANG);
+        if (r == pid || (r < 0 && errno == ECHILD)) {
+            if (status)
+                *status = r == pid ? s : -1;
             return true;
+        }
         if (std::chrono::steady_clock::now() >= end)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -146,15 +150,17 @@ DevServer::DevServer(std::vector<std::string> extraArgs) {
 
 DevServer::~DevServer() { stop(); }
 
-void DevServer::stop() {
+int DevServer::stop() {
     if (m_pid <= 0)
-        return;
+        return -1;
+    int status = -1;
     kill(m_pid, SIGTERM);
-    if (!waitFor(m_pid, kStopGrace)) {
+    if (!waitFor(m_pid, kStopGrace, &status)) {
         kill(m_pid, SIGKILL);
-        waitFor(m_pid, std::chrono::seconds(5));
+        waitFor(m_pid, std::chrono::seconds(5), &status);
     }
     m_pid = -1;
+    return status;
 }
 
 }  // namespace trimelon::testing

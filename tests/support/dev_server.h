@@ -39,8 +39,12 @@ public:
     // Process id of the running server.
     pid_t pid() const { return m_pid; }
 
+    // Stops the server now (SIGTERM, SIGKILL after 5 s) and returns its wait
+    // status as waitpid reports it; -1 when it was stopped already. The
+    // destructor calls it.
+    int stop();
+
 private:
-    void stop();
 
     pid_t m_pid = -1;
     int m_port = 0;
