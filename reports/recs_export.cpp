@@ -1,5 +1,6 @@
 #include "reports/recs_export.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "reports/excel_module.h"
@@ -108,6 +109,17 @@ std::string ExportRecsList(int Mode, int Basis, TDateTime DateFrom, TDateTime Da
         return false;
     };
 
+    // The used range's column count, taken again only when a write went past
+    // it: the columns only grow, and walking the sheet for every coloured row
+    // would cost more than the rest of the export.
+    int usedColumns = sheet.UsedRange().ColumnsCount();
+    int lastWrittenColumn = 0;
+    auto colourRow = [&](int row, std::uint32_t colour) {
+        if (lastWrittenColumn > usedColumns)
+            usedColumns = sheet.UsedRange().ColumnsCount();
+        SetRangeColor(sheet.RCRange(row, 1, row, usedColumns), colour);
+    };
+
     const int rows = answer->RowCount();
     for (int n = 1; n <= rows; ++n) {
         const int sheetRow = n + 1;
@@ -125,12 +137,11 @@ std::string ExportRecsList(int Mode, int Basis, TDateTime DateFrom, TDateTime Da
             case Cell::Upper: cell = Utf8UpperCase(value); break;
             }
             sheet.Cells(sheetRow, p + 2 + i).SetValue(cell);
+            lastWrittenColumn = std::max(lastWrittenColumn, p + 2 + i);
             if (i == LastTickColumn && anyYes(n, 13, 16))
-                SetRangeColor(sheet.RCRange(sheetRow, 1, sheetRow, sheet.UsedRange().ColumnsCount()),
-                              TickInfectionColor);
+                colourRow(sheetRow, TickInfectionColor);
             if (i == LastPersonColumn && anyYes(n, 19, 22))
-                SetRangeColor(sheet.RCRange(sheetRow, 1, sheetRow, sheet.UsedRange().ColumnsCount()),
-                              PersonInfectionColor);
+                colourRow(sheetRow, PersonInfectionColor);
         }
     }
     answer.reset();
