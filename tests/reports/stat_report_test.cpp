@@ -3,7 +3,10 @@
 // saves its workbook, and python3-xlrd reads it back. Expected cells are worked
 // out by hand from the fixture's cases (see the comments per table).
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 
 #include <fmt/format.h>
 
@@ -477,4 +480,57 @@ TEST(StatReportTest, AWorkbookThatCannotBeSavedRaisesAnErrorNamingItsPath)
     fs::create_directory(takenPath);
     EXPECT_THROW(MakeStatReport(false, 2, 0, May1, May31), std::runtime_error);
     EXPECT_TRUE(fs::is_directory(takenPath));
+}
+
+TEST(StatReportTest, AFullDiskLeavesTheEarlierWorkbookOfTheDayIntact)
+{
+    ReportServer env;
+    const std::string path = ExportDir + "приложение №3 " + TodayText() + ".xls";
+    std::ofstream(path) << "the report made this morning";
+
+    // Files of this process may not grow beyond 1 KiB: the save's write fails as
+    // on a full disk.
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    std::string error;
+    try {
+        MakeStatReport(false, 3, 0, May1, May31);
+    } catch (const std::runtime_error& e) {
+        error = e.what();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    std::ifstream earlier(path);
+    std::string content;
+    std::getline(earlier, content);
+    EXPECT_EQ(content, "the report made this morning");
+    EXPECT_EQ(ExportedFiles(env).size(), 1u); // no temporary file left behind
+}
+
+TEST(StatReportTest, RegionReportWhenItsQueriesFail)
+{
+    {
+        // The regions query fails: the pass counts as processed, the template is
+        // saved as it is, without borders below its header.
+        ReportServer env({"--fail-sql", "select DISTINCT UkusRegion"});
+        const XlsSheet sheet = ReadWorkbook(MakeStatReport(false, 12, 0, May1, May31)).sheets.at(0);
+        EXPECT_EQ(sheet.rows, 2);
+        EXPECT_EQ(sheet.At(3, 1).border, (std::array<int, 4>{0, 0, 0, 0}));
+    }
+    {
+        // One region's group query fails: that region keeps its name alone.
+        ReportServer env({"--fail-sql", "UkusRegion = :('Северный район'):"});
+        const XlsSheet sheet = ReadWorkbook(MakeStatReport(false, 12, 0, May1, May31)).sheets.at(0);
+        EXPECT_TRUE(CellIs(sheet, 6, 1, std::string("Северный район")));
+        for (int col = 2; col <= 18; ++col)
+            EXPECT_TRUE(CellIs(sheet, 6, col, Expected{})) << col;
+        EXPECT_TRUE(CellIs(sheet, 7, 9, std::string("Садовая - 1\n")));
+        EXPECT_TRUE(FramedRange(sheet, 2, 1, 7, 18));
+    }
 }
