@@ -14,22 +14,54 @@ bool IsBlank(std::string_view text) {
     return true;
 }
 
-bool ContainsWhereAnyCase(std::string_view sql) {
-    constexpr std::string_view word = "where";
-    if (sql.size() < word.size())
-        return false;
-    for (std::size_t i = 0; i + word.size() <= sql.size(); ++i) {
-        std::size_t k = 0;
-        while (k < word.size()) {
-            char c = sql[i + k];
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-            if (c != word[k])
-                break;
-            ++k;
+bool IsWordChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+
+// True when the SQL text holds the key word WHERE, in any letter case, as a word of
+// its own outside quoted texts and quoted names. A "where" inside a longer name
+// ("nowhere") or a literal ('where') is no clause, and taking it for one would join
+// the condition with a dangling AND.
+bool HasWhereClause(std::string_view sql) {
+    std::size_t i = 0;
+    while (i < sql.size()) {
+        const char c = sql[i];
+        if (c == '\'' || c == '"' || c == '`' || c == '[') {
+            const char close = c == '[' ? ']' : c;
+            ++i;
+            while (i < sql.size()) {
+                if (sql[i] == close) {
+                    if (close != ']' && i + 1 < sql.size() && sql[i + 1] == close) {
+                        i += 2;  // a doubled quote stands for one
+                        continue;
+                    }
+                    break;
+                }
+                ++i;
+            }
+            ++i;
+            continue;
         }
-        if (k == word.size())
-            return true;
+        if (IsWordChar(c)) {
+            const std::size_t start = i;
+            while (i < sql.size() && IsWordChar(sql[i]))
+                ++i;
+            const std::string_view word = sql.substr(start, i - start);
+            if (word.size() == 5) {
+                bool same = true;
+                for (std::size_t k = 0; k < 5 && same; ++k) {
+                    char w = word[k];
+                    if (w >= 'A' && w <= 'Z')
+                        w = static_cast<char>(w - 'A' + 'a');
+                    same = w == "where"[k];
+                }
+                if (same)
+                    return true;
+            }
+            continue;
+        }
+        ++i;
     }
     return false;
 }
@@ -87,7 +119,8 @@ std::string AddYearFilter(std::string_view condition, std::string_view year) {
     std::string out(condition);
     if (year == "Все года")
         return out;
-    if (!out.empty())
+    // A condition of blanks is no condition: " AND " after it would dangle.
+    if (!IsBlank(out))
         out += " AND ";
     out += GetYearCondition("r.Created", year);
     return out;
@@ -111,9 +144,9 @@ std::string JoinConditions(std::string_view a, std::string_view b) {
 
 std::string AddCondition(std::string_view sql, std::string_view condition) {
     std::string out(sql);
-    if (condition.empty())
-        return out;
-    out += ContainsWhereAnyCase(sql) ? " AND " : " WHERE ";
+    if (IsBlank(condition))
+        return out;  // " WHERE " with nothing after it would break the statement
+    out += HasWhereClause(sql) ? " AND " : " WHERE ";
     out += condition;
     return out;
 }

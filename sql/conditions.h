@@ -38,7 +38,7 @@ std::string GetBaseFilter(int unused);
 std::string GetYearCondition(std::string_view column, std::string_view year);
 
 // The condition with the year condition on "r.Created" joined by " AND " (no
-// " AND " after the empty text); "Все года" adds nothing.
+// " AND " after an empty or blank condition); "Все года" adds nothing.
 std::string AddYearFilter(std::string_view condition, std::string_view year);
 
 // " WHERE " + condition, or the condition unchanged when it is blank (nothing but
@@ -48,8 +48,9 @@ std::string AddWhere(std::string_view condition);
 // a + " AND " + b, or a + b when either is blank.
 std::string JoinConditions(std::string_view a, std::string_view b);
 
-// sql + " AND " + condition when sql holds "where" in any letter case (anywhere),
-// else sql + " WHERE " + condition; the empty condition leaves sql unchanged.
+// sql + " AND " + condition when sql holds the key word WHERE (any letter case, a
+// word of its own outside quoted texts and names), else sql + " WHERE " +
+// condition; an empty or blank condition leaves sql unchanged.
 std::string AddCondition(std::string_view sql, std::string_view condition);
 
 // Adds the case-list filter of kind 1 to 5 to sql through AddCondition; any other

@@ -106,7 +106,7 @@ TEST(YearFilter, Cases) {
     const Case cases[] = {
         {"", "2021", year2021},
         {"r.mo = :(5):", "2021", "r.mo = :(5): AND " + year2021},
-        {"  ", "2021", "   AND " + year2021},
+        {"  ", "2021", "  " + year2021},  // blanks are no condition: no dangling AND
         {"", "Все года", ""},
         {"r.mo = :(5):", "Все года", "r.mo = :(5):"},
         {"", "все года", "r.Created >> 6+6+5+5+4 & 4095  = все года"},
@@ -151,11 +151,23 @@ TEST(Condition, WhereOrAndDependsOnTheWordAnywhere) {
         {"select * from recs r", "id = 1", "select * from recs r WHERE id = 1"},
         {"select * from recs r where a = 1", "id = 1", "select * from recs r where a = 1 AND id = 1"},
         {"SELECT * FROM recs r WhErE a = 1", "id = 1", "SELECT * FROM recs r WhErE a = 1 AND id = 1"},
-        {"select nowhere from t", "id = 1", "select nowhere from t AND id = 1"},
+        {"select * from t\nwhere(a = 1)", "x", "select * from t\nwhere(a = 1) AND x"},
+        {"select * from t where name = 'it''s where'", "x", "select * from t where name = 'it''s where' AND x"},
+        {"select * from t where a = :('x'):", "x", "select * from t where a = :('x'): AND x"},
         {"select * from recs r", "", "select * from recs r"},
-        {"select * from recs r", " ", "select * from recs r WHERE  "},
         {"", "id = 1", " WHERE id = 1"},
         {"wher", "x", "wher WHERE x"},
+        // A "where" that is no clause does not count: AND would dangle there.
+        {"select nowhere from t", "id = 1", "select nowhere from t WHERE id = 1"},
+        {"select whereabouts, where_1 from t", "x", "select whereabouts, where_1 from t WHERE x"},
+        {"select 'where' as a from t", "x", "select 'where' as a from t WHERE x"},
+        {"select \"where\" from t", "x", "select \"where\" from t WHERE x"},
+        {"select 'it''s where' from t", "x", "select 'it''s where' from t WHERE x"},
+        {"select [where] from t", "x", "select [where] from t WHERE x"},
+        {"select 'unclosed where", "x", "select 'unclosed where WHERE x"},
+        // Blanks are no condition: " WHERE " with nothing after it would break the text.
+        {"select * from recs r", " ", "select * from recs r"},
+        {"select * from recs r", "\t\r\n", "select * from recs r"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(AddCondition(c.sql, c.condition), c.expected) << c.sql;
