@@ -21,6 +21,46 @@ void WriteNoRecordsRow(TStatReportState& state)
 
 } // namespace
 
+TPendingCells::Entry& TPendingCells::At(int row, int column)
+{
+    const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(row)) << 32) |
+                              static_cast<std::uint32_t>(column);
+    auto [it, inserted] = m_index.try_emplace(key, m_entries.size());
+    if (inserted) {
+        m_entries.emplace_back();
+        m_entries.back().row = row;
+        m_entries.back().column = column;
+    }
+    return m_entries[it->second];
+}
+
+void TPendingCells::Add(int row, int column, std::int64_t n)
+{
+    Entry& entry = At(row, column);
+    entry.sum += n;
+    entry.added = true;
+}
+
+void TPendingCells::Fill(int row, int column, std::uint32_t colour)
+{
+    Entry& entry = At(row, column);
+    entry.filled = true;
+    entry.colour = colour;
+}
+
+void TPendingCells::Flush(IXLSWorksheet& sheet)
+{
+    for (const Entry& entry : m_entries) {
+        IXLSRange cell = sheet.Cells(entry.row, entry.column);
+        if (entry.added)
+            AddToCell(cell, static_cast<std::int32_t>(entry.sum));
+        if (entry.filled)
+            SetRangeColor(cell, entry.colour);
+    }
+    m_entries.clear();
+    m_index.clear();
+}
+
 void WriteAppendix2(TStatReportState& state)
 {
     const int n = state.Answer->RowCount();
@@ -33,34 +73,36 @@ void WriteAppendix2(TStatReportState& state)
     state.Cell(state.R, 2).SetValue(n);
     state.ZeroCells(3, 19);
     for (state.AnswerRow = 1; state.AnswerRow <= n; ++state.AnswerRow) {
-        AddToCell(state.Cell(state.R, 3), static_cast<std::int32_t>(state.FieldInteger("Children")));
+        state.Pending.Add(state.R, 3, state.FieldInteger("Children"));
         // A case without a bite place (0 or empty) is counted in the total only;
         // column 3 holds the children.
         const std::int64_t place = state.FieldInteger("MestoUkusa");
         if (place >= 1 && place + 3 <= MaxSheetColumn)
-            AddToCell(state.Cell(state.R, static_cast<int>(place) + 3), 1);
+            state.Pending.Add(state.R, static_cast<int>(place) + 3, 1);
     }
+    state.Pending.Flush(*state.Sheet);
 }
 
 void TStatReportState::AddDiseaseCell(const std::string& fieldName, int offset, int base,
                                       std::uint32_t colour, bool notTested)
 {
-    IXLSRange cell = Cell(R, base + offset);
+    const int column = base + offset;
     if (notTested) {
-        AddToCell(cell, 0);
+        Pending.Add(R, column, 0);
         return;
     }
-    const std::string value(FieldText(fieldName));
-    if (value == "Д")
-        SetRangeColor(cell, colour);
-    AddValueToCell(cell, value, true);
+    // Yes/no mode of AddValueToCell: 1 for exactly "Д", otherwise 0.
+    const bool yes = FieldText(fieldName) == "Д";
+    if (yes)
+        Pending.Fill(R, column, colour);
+    Pending.Add(R, column, yes ? 1 : 0);
 }
 
 void TStatReportState::AddLabCounts(int column, int base, bool tick, bool notTested)
 {
     const std::string suffix = tick ? "Klesh" : "";
     Colour = tick ? TickInfectionColor : PersonInfectionColor;
-    AddToCell(Cell(R, column), notTested ? 0 : 1);
+    Pending.Add(R, column, notTested ? 0 : 1);
     AddDiseaseCell("ZabolKVE" + suffix, 5, base, Colour, notTested);
     AddDiseaseCell("ZabolKB" + suffix, 6, base, Colour, notTested);
     AddDiseaseCell("ZabolME" + suffix, 7, base, Colour, notTested);
@@ -100,4 +142,5 @@ void WriteAppendix3(TStatReportState& state)
             state.AddLabCounts(19, 23, false, true);
         }
     }
+    state.Pending.Flush(*state.Sheet);
 }

@@ -13,22 +13,22 @@ void TStatReportState::AddCounts(int group)
     const auto labKlesh = static_cast<std::int32_t>(FieldInteger("LabKlesh"));
     const auto labHuman = static_cast<std::int32_t>(FieldInteger("LabHuman"));
 
-    AddToCell(Cell(row, 2), 1);
+    Pending.Add(row, 2, 1);
     if (group != 0)
-        SetRangeColor(Cell(row, 2), PersonInfectionColor);
+        Pending.Fill(row, 2, PersonInfectionColor);
     if (ChildrenFlag == 1) {
-        AddToCell(Cell(row, 3), 1);
+        Pending.Add(row, 3, 1);
         if (group != 0)
-            SetRangeColor(Cell(row, 3), PersonInfectionColor);
-        AddToCell(Cell(row, 5), vakzin);
-        AddToCell(Cell(row, 7), immunog);
-        AddToCell(Cell(row, 9), labKlesh);
-        AddToCell(Cell(row, 11), labHuman);
+            Pending.Fill(row, 3, PersonInfectionColor);
+        Pending.Add(row, 5, vakzin);
+        Pending.Add(row, 7, immunog);
+        Pending.Add(row, 9, labKlesh);
+        Pending.Add(row, 11, labHuman);
     }
-    AddToCell(Cell(row, 4), vakzin);
-    AddToCell(Cell(row, 6), immunog);
-    AddToCell(Cell(row, 8), labKlesh);
-    AddToCell(Cell(row, 10), labHuman);
+    Pending.Add(row, 4, vakzin);
+    Pending.Add(row, 6, immunog);
+    Pending.Add(row, 8, labKlesh);
+    Pending.Add(row, 10, labHuman);
 }
 
 void WriteAppendix1(TStatReportState& state)
@@ -49,4 +49,5 @@ void WriteAppendix1(TStatReportState& state)
                 state.AddCounts(infection.group + 1);
         }
     }
+    state.Pending.Flush(*state.Sheet);
 }

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "records/data_records.h"
 #include "records/date_time.h"
@@ -25,6 +27,33 @@ inline constexpr std::uint32_t MissingFiguresColor = RGBColor(142, 35, 35);
 inline constexpr std::uint32_t NoBittenColor = RGBColor(192, 192, 192);
 inline constexpr std::uint32_t TotalsColor = RGBColor(255, 255, 225);
 
+// Additions to cells gathered over one organisation's answer rows and written
+// when the answer is done: the same numbers and fills as adding case by case
+// (an empty cell takes the sum, a cell holding a number gets it added), with one
+// write per cell instead of one per case.
+class TPendingCells {
+public:
+    void Add(int row, int column, std::int64_t n);
+    void Fill(int row, int column, std::uint32_t colour);
+    // AddToCell with each sum, then the fills, in the order the cells were first
+    // touched; empties the list.
+    void Flush(IXLSWorksheet& sheet);
+
+private:
+    struct Entry {
+        int row = 0;
+        int column = 0;
+        std::int64_t sum = 0;
+        bool added = false;
+        bool filled = false;
+        std::uint32_t colour = 0;
+    };
+    Entry& At(int row, int column);
+
+    std::vector<Entry> m_entries;
+    std::unordered_map<std::uint64_t, std::size_t> m_index;
+};
+
 struct TStatReportState {
     int Kind = 0;
     int Basis = 0;
@@ -40,6 +69,7 @@ struct TStatReportState {
     int k = 0;                           // organisations skipped
     int R = 0;                           // sheet row of the organisation, then totals
     std::uint32_t Colour = 0;            // appendix 3: fill of the block
+    TPendingCells Pending;               // appendices 1 to 3: the counts of the answer
 
     IXLSRange Cell(int row, int column) { return Sheet->Cells(row, column); }
     int UsedColumns() { return Sheet->UsedRange().ColumnsCount(); }
