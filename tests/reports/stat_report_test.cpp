@@ -12,7 +12,9 @@
 
 #include "records/date_time.h"
 #include "reports/excel_module.h"
+#include "reports/recs_export.h"
 #include "reports/stat_report.h"
+#include "reports/stat_report_state.h"
 #include "tests/reports/report_fixture.h"
 
 using namespace reports_testing;
@@ -396,6 +398,32 @@ TEST(StatReportTest, RegionReportListsPlacesPerRegion)
     EXPECT_TRUE(FramedRange(sheet, 2, 1, 7, 18));
 }
 
+TEST(StatReportTest, RegionReportColumnOfEveryBitePlace)
+{
+    const struct {
+        std::int64_t place;
+        int column;
+    } cases[] = {
+        {1, 2}, {2, 2}, {3, 3}, {6, 4}, {4, 5}, {5, 6}, {13, 7}, {7, 8}, {8, 9}, {12, 10},
+        {11, 13}, {9, 14}, {10, 14}, {14, 15}, {15, 15}, {16, 15}, {17, 18}, {40, 41},
+        // no bite place: with the other places, never behind the region's name
+        {0, 15}, {-2, 15},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RegionReportColumn(c.place), c.column) << "place " << c.place;
+}
+
+TEST(StatReportTest, RegionReportIsWrittenOncePerPassOfTheSupervisorsLogin)
+{
+    // A second organisation row with the login "ДЗО": every text stands twice.
+    SeedFile second("UPDATE MO SET Login = 'ДЗО' WHERE ID = 1;");
+    ReportServer env({"--seed-sql", second.Path()});
+    const XlsSheet sheet = ReadWorkbook(MakeStatReport(false, 12, 0, May1, May31)).sheets.at(0);
+    EXPECT_TRUE(CellIs(sheet, 4, 1, std::string("Заречный районЗаречный район")));
+    EXPECT_TRUE(CellIs(sheet, 4, 3, std::string("Парковая - 1\nПарковая - 1\n")));
+    EXPECT_TRUE(FramedRange(sheet, 2, 1, 7, 18));
+}
+
 // The failure paths of the organisation walk, each on a small seed of its own.
 TEST(StatReportTest, NoWorkbookWhenNoOrganisationIsWrittenOrNoneWalked)
 {
@@ -454,6 +482,13 @@ TEST(StatReportTest, ATemplateThatCannotBeOpenedEndsTheReportWithoutAFile)
         SCOPED_TRACE("kind " + std::to_string(kind));
         messages.clear();
         EXPECT_EQ(MakeStatReport(false, kind, 0, May1, May31), "");
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find(DataDir), std::string::npos) << messages[0];
+    }
+    for (int mode : {1, 2, 3}) {
+        SCOPED_TRACE("export mode " + std::to_string(mode));
+        messages.clear();
+        EXPECT_EQ(ExportRecsList(mode, 0, May1, May31), "");
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_NE(messages[0].find(DataDir), std::string::npos) << messages[0];
     }
