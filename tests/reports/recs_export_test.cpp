@@ -36,8 +36,9 @@ std::multiset<std::string> Surnames(const XlsSheet& sheet, int p)
 // Running numbers 1..n down column 1.
 void ExpectNumbered(const XlsSheet& sheet)
 {
-    for (int r = 2; r <= sheet.rows; ++r)
+    for (int r = 2; r <= sheet.rows; ++r) {
         EXPECT_TRUE(CellIs(sheet, r, 1, static_cast<double>(r - 1)));
+    }
 }
 
 } // namespace
@@ -69,10 +70,11 @@ TEST(RecsExportTest, EveryCaseOfThePeriodWithAllItsFields)
         "Лес", "Заречный район", "Сосновка", "Лесная", "5", "12", "ГОЛОВА", "первичный"};
     for (std::size_t i = 0; i < first.size(); ++i) {
         const int col = 2 + static_cast<int>(i);
-        if (first[i].empty())
+        if (first[i].empty()) {
             EXPECT_TRUE(CellIs(sheet, row, col, Expected{}));
-        else
+        } else {
             EXPECT_TRUE(CellIs(sheet, row, col, first[i]));
+        }
     }
 
     // Children is worked out from the birth and attack dates, not the stored flag.
@@ -97,8 +99,9 @@ TEST(RecsExportTest, EveryCaseOfThePeriodWithAllItsFields)
         ASSERT_NE(r, 0);
         EXPECT_TRUE(CellIs(sheet, r, 8, std::string(c.children)));
         EXPECT_TRUE(CellIs(sheet, r, 26, std::string(c.place)));
-        for (int col : {1, 17, 33})
+        for (int col : {1, 17, 33}) {
             EXPECT_EQ(FillText(sheet.At(r, col).fill), FillText(c.fill)) << "column " << col;
+        }
     }
 }
 
@@ -150,15 +153,17 @@ TEST(RecsExportTest, NoFileWithoutCasesOrWhenTheQueryFails)
 {
     {
         ReportServer env;
-        for (int mode : {1, 2, 3, 7})
+        for (int mode : {1, 2, 3, 7}) {
             EXPECT_EQ(ExportRecsList(mode, 0, EncodeDate(2021, 5, 1), EncodeDate(2021, 5, 31)), "")
                 << "mode " << mode;
+        }
         EXPECT_TRUE(fs::is_empty(env.Folder() / "export"));
     }
     {
         ReportServer env({"--fail-sql", "inner join MestoUkusa"});
-        for (int mode : {1, 2, 3})
+        for (int mode : {1, 2, 3}) {
             EXPECT_EQ(ExportRecsList(mode, 0, May1, May31), "") << "mode " << mode;
+        }
         EXPECT_TRUE(fs::is_empty(env.Folder() / "export"));
     }
 }
@@ -176,6 +181,7 @@ TEST(RecsExportTest, UpperCaseOfBitePlaceTexts)
         {"", ""},
         {"\xff\xfe", "\xff\xfe"}, // not UTF-8: left alone
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(Utf8UpperCase(c.in), c.out) << c.in;
+    }
 }

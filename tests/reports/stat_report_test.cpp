@@ -36,10 +36,11 @@ void ExpectRow(const XlsSheet& sheet, int row, int firstColumn, const std::vecto
 {
     for (std::size_t i = 0; i < values.size(); ++i) {
         const int col = firstColumn + static_cast<int>(i);
-        if (values[i] == E)
+        if (values[i] == E) {
             EXPECT_TRUE(CellIs(sheet, row, col, Expected{}));
-        else
+        } else {
             EXPECT_TRUE(CellIs(sheet, row, col, values[i]));
+        }
     }
 }
 
@@ -242,7 +243,7 @@ TEST(StatReportTest, OneDayPeriodColoursRowsWithoutCasesByTheDailyMark)
             ExpectFill(sheet, row, 1, c.fills[i]);
             ExpectFill(sheet, row, lastColumn, c.fills[i]);
         }
-        if (c.day == may25)
+        if (c.day == may25) {
             EXPECT_TRUE(CellIs(sheet, c.firstRow + 1, 2, 1.0)); // the department's case
     }
 }
@@ -250,6 +251,7 @@ TEST(StatReportTest, OneDayPeriodColoursRowsWithoutCasesByTheDailyMark)
 TEST(StatReportTest, StocksShowTheFirstFilingAndLeaveOutTheExemptOrganisation)
 {
     ReportServer env;
+        }
     const struct {
         const char* title;
         int basis;
@@ -294,8 +296,9 @@ TEST(StatReportTest, StocksShowTheFirstFilingAndLeaveOutTheExemptOrganisation)
             for (int col = 1; col <= 10; ++col)
                 ExpectFill(sheet, row, col, filed ? std::nullopt : std::optional<Rgb>(DarkRed));
             if (filed)
-                for (int col : {2, 5, 8})
+                for (int col : {2, 5, 8}) {
                     EXPECT_TRUE(sheet.At(row, col).hidden && sheet.At(row, col).bold);
+                }
             ++row;
         }
         ExpectTotals(sheet, row, c.sums, 10);
@@ -383,16 +386,19 @@ TEST(StatReportTest, RegionReportListsPlacesPerRegion)
         {7, 18, "Ключи - 1\n"},
     };
     for (const auto& c : cells) {
-        if (*c.text)
+        if (*c.text) {
             EXPECT_TRUE(CellIs(sheet, c.row, c.col, std::string(c.text)));
-        else
+        } else {
             EXPECT_TRUE(CellIs(sheet, c.row, c.col, Expected{}));
-        if (std::string(c.text).find('\n') != std::string::npos)
+        }
+        if (std::string(c.text).find('\n') != std::string::npos) {
             EXPECT_TRUE(sheet.At(c.row, c.col).wrap) << c.row << ", " << c.col;
+        }
     }
     for (int col : {11, 12, 16, 17})
-        for (int row = 3; row <= 7; ++row)
+        for (int row = 3; row <= 7; ++row) {
             EXPECT_TRUE(CellIs(sheet, row, col, Expected{}));
+        }
     EXPECT_EQ(sheet.rows, 7);
     EXPECT_EQ(sheet.cols, 18);
     EXPECT_TRUE(FramedRange(sheet, 2, 1, 7, 18));
@@ -409,8 +415,9 @@ TEST(StatReportTest, RegionReportColumnOfEveryBitePlace)
         // no bite place: with the other places, never behind the region's name
         {0, 15}, {-2, 15},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(RegionReportColumn(c.place), c.column) << "place " << c.place;
+    }
 }
 
 TEST(StatReportTest, RegionReportIsWrittenOncePerPassOfTheSupervisorsLogin)
@@ -459,8 +466,9 @@ TEST(StatReportTest, AnOrganisationWhoseQueryFailsKeepsAnEmptyRow)
     const XlsSheet sheet = ReadWorkbook(MakeStatReport(false, 2, 0, May1, May31)).sheets.at(0);
     EXPECT_TRUE(CellIs(sheet, 3, 1, std::string("Городская больница №1")));
     EXPECT_TRUE(CellIs(sheet, 4, 1, std::string("Департамент здравоохранения Тарвенской области")));
-    for (int col = 1; col <= 20; ++col)
+    for (int col = 1; col <= 20; ++col) {
         EXPECT_TRUE(CellIs(sheet, 5, col, Expected{}));
+    }
     EXPECT_TRUE(CellIs(sheet, 6, 1, std::string("Районная больница Заречья")));
     ExpectTotals(sheet, 7, {7, 2, 2, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 19);
 }
@@ -563,8 +571,9 @@ TEST(StatReportTest, RegionReportWhenItsQueriesFail)
         ReportServer env({"--fail-sql", "UkusRegion = :('Северный район'):"});
         const XlsSheet sheet = ReadWorkbook(MakeStatReport(false, 12, 0, May1, May31)).sheets.at(0);
         EXPECT_TRUE(CellIs(sheet, 6, 1, std::string("Северный район")));
-        for (int col = 2; col <= 18; ++col)
+        for (int col = 2; col <= 18; ++col) {
             EXPECT_TRUE(CellIs(sheet, 6, col, Expected{})) << col;
+        }
         EXPECT_TRUE(CellIs(sheet, 7, 9, std::string("Садовая - 1\n")));
         EXPECT_TRUE(FramedRange(sheet, 2, 1, 7, 18));
     }
