@@ -245,13 +245,13 @@ TEST(StatReportTest, OneDayPeriodColoursRowsWithoutCasesByTheDailyMark)
         }
         if (c.day == may25) {
             EXPECT_TRUE(CellIs(sheet, c.firstRow + 1, 2, 1.0)); // the department's case
+        }
     }
 }
 
 TEST(StatReportTest, StocksShowTheFirstFilingAndLeaveOutTheExemptOrganisation)
 {
     ReportServer env;
-        }
     const struct {
         const char* title;
         int basis;
