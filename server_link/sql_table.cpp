@@ -2,12 +2,14 @@
 
 #include <simdjson.h>
 
+#include <sys/mman.h>
+
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
-
-using simdjson::ondemand::json_type;
 
 bool SameTextAscii(std::string_view a, std::string_view b)
 {
@@ -138,69 +140,121 @@ simdjson::ondemand::parser& ThreadParser()
 // Builds the cells of a table while the answer is walked.
 struct TableBuilder {
     TSQLTable& table;
-    char* arenaPos = nullptr;
-    std::size_t arenaLeft = 0;
+    const char* base;
+    const char* end;
+    // The next backslash of the answer at or after the texts walked so far: found
+    // with one fast scan, so texts without escapes are never read byte by byte.
+    mutable const char* nextEscape;
 
-    std::string_view Keep(std::string_view escaped)
+    TableBuilder(TSQLTable& t, const std::string& json)
+        : table(t)
+        , base(json.data())
+        , end(json.data() + json.size())
+        , nextEscape(static_cast<const char*>(std::memchr(json.data(), '\\', json.size())))
     {
-        // Unescaped texts go to blocks of the table's own; a block is at least as
-        // large as the escaped text, which bounds the unescaped one.
-        if (arenaLeft < escaped.size()) {
-            const std::size_t size = escaped.size() > 65536 ? escaped.size() : 65536;
-            table.m_arenas.push_back(std::make_unique<char[]>(size));
-            arenaPos = table.m_arenas.back().get();
-            arenaLeft = size;
-        }
-        const long n = Unescape(escaped, arenaPos);
+    }
+
+    TSQLTable::CellRef Ref(std::string_view text) const
+    {
+        return {static_cast<std::uint32_t>(text.data() - base), static_cast<std::uint32_t>(text.size())};
+    }
+
+    void EscapeFrom(const char* from) const
+    {
+        nextEscape = from < end ? static_cast<const char*>(std::memchr(from, '\\', static_cast<std::size_t>(end - from)))
+                                : nullptr;
+    }
+
+    // A string's content, unescaped in place when it holds escapes (the unescaped
+    // text is never longer, and the parser has already indexed the whole answer).
+    // Texts are met in the order of the answer.
+    [[gnu::always_inline]] TSQLTable::CellRef Text(std::string_view content) const
+    {
+        const char* first = content.data();
+        const char* last = first + content.size();
+        if (nextEscape && nextEscape < first)
+            EscapeFrom(first);
+        if (!nextEscape || nextEscape >= last)
+            return Ref(content);
+        char* at = const_cast<char*>(first);
+        const long n = Unescape(content, at);
         if (n < 0)
             throw std::invalid_argument("bad JSON escape");
-        std::string_view result(arenaPos, static_cast<std::size_t>(n));
-        arenaPos += n;
-        arenaLeft -= static_cast<std::size_t>(n);
-        if (n == 0)
-            return std::string_view(table.m_json.data(), 0); // empty, not null
-        return result;
+        EscapeFrom(last + 1);
+        return {static_cast<std::uint32_t>(at - base), static_cast<std::uint32_t>(n)};
     }
 
-    std::string_view Cell(simdjson::ondemand::value value)
+    [[gnu::always_inline]] TSQLTable::CellRef Cell(simdjson::ondemand::value& value) const
     {
-        switch (value.type().value()) {
-        case json_type::null:
-            // consume it so a truncated "nul" is caught
-            if (!value.is_null().value())
-                throw std::invalid_argument("bad null");
-            return {};
-        case json_type::string: {
-            const std::string_view token = TrimRight(value.raw_json_token());
+        const std::string_view token = TrimRight(value.raw_json_token());
+        if (token.empty())
+            throw std::invalid_argument("bad value");
+        switch (token.front()) {
+        case '"':
             if (token.size() < 2 || token.back() != '"')
                 throw std::invalid_argument("bad string");
-            const std::string_view content = token.substr(1, token.size() - 2);
-            if (content.find('\\') == std::string_view::npos)
-                return content;
-            return Keep(content);
-        }
-        case json_type::array:
-        case json_type::object:
-            return TrimRight(simdjson::to_json_string(value).value());
-        case json_type::boolean: {
-            const std::string_view token = TrimRight(value.raw_json_token());
-            value.get_bool().value();
-            return token;
-        }
-        default: {
-            const std::string_view token = TrimRight(value.raw_json_token());
-            if (token.empty())
-                throw std::invalid_argument("bad value");
-            return token;
-        }
+            return Text(token.substr(1, token.size() - 2));
+        case 'n':
+            if (token != "null")
+                throw std::invalid_argument("bad null");
+            return {0, TSQLTable::NullLength};
+        case 't':
+        case 'f':
+            if (token != "true" && token != "false")
+                throw std::invalid_argument("bad literal");
+            return Ref(token);
+        case '[':
+        case '{':
+            return Ref(TrimRight(simdjson::to_json_string(value).value()));
+        default:
+            return Ref(token);
         }
     }
+
+    std::string Name(simdjson::ondemand::value& value) const
+    {
+        const TSQLTable::CellRef ref = Cell(value);
+        if (ref.length == TSQLTable::NullLength || value.raw_json_token().front() != '"')
+            throw std::invalid_argument("column name is no text");
+        return std::string(base + ref.offset, ref.length);
+    }
 };
+
+TSQLTable::CellBuffer::~CellBuffer()
+{
+    std::free(m_data);
+}
+
+void TSQLTable::CellBuffer::reserve(std::size_t count)
+{
+    if (count <= m_capacity)
+        return;
+    constexpr std::size_t HugePage = 2u << 20;
+    std::size_t bytes = count * sizeof(CellRef);
+    void* block = nullptr;
+    if (bytes >= HugePage) {
+        bytes = (bytes + HugePage - 1) / HugePage * HugePage;
+        block = std::aligned_alloc(HugePage, bytes);
+        if (block)
+            madvise(block, bytes, MADV_HUGEPAGE);
+    } else {
+        block = std::malloc(bytes);
+    }
+    if (!block)
+        throw std::bad_alloc();
+    if (m_size)
+        std::memcpy(block, m_data, m_size * sizeof(CellRef));
+    std::free(m_data);
+    m_data = static_cast<CellRef*>(block);
+    m_capacity = bytes / sizeof(CellRef);
+}
 
 TSQLTable::~TSQLTable() = default;
 
 std::unique_ptr<TSQLTable> TSQLTable::Parse(std::string json)
 {
+    if (json.size() >= 0xFFFFFFF0u)
+        return nullptr; // cells address the answer with 32-bit offsets
     std::unique_ptr<TSQLTable> table(new TSQLTable());
     table->m_answerSize = json.size();
     if (json.capacity() < json.size() + simdjson::SIMDJSON_PADDING)
@@ -225,7 +279,7 @@ std::unique_ptr<TSQLTable> TSQLTable::Parse(std::string json)
     if (!ok)
         return nullptr;
     for (int c = 0; c < table->m_fieldCount; ++c) {
-        const std::string_view name = table->m_cells[static_cast<std::size_t>(c)];
+        const std::string& name = table->m_names[static_cast<std::size_t>(c)];
         if (SameTextAscii(name, "ID") || SameTextAscii(name, "RowID")) {
             table->m_idField = c;
             break;
@@ -240,49 +294,43 @@ bool TSQLTable::ParseExpanded()
     simdjson::padded_string_view input(m_json.data(), m_json.size(), m_json.capacity());
     auto doc = parser.iterate(input).value();
     auto rows = doc.get_array().value();
-    TableBuilder builder{*this};
+    const TableBuilder builder(*this, m_json);
     int row = 0;
-    const char* firstRowStart = nullptr;
     for (auto element : rows) {
         auto object = element.get_object().value();
         if (row == 0) {
-            std::vector<std::string_view> values;
             for (auto field : object) {
-                const std::string_view key = field.unescaped_key().value();
-                m_cells.push_back(builder.Keep(key)); // names: copied (parser buffer)
-                values.push_back(builder.Cell(field.value().value()));
+                m_names.emplace_back(field.unescaped_key().value());
+                simdjson::ondemand::value v = field.value().value();
+                m_cells.push_back(builder.Cell(v));
             }
-            m_fieldCount = static_cast<int>(values.size());
+            m_fieldCount = static_cast<int>(m_names.size());
             if (m_fieldCount == 0)
                 return false;
-            firstRowStart = values.front().data();
-            m_cells.insert(m_cells.end(), values.begin(), values.end());
         } else {
-            std::size_t base = m_cells.size();
-            int col = 0;
+            const std::size_t base = m_cells.size();
+            std::size_t col = 0;
+            const auto fields = static_cast<std::size_t>(m_fieldCount);
             for (auto field : object) {
-                simdjson::ondemand::value v = field.value().value();
-                if (col < m_fieldCount) {
+                if (col < fields) {
+                    simdjson::ondemand::value v = field.value().value();
                     m_cells.push_back(builder.Cell(v));
-                    if (row == 1 && col == 0 && firstRowStart && m_cells.back().data() &&
-                        m_cells.back().data() > firstRowStart) {
-                        // reserve the whole table from the length of the first row
-                        const auto stride =
-                            static_cast<std::size_t>(m_cells.back().data() - firstRowStart);
-                        const std::size_t rowsGuess = m_json.size() / stride + 2;
-                        m_cells.reserve((rowsGuess + 1) * static_cast<std::size_t>(m_fieldCount));
-                        base = m_cells.size() - 1;
-                    }
                 }
                 ++col;
             }
+            if (row == 1 && m_cells[0].length != NullLength && m_cells[base].length != NullLength &&
+                m_cells[base].offset > m_cells[0].offset) {
+                // reserve the whole table from the length of the first row
+                const std::size_t stride = m_cells[base].offset - m_cells[0].offset;
+                m_cells.reserve((m_json.size() / stride + 2) * fields);
+            }
             // an object that stops early: its missing trailing cells are null
-            while (m_cells.size() < base + static_cast<std::size_t>(m_fieldCount))
-                m_cells.emplace_back();
+            while (m_cells.size() < base + fields)
+                m_cells.push_back({0, NullLength});
         }
         ++row;
     }
-    m_rowCount = row == 0 ? 0 : row;
+    m_rowCount = row;
     return true;
 }
 
@@ -292,7 +340,7 @@ bool TSQLTable::ParseNotExpanded()
     simdjson::padded_string_view input(m_json.data(), m_json.size(), m_json.capacity());
     auto doc = parser.iterate(input).value();
     auto object = doc.get_object().value();
-    TableBuilder builder{*this};
+    const TableBuilder builder(*this, m_json);
     std::int64_t fieldCount = -1;
     std::int64_t rowCount = -1;
     bool haveValues = false;
@@ -303,31 +351,37 @@ bool TSQLTable::ParseNotExpanded()
         } else if (SameTextAscii(key, "rowCount")) {
             rowCount = field.value().get_int64().value();
         } else if (SameTextAscii(key, "values")) {
+            if (fieldCount < 0 || fieldCount > 1000000)
+                return false; // the names come first and need the count
             haveValues = true;
             auto values = field.value().get_array().value();
-            if (rowCount >= 0 && fieldCount > 0)
-                m_cells.reserve(static_cast<std::size_t>((rowCount + 1) * fieldCount));
-            for (auto v : values)
-                m_cells.push_back(builder.Cell(v.value()));
+            if (rowCount >= 0)
+                m_cells.reserve(static_cast<std::size_t>(rowCount * fieldCount));
+            std::int64_t index = 0;
+            for (auto item : values) {
+                simdjson::ondemand::value v = item.value();
+                if (index++ < fieldCount)
+                    m_names.push_back(builder.Name(v));
+                else
+                    m_cells.push_back(builder.Cell(v));
+            }
         }
     }
     if (fieldCount < 0 || fieldCount > 1000000)
         return false;
     if (fieldCount == 0) {
+        m_names.clear();
         m_cells.clear();
         m_fieldCount = 0;
         m_rowCount = 0;
         return true;
     }
-    if (!haveValues || m_cells.size() < static_cast<std::size_t>(fieldCount) ||
+    if (!haveValues || m_names.size() != static_cast<std::size_t>(fieldCount) ||
         m_cells.size() % static_cast<std::size_t>(fieldCount) != 0)
         return false;
-    const auto rows = static_cast<std::int64_t>(m_cells.size()) / fieldCount - 1;
+    const auto rows = static_cast<std::int64_t>(m_cells.size()) / fieldCount;
     if (rowCount >= 0 && rowCount != rows)
         return false;
-    for (std::int64_t c = 0; c < fieldCount; ++c)
-        if (m_cells[static_cast<std::size_t>(c)].data() == nullptr)
-            return false; // column names are texts
     m_fieldCount = static_cast<int>(fieldCount);
     m_rowCount = static_cast<int>(rows);
     return true;
@@ -337,19 +391,24 @@ std::string_view TSQLTable::Get(int row, int col) const
 {
     if (row < 0 || row > m_rowCount || col < 0 || col >= m_fieldCount)
         return {};
-    const std::string_view cell =
-        m_cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(m_fieldCount) +
-                static_cast<std::size_t>(col)];
-    return cell.data() ? cell : std::string_view();
+    if (row == 0)
+        return m_names[static_cast<std::size_t>(col)];
+    const CellRef cell = m_cells[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(m_fieldCount) +
+                                 static_cast<std::size_t>(col)];
+    if (cell.length == NullLength)
+        return {};
+    return std::string_view(m_json.data() + cell.offset, cell.length);
 }
 
 bool TSQLTable::IsNull(int row, int col) const
 {
     if (row < 0 || row > m_rowCount || col < 0 || col >= m_fieldCount)
         return true;
-    return m_cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(m_fieldCount) +
+    if (row == 0)
+        return false;
+    return m_cells[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(m_fieldCount) +
                    static_cast<std::size_t>(col)]
-               .data() == nullptr;
+               .length == NullLength;
 }
 
 std::int64_t TSQLTable::GetAsInteger(int row, int col) const
@@ -384,7 +443,7 @@ double TSQLTable::GetAsFloat(int row, int col) const
 int TSQLTable::FieldIndex(std::string_view name) const
 {
     for (int c = 0; c < m_fieldCount; ++c)
-        if (SameTextAscii(m_cells[static_cast<std::size_t>(c)], name))
+        if (SameTextAscii(m_names[static_cast<std::size_t>(c)], name))
             return c;
     if (SameTextAscii(name, "ID") || SameTextAscii(name, "RowID"))
         return m_idField;

@@ -46,9 +46,41 @@ private:
     bool ParseExpanded();
     bool ParseNotExpanded();
 
-    std::string m_json;                   // the answer, cells point into it
-    std::vector<std::unique_ptr<char[]>> m_arenas; // unescaped texts
-    std::vector<std::string_view> m_cells; // (rows + 1) * fields; data()==nullptr: null
+    // A data cell: a slice of m_json (texts are unescaped in place), or null.
+    struct CellRef {
+        std::uint32_t offset;
+        std::uint32_t length; // NullLength for null
+    };
+    static constexpr std::uint32_t NullLength = 0xFFFFFFFFu;
+    // Grows like a vector; large blocks ask the system for huge pages, which saves
+    // most page faults on big answers.
+    class CellBuffer {
+    public:
+        CellBuffer() = default;
+        CellBuffer(const CellBuffer&) = delete;
+        CellBuffer& operator=(const CellBuffer&) = delete;
+        ~CellBuffer();
+        void reserve(std::size_t count);
+        void push_back(CellRef cell)
+        {
+            if (m_size == m_capacity)
+                reserve(m_capacity ? m_capacity * 2 : 256);
+            m_data[m_size++] = cell;
+        }
+        std::size_t size() const { return m_size; }
+        const CellRef& operator[](std::size_t i) const { return m_data[i]; }
+        void clear() { m_size = 0; }
+
+    private:
+        CellRef* m_data = nullptr;
+        std::size_t m_size = 0;
+        std::size_t m_capacity = 0;
+        bool m_huge = false;
+    };
+
+    std::string m_json;               // the answer; data cells are slices of it
+    std::vector<std::string> m_names; // row 0
+    CellBuffer m_cells;               // rows 1..m_rowCount, row-major
     int m_fieldCount = 0;
     int m_rowCount = 0;
     int m_idField = -1;
