@@ -23,15 +23,21 @@ void WriteNoRecordsRow(TStatReportState& state)
 
 TPendingCells::Entry& TPendingCells::At(int row, int column)
 {
-    const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(row)) << 32) |
-                              static_cast<std::uint32_t>(column);
-    auto [it, inserted] = m_index.try_emplace(key, m_entries.size());
-    if (inserted) {
+    if (!m_lastSlots || m_lastRow != row) {
+        m_lastRow = row;
+        m_lastSlots = &m_rows[row];
+    }
+    std::vector<int>& slots = *m_lastSlots;
+    if (column >= static_cast<int>(slots.size()))
+        slots.resize(static_cast<std::size_t>(column) + 1, -1);
+    int& slot = slots[static_cast<std::size_t>(column)];
+    if (slot < 0) {
+        slot = static_cast<int>(m_entries.size());
         m_entries.emplace_back();
         m_entries.back().row = row;
         m_entries.back().column = column;
     }
-    return m_entries[it->second];
+    return m_entries[static_cast<std::size_t>(slot)];
 }
 
 void TPendingCells::Add(int row, int column, std::int64_t n)
@@ -58,7 +64,8 @@ void TPendingCells::Flush(IXLSWorksheet& sheet)
             SetRangeColor(cell, entry.colour);
     }
     m_entries.clear();
-    m_index.clear();
+    m_rows.clear();
+    m_lastSlots = nullptr;
 }
 
 void WriteAppendix2(TStatReportState& state)
@@ -83,7 +90,7 @@ void WriteAppendix2(TStatReportState& state)
     state.Pending.Flush(*state.Sheet);
 }
 
-void TStatReportState::AddDiseaseCell(const std::string& fieldName, int offset, int base,
+void TStatReportState::AddDiseaseCell(std::string_view fieldName, int offset, int base,
                                       std::uint32_t colour, bool notTested)
 {
     const int column = base + offset;
@@ -100,13 +107,16 @@ void TStatReportState::AddDiseaseCell(const std::string& fieldName, int offset, 
 
 void TStatReportState::AddLabCounts(int column, int base, bool tick, bool notTested)
 {
-    const std::string suffix = tick ? "Klesh" : "";
+    // The infection flags, of the tick (suffix "Klesh") or of the person.
+    static const std::string_view tickFields[] = {"ZabolKVEKlesh", "ZabolKBKlesh",
+                                                  "ZabolMEKlesh", "ZabolGAKlesh"};
+    static const std::string_view personFields[] = {"ZabolKVE", "ZabolKB", "ZabolME",
+                                                    "ZabolGA"};
+    const std::string_view* fields = tick ? tickFields : personFields;
     Colour = tick ? TickInfectionColor : PersonInfectionColor;
     Pending.Add(R, column, notTested ? 0 : 1);
-    AddDiseaseCell("ZabolKVE" + suffix, 5, base, Colour, notTested);
-    AddDiseaseCell("ZabolKB" + suffix, 6, base, Colour, notTested);
-    AddDiseaseCell("ZabolME" + suffix, 7, base, Colour, notTested);
-    AddDiseaseCell("ZabolGA" + suffix, 8, base, Colour, notTested);
+    for (int i = 0; i < 4; ++i)
+        AddDiseaseCell(fields[i], 5 + i, base, Colour, notTested);
 }
 
 void WriteAppendix3(TStatReportState& state)

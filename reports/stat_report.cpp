@@ -47,11 +47,25 @@ std::string OrganisationSql(const TStatReportState& state)
 
 } // namespace
 
-std::string_view TStatReportState::FieldText(std::string_view fieldName) const
+int TStatReportState::Column(std::string_view fieldName) const
 {
     if (!Answer)
-        return {};
-    int col = Answer->FieldIndex(fieldName);
+        return -1;
+    if (m_columnsOf != Answer) {
+        m_columnsOf = Answer;
+        m_columns.clear();
+    }
+    for (const auto& [name, index] : m_columns)
+        if (name == fieldName)
+            return index;
+    const int index = Answer->FieldIndex(fieldName);
+    m_columns.emplace_back(std::string(fieldName), index);
+    return index;
+}
+
+std::string_view TStatReportState::FieldText(std::string_view fieldName) const
+{
+    const int col = Column(fieldName);
     if (col < 0)
         return {};
     return Answer->Get(AnswerRow, col);
@@ -59,17 +73,13 @@ std::string_view TStatReportState::FieldText(std::string_view fieldName) const
 
 std::int64_t TStatReportState::FieldInteger(std::string_view fieldName) const
 {
-    if (!Answer)
-        return 0;
-    int col = Answer->FieldIndex(fieldName);
+    const int col = Column(fieldName);
     return col < 0 ? 0 : Answer->GetAsInteger(AnswerRow, col);
 }
 
 double TStatReportState::FieldFloat(std::string_view fieldName) const
 {
-    if (!Answer)
-        return 0;
-    int col = Answer->FieldIndex(fieldName);
+    const int col = Column(fieldName);
     if (col < 0)
         return 0;
     double value = Answer->GetAsFloat(AnswerRow, col);

@@ -51,7 +51,11 @@ private:
     Entry& At(int row, int column);
 
     std::vector<Entry> m_entries;
-    std::unordered_map<std::uint64_t, std::size_t> m_index;
+    // Per sheet row, the entry index of each column (-1 none); the last row used
+    // is kept at hand, since an organisation's counts go to one row.
+    std::unordered_map<int, std::vector<int>> m_rows;
+    int m_lastRow = 0;
+    std::vector<int>* m_lastSlots = nullptr;
 };
 
 struct TStatReportState {
@@ -71,10 +75,19 @@ struct TStatReportState {
     std::uint32_t Colour = 0;            // appendix 3: fill of the block
     TPendingCells Pending;               // appendices 1 to 3: the counts of the answer
 
+private:
+    mutable const TSQLTable* m_columnsOf = nullptr;
+    mutable std::vector<std::pair<std::string, int>> m_columns;
+
+public:
+
     IXLSRange Cell(int row, int column) { return Sheet->Cells(row, column); }
     int UsedColumns() { return Sheet->UsedRange().ColumnsCount(); }
     int UsedRows() { return Sheet->UsedRange().RowsCount(); }
 
+    // The answer's column of a name (FieldIndex, remembered per answer); -1 when
+    // the answer lacks it.
+    int Column(std::string_view fieldName) const;
     // The answer row's value of a column as text; "" for a column it lacks.
     std::string_view FieldText(std::string_view fieldName) const;
     // The same read as an integer; 0 for empty, non-numeric or missing.
@@ -91,7 +104,7 @@ struct TStatReportState {
     void AddCounts(int group);
     // Appendix 3: one tested-count cell and its four infection cells.
     void AddLabCounts(int column, int base, bool tick, bool notTested);
-    void AddDiseaseCell(const std::string& fieldName, int offset, int base,
+    void AddDiseaseCell(std::string_view fieldName, int offset, int base,
                         std::uint32_t colour, bool notTested);
     // Appendices 2 and 3: colours row R of an organisation without cases by its
     // daily mark, on one-day periods only.

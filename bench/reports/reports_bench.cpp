@@ -8,6 +8,7 @@
 //
 //   reports_bench [--sizes 20000,200000] [--from 2015-01-01] [--to 2030-12-31]
 //                 [--server HOST:PORT --user NAME --password TEXT] [--out DIR]
+//                 [--only TEXT]   (only the reports whose name holds TEXT)
 
 #include <sys/resource.h>
 
@@ -107,6 +108,7 @@ struct Options {
     std::string out;
     TDateTime from = EncodeDate(2015, 1, 1);
     TDateTime to = Today();
+    std::string only; // run only the reports whose name contains this text
 };
 
 Options ParseOptions(int argc, char** argv)
@@ -131,6 +133,8 @@ Options ParseOptions(int argc, char** argv)
             o.user = value();
         } else if (a == "--password") {
             o.password = value();
+        } else if (a == "--only") {
+            o.only = value();
         } else if (a == "--out") {
             o.out = value();
         } else if (a == "--from" || a == "--to") {
@@ -178,6 +182,8 @@ void RunAll(const std::string& host, const std::string& port, const Options& o,
               << std::string(10, '-') << "|" << std::string(11, '-') << "|"
               << std::string(11, '-') << "|\n";
     for (const Job& job : jobs) {
+        if (!o.only.empty() && job.name.find(o.only) == std::string::npos)
+            continue;
         timing->Reset();
         ResetPeakMemory();
         const auto start = WallClock::now();
