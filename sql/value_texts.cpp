@@ -1,5 +1,6 @@
 #include "sql/value_texts.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <ctime>
@@ -198,50 +199,39 @@ std::optional<TDateTime> ReadDayCount(std::string_view text) {
     return value;
 }
 
-// The digits of `value` rounded to `precision` significant digits, as an exact
-// decimal text without exponent ("12.3", "0.00123", "1230").
-std::string SignificantDecimal(double value, int precision) {
-    const std::string sci = fmt::format("{:.{}e}", std::fabs(value), precision - 1);
-    const std::size_t e = sci.find('e');
-    std::string digits;
-    for (std::size_t i = 0; i < e; ++i)
-        if (sci[i] != '.')
-            digits += sci[i];
-    const int exponent = std::stoi(sci.substr(e + 1));
-    // digits d1 d2 ... dp stand for d1.d2...dp x 10^exponent
-    const int pointAt = exponent + 1;  // digits before the point
-    if (pointAt <= 0)
-        return "0." + std::string(static_cast<std::size_t>(-pointAt), '0') + digits;
-    if (pointAt >= static_cast<int>(digits.size()))
-        return digits + std::string(static_cast<std::size_t>(pointAt) - digits.size(), '0');
-    return digits.substr(0, static_cast<std::size_t>(pointAt)) + "." +
-           digits.substr(static_cast<std::size_t>(pointAt));
-}
-
-// An exact decimal text rounded half away from zero to two decimals.
-std::string RoundToTwoDecimals(const std::string& decimal) {
-    std::string whole = decimal;
-    std::string fraction;
-    if (const std::size_t point = decimal.find('.'); point != std::string::npos) {
-        whole = decimal.substr(0, point);
-        fraction = decimal.substr(point + 1);
-    }
-    while (fraction.size() < 3)
-        fraction += '0';
-    std::string kept = whole + fraction.substr(0, 2);  // all digits, two decimals implied
-    if (fraction[2] >= '5') {
-        int i = static_cast<int>(kept.size()) - 1;
+// |value| rounded once, half away from zero, at whichever comes first: the last of
+// `precision` significant digits or the second decimal; written with two decimals.
+// Rounding twice (first to the significant digits, then to two decimals) would turn
+// 0.6145 into 0.615 and then 0.62.
+std::string FixedTwoDecimals(double value, int precision) {
+    // The exact decimal expansion of a float fits well within 60 decimals where it
+    // matters; below that the value rounds to 0.00 anyway.
+    const std::string exact = fmt::format("{:.60f}", std::fabs(value));
+    const std::size_t point = exact.find('.');
+    std::string digits = exact.substr(0, point) + exact.substr(point + 1);
+    int intLen = static_cast<int>(point);
+    const std::size_t firstNonZero = digits.find_first_not_of('0');
+    if (firstNonZero == std::string::npos)
+        return "0.00";
+    const int cut = std::min(static_cast<int>(firstNonZero) + precision, intLen + 2);
+    const bool roundUp = cut < static_cast<int>(digits.size()) && digits[static_cast<std::size_t>(cut)] >= '5';
+    std::string kept = digits.substr(0, static_cast<std::size_t>(cut));
+    if (roundUp) {
+        int i = cut - 1;
         while (i >= 0 && kept[static_cast<std::size_t>(i)] == '9')
             kept[static_cast<std::size_t>(i--)] = '0';
-        if (i < 0)
+        if (i < 0) {
             kept.insert(kept.begin(), '1');
-        else
+            ++intLen;
+        } else {
             ++kept[static_cast<std::size_t>(i)];
+        }
     }
-    std::string intPart = kept.substr(0, kept.size() - 2);
-    const std::size_t firstNonZero = intPart.find_first_not_of('0');
-    intPart = firstNonZero == std::string::npos ? "0" : intPart.substr(firstNonZero);
-    return intPart + "." + kept.substr(kept.size() - 2);
+    kept.resize(static_cast<std::size_t>(intLen + 2), '0');
+    std::string intPart = kept.substr(0, static_cast<std::size_t>(intLen));
+    const std::size_t lead = intPart.find_first_not_of('0');
+    intPart = lead == std::string::npos ? "0" : intPart.substr(lead);
+    return intPart + "." + kept.substr(static_cast<std::size_t>(intLen));
 }
 
 }  // namespace
@@ -291,7 +281,7 @@ std::string FloatToText(std::uint8_t precision, float value) {
     if (std::isinf(value))
         return value < 0 ? "-INF" : "INF";
     const int digits = precision < 1 ? 1 : (precision > 17 ? 17 : precision);
-    const std::string text = RoundToTwoDecimals(SignificantDecimal(value, digits));
+    const std::string text = FixedTwoDecimals(static_cast<double>(value), digits);
     const bool zero = text.find_first_not_of("0.") == std::string::npos;
     return (value < 0 && !zero) ? "-" + text : text;
 }

@@ -159,6 +159,11 @@ TEST(FloatToText, Cases) {
         {3, -0.004f, "0.00"}, {3, 9.996f, "10.00"}, {3, 99.96f, "100.00"},
         {3, 1234.5f, "1230.00"}, {2, 1.95f, "2.00"}, {5, 12.345f, "12.35"},
         {0, 1.95f, "2.00"},  {3, 1e20f, "100000000000000000000.00"},
+        // one rounding, at the second decimal when it comes before the last
+        // significant digit: 0.6145 is 0.61, not 0.615 and then 0.62
+        {3, 0.6145f, "0.61"}, {3, -0.2346801f, "-0.23"}, {3, 0.006f, "0.01"},
+        // exact halves round away from zero
+        {2, 12.5f, "13.00"}, {2, -12.5f, "-13.00"}, {3, 2.375f, "2.38"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FloatToText(static_cast<std::uint8_t>(c.precision), c.value), c.expected)
