@@ -355,8 +355,10 @@ bool TSQLTable::ParseNotExpanded()
                 return false; // the names come first and need the count
             haveValues = true;
             auto values = field.value().get_array().value();
-            if (rowCount >= 0)
-                m_cells.reserve(static_cast<std::size_t>(rowCount * fieldCount));
+            // every value takes at least two bytes of the answer; only the pages
+            // really filled become resident
+            m_cells.reserve(rowCount >= 0 ? static_cast<std::size_t>(rowCount * fieldCount)
+                                          : m_json.size() / 2 + 1);
             std::int64_t index = 0;
             for (auto item : values) {
                 simdjson::ondemand::value v = item.value();
