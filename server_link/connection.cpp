@@ -1,5 +1,7 @@
 #include "server_link/connection.h"
 
+#include <exception>
+
 #include "records/app_records.h"
 #include "records/data_records.h"
 #include "server_link/config_file.h"
@@ -88,9 +90,18 @@ void InitializeServerLink()
 
 void FinalizeServerLink()
 {
-    SaveConfig();
+    // A configuration file that cannot be written must not keep the session open on
+    // the server: the connection is freed all the same, then the error goes on.
+    std::exception_ptr saveError;
+    try {
+        SaveConfig();
+    } catch (...) {
+        saveError = std::current_exception();
+    }
     FreeConnection();
     ProgramTitle.clear();
     ServerAddress.clear();
     ServerPort.clear();
+    if (saveError)
+        std::rethrow_exception(saveError);
 }

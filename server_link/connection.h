@@ -40,6 +40,6 @@ void FreeConnection();
 
 // Unit start: SetDefaults, then LoadConfig.
 void InitializeServerLink();
-// Unit end: SaveConfig, then FreeConnection. A failing save propagates and leaves
-// the connection as it is.
+// Unit end: SaveConfig, then FreeConnection, then the texts are released. A failing
+// save still frees the connection (closing an open session), then propagates.
 void FinalizeServerLink();

@@ -144,4 +144,18 @@ TEST(Connection, FinalizationSavesTheConfiguration)
     EXPECT_EQ(saved, ConfigFileText("127.0.0.1", env.server->portText(), -1));
 }
 
+TEST(Connection, UnwritableConfigurationStillClosesTheSession)
+{
+    LinkEnv env;
+    ASSERT_TRUE(Connect(0));
+    ASSERT_TRUE(Login("ДЗО", "DZO1"));
+    std::filesystem::remove(env.dir + "/config.xml");
+    std::filesystem::create_directories(env.dir + "/config.xml/blocked"); // cannot be replaced
+    EXPECT_THROW(FinalizeServerLink(), ConfigWriteError);
+    // freed all the same: freeing the client is what sends the logout
+    EXPECT_EQ(Client, nullptr);
+    EXPECT_EQ(Model, nullptr);
+    ProgramTitle = "Тримелон";
+}
+
 } // namespace
