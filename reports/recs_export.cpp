@@ -92,6 +92,7 @@ std::string ExportRecsList(int Mode, int Basis, TDateTime DateFrom, TDateTime Da
         Client ? Client->ExecuteList(ExportSql(Mode, Basis, DateFrom, DateTo)) : nullptr;
     if (!answer || answer->RowCount() == 0)
         return {};
+    CheckListFitsSheet(answer->RowCount());
 
     const int p = Mode == 3 ? 2 : 1;
     int fieldCols[std::size(Columns)];

@@ -13,6 +13,7 @@
 //
 // Returns the full path of the saved workbook, or the empty text when nothing was
 // saved: the query failed, it found no case, or the template could not be opened.
-// Throws std::runtime_error naming the path when the workbook cannot be saved, and
+// Throws std::runtime_error naming the path when the workbook cannot be saved, or
+// when the cases would not fit on one sheet (65,535 rows below the header), and
 // passes on the conversion error of a stored date that cannot be read.
 std::string ExportRecsList(int Mode, int Basis, TDateTime DateFrom, TDateTime DateTo);

@@ -10,6 +10,15 @@
 std::string NowToText(bool showTime);
 std::string DateTextToText(std::string_view text, bool showTime);
 
+void CheckListFitsSheet(int rows)
+{
+    if (rows > MaxSheetRows - 1)
+        throw std::runtime_error("Найдено строк: " + std::to_string(rows) +
+                                 ", а лист книги Excel вмещает не более " +
+                                 std::to_string(MaxSheetRows - 1) +
+                                 " строк списка. Выберите период короче.");
+}
+
 std::string TemplatePath(const std::string& templateName)
 {
     return DataDir + templateName + ".xls";

@@ -9,6 +9,14 @@
 
 class TXLSWorkbook;
 
+// Rows of a worksheet in the .xls format.
+inline constexpr int MaxSheetRows = 65536;
+
+// Throws std::runtime_error when a list of `rows` answer rows, written from
+// sheet row 2 on, would not fit on one sheet: the report refuses rather than
+// saving a list with its end cut off.
+void CheckListFitsSheet(int rows);
+
 // DataDir + name + ".xls".
 std::string TemplatePath(const std::string& templateName);
 // ExportDir + name + " " + today as "dd.mm.yyyy" + ".xls".

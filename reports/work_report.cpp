@@ -43,6 +43,7 @@ std::string MakeWorkReport(TDateTime DateFrom, TDateTime DateTo)
     std::unique_ptr<TSQLTable> answer = Client ? Client->ExecuteList(sql) : nullptr;
     if (!answer)
         return {};
+    CheckListFitsSheet(answer->RowCount());
 
     const int nameCol = answer->FieldIndex("MOName");
     const int dateCol = answer->FieldIndex("DateObr");

@@ -185,3 +185,17 @@ TEST(RecsExportTest, UpperCaseOfBitePlaceTexts)
         EXPECT_EQ(Utf8UpperCase(c.in), c.out) << c.in;
     }
 }
+
+TEST(RecsExportTest, MoreCasesThanASheetHoldsAreRefusedNotCut)
+{
+    // 70,000 demo cases in the period: one sheet holds 65,535 below its header.
+    SeedFile nothing("");
+    ReportServer env({"--seed", "demo", "--orgs", "2", "--cases", "70000"}, nothing.Path());
+    try {
+        ExportRecsList(1, 0, EncodeDate(2000, 1, 1), EncodeDate(2100, 12, 31));
+        ADD_FAILURE() << "no error raised";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("65535"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(fs::is_empty(env.Folder() / "export"));
+}
