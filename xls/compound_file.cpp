@@ -15,7 +15,7 @@ namespace xls {
 namespace {
 
 constexpr int kMaxDepth = 32;
-constexpr std::size_t kMaxTotal = 512u << 20;
+constexpr std::size_t kMaxTotal = 256u << 20;
 
 struct ReadState {
     std::size_t total = 0;

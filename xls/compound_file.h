@@ -27,7 +27,7 @@ struct CompoundDocument {
 };
 
 // Reads a compound document from memory. False (with a reason) for anything that is not
-// a readable compound document. Limits: nesting of 32 storages, 512 MiB of stream data.
+// a readable compound document. Limits: nesting of 32 storages, 256 MiB of stream data.
 bool readCompoundDocument(const void* data, std::size_t size, CompoundDocument& document,
                           std::string& error);
 

@@ -374,7 +374,7 @@ TXLSWorkbook::~TXLSWorkbook() = default;
 
 namespace {
 
-constexpr std::uintmax_t kMaxFileSize = 512u << 20;
+constexpr std::uintmax_t kMaxFileSize = 256u << 20;
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b)
 {
@@ -419,9 +419,14 @@ int TXLSWorkbook::OpenFromMemory(const void* data, std::size_t size)
     m_lastError.clear();
     auto book = std::make_unique<XLSBook>();
     std::string error;
-    if (!readCompoundDocument(data, size, book->container, error)) {
-        m_lastError = error;
-        return xlsNotCompound;
+    try {
+        if (!readCompoundDocument(data, size, book->container, error)) {
+            m_lastError = error;
+            return xlsNotCompound;
+        }
+    } catch (const std::exception& e) {   // out of memory while copying the streams
+        m_lastError = e.what();
+        return xlsCorrupt;
     }
     auto& entries = book->container.entries;
     auto workbook = std::find_if(entries.begin(), entries.end(), [](const CompoundEntry& e) {

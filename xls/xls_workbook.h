@@ -90,7 +90,8 @@ private:
     int m_row1 = 1, m_col1 = 1, m_row2 = 1, m_col2 = 1;
 };
 
-// One worksheet of a workbook, owned by the workbook.
+// One worksheet of a workbook, owned by the workbook: valid until the workbook is
+// destroyed or successfully opens another file.
 class IXLSWorksheet {
 public:
     IXLSWorksheet(TXLSWorkbook& book, XLSSheet& sheet) : m_book(&book), m_sheet(&sheet) {}
@@ -119,9 +120,11 @@ constexpr int xlsNotCompound = -3000;    // not an OLE compound document
 constexpr int xlsNoWorkbook = -3001;     // no BIFF8 workbook stream (older Excel, encrypted)
 constexpr int xlsCorrupt = -3002;        // the workbook stream's records are damaged
 
-// A workbook. A new one has no worksheets. Limits enforced while reading: a stream of
-// at most 256 MiB, 1,000,000 shared strings; an unreadable file never leaves part of
-// itself behind (the workbook keeps what it held before).
+// A workbook. A new one has no worksheets. Limits enforced while reading: a file of at
+// most 256 MiB, 1,000,000 shared strings, 4096 sheets; an unreadable file never leaves
+// part of itself behind (the workbook keeps what it held before). Limits while writing:
+// 4000 cell formats and 510 fonts (std::runtime_error beyond), 32767 characters per
+// cell (longer texts are cut).
 class TXLSWorkbook {
 public:
     TXLSWorkbook();
