@@ -23,7 +23,7 @@ void ShowGrayOut()
         overlay->setEnabled(false);
         overlay->setGeometry(bounds);
         overlay->show();
-        overlay->raise();
+        Screens::BringToFront(overlay);
         QApplication::processEvents();
     }
 }

@@ -288,7 +288,7 @@ void TfrmMessage::showEvent(QShowEvent* event)
 void TfrmMessage::FormShow()
 {
     ShowGrayOut();
-    raise();
+    Screens::BringToFront(this);
     activateWindow();
     if (fMsgType == msgtLogin) {
         edtLogin->setFocus(Qt::OtherFocusReason);

@@ -144,5 +144,5 @@ void AnimationTest::easeInStartsSlowly()
     QVERIFY(WaitFor([&]() { return window.x() == 1000; }));
 }
 
-QTEST_MAIN(AnimationTest)
+TRIMELON_QTEST_MAIN(AnimationTest)
 #include "animation_test.moc"

@@ -239,5 +239,5 @@ void PlatformTest::mouseOutsideEdges()
     QCOMPARE(IsMouseOutside(&control, corner + offset), outside);
 }
 
-QTEST_MAIN(PlatformTest)
+TRIMELON_QTEST_MAIN(PlatformTest)
 #include "platform_test.moc"

@@ -62,6 +62,7 @@ void ModalDriver::poll()
 
 void TypeText(QWidget* widget, const QString& text)
 {
+    widget->setFocus(Qt::TabFocusReason);  // as the user moves into the field first
     for (const QChar ch : text) {
         QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
         QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);

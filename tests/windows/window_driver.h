@@ -13,6 +13,10 @@
 #include <functional>
 
 #include "windows/message_window.h"
+#include "windows/platform/screens.h"
+
+#include <QApplication>
+#include <QTest>
 
 class QWidget;
 
@@ -55,7 +59,7 @@ private:
     int m_unexpected = 0;
 };
 
-// Types the text into the widget one character at a time, as a keyboard would,
+// Moves the focus into the widget, then types the text one character at a time, as a keyboard would,
 // with the character's text (Cyrillic included).
 void TypeText(QWidget* widget, const QString& text);
 // One key press and release with no text (Esc, Enter).
@@ -70,3 +74,13 @@ ModalDriver::Step LogIn(const QString& login, const QString& password);
 
 // Runs `done` until it is true or the time is up; processes events meanwhile.
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000);
+
+// QTEST_MAIN with Qt's own high-DPI scaling switched off, as the client runs.
+#define TRIMELON_QTEST_MAIN(TestObject)                  \
+    int main(int argc, char** argv)                      \
+    {                                                    \
+        Screens::DisableHighDpiScaling();                \
+        QApplication app(argc, argv);                    \
+        TestObject test;                                 \
+        return QTest::qExec(&test, argc, argv);          \
+    }

@@ -50,6 +50,12 @@ QRect WorkAreaOf(const QWidget* widget)
     return screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
+void BringToFront(QWidget* window)
+{
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        window->raise();
+}
+
 QVector<QRect> MonitorBounds()
 {
     QVector<QRect> result;

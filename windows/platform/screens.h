@@ -28,6 +28,10 @@ QRect PrimaryScreenRect();
 // window; the primary screen's when the widget has none.
 QRect WorkAreaOf(const QWidget* widget);
 
+// Raises the window to the top of the stacking order where the platform can
+// (the offscreen platform of the tests has no stacking order).
+void BringToFront(QWidget* window);
+
 // The full bounds of every screen, in the order the system lists them.
 QVector<QRect> MonitorBounds();
 
