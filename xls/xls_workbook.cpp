@@ -429,9 +429,16 @@ int TXLSWorkbook::OpenFromMemory(const void* data, std::size_t size)
         return xlsCorrupt;
     }
     auto& entries = book->container.entries;
-    auto workbook = std::find_if(entries.begin(), entries.end(), [](const CompoundEntry& e) {
-        return !e.storage && equalsIgnoreCase(e.name, "Workbook");
-    });
+    // The BIFF8 stream is "Workbook"; a "Book" stream is read too when it holds BIFF8
+    // (an Excel 5 "Book" does not, and is refused below).
+    auto named = [&](std::string_view name) {
+        return std::find_if(entries.begin(), entries.end(), [&](const CompoundEntry& e) {
+            return !e.storage && equalsIgnoreCase(e.name, name);
+        });
+    };
+    auto workbook = named("Workbook");
+    if (workbook == entries.end())
+        workbook = named("Book");
     if (workbook == entries.end()) {
         m_lastError = "no BIFF8 workbook stream";
         return xlsNoWorkbook;

@@ -75,8 +75,9 @@ TEST_P(TemplateTest, LayoutOffersTheCellsTheReportsWrite)
         // The last header row names every column.
         for (int c = 1; c <= t.columns; ++c) {
             bool covered = std::string(t.file) == "приложение №3.xls" && c == 1;   // merged from row 2
-            if (!covered)
+            if (!covered) {
                 EXPECT_FALSE(s.Cells(t.headerRows, c).Value().Text().empty()) << "column " << c;
+            }
         }
         if (appendix1)
             for (int r = 3; r <= 11; ++r) {
@@ -162,8 +163,9 @@ TEST_P(TemplateTest, RoundTripWithCellsOfEachKind)
         all += line + "\n";
     EXPECT_NE(all.find("Городская больница №1"), std::string::npos) << all;
     // (The work report's column 2 shows its numbers as dates.)
-    if (std::string(t.file) != "отчет о работе.xls")
+    if (std::string(t.file) != "отчет о работе.xls") {
         EXPECT_NE(all.find(",5.5"), std::string::npos) << all;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTemplates, TemplateTest, ::testing::ValuesIn(kTemplates),

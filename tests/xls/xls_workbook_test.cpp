@@ -82,7 +82,7 @@ std::string compoundWith(const std::string& streamName, const std::string& data)
     return xls::writeCompoundDocument(doc);
 }
 
-TEST_F(WorkbookTest, OpenReportsWhyAFileCannotBeRead)
+TEST_F(WorkbookTest, OpenReportsWhyAFileCannotBeReadOrReadsIt)
 {
     std::string templ = readFile(templatePath("приложение №1.xls"));
     // A BIFF5 globals BOF (version 0x0500) is an older workbook this layer does not handle.
@@ -105,6 +105,7 @@ TEST_F(WorkbookTest, OpenReportsWhyAFileCannotBeRead)
         {"half of a compound document", templ.substr(0, templ.size() / 2), true, xlsNotCompound},
         {"only a Book stream (Excel 5)", compoundWith("Book", biff5), true, xlsNoWorkbook},
         {"BIFF5 bytes in a Workbook stream", compoundWith("Workbook", biff5), true, xlsNoWorkbook},
+        {"BIFF8 bytes in a Book stream", compoundWith("Book", stream), true, xlsOpenOk},
         {"no workbook stream at all", compoundWith("Data", std::string(5000, 'x')), true, xlsNoWorkbook},
         {"workbook stream cut short", compoundWith("Workbook", stream.substr(0, 900)), true, xlsCorrupt},
         {"sheet offset beyond the stream", [&] {
@@ -129,6 +130,10 @@ TEST_F(WorkbookTest, OpenReportsWhyAFileCannotBeRead)
             writeFile(file, c.bytes);
         TXLSWorkbook book;
         EXPECT_EQ(book.Open(file), c.expected) << book.LastError();
+        if (c.expected == xlsOpenOk) {
+            EXPECT_EQ(book.SheetCount(), 1);
+            continue;
+        }
         EXPECT_EQ(book.SheetCount(), 0);
         EXPECT_EQ(book.WorkSheets(1), nullptr);
         EXPECT_FALSE(book.LastError().empty());
