@@ -188,11 +188,11 @@ void RunAll(const std::string& host, const std::string& port, const Options& o,
         ResetPeakMemory();
         const auto start = WallClock::now();
         std::string path;
+        std::string failure;
         try {
             path = job.run();
         } catch (const std::exception& e) {
-            std::cout << "| " << job.name << " failed: " << e.what() << "\n";
-            continue;
+            failure = e.what();
         }
         const double wall = std::chrono::duration<double>(WallClock::now() - start).count();
         const double waited = timing->Waited().count();
@@ -200,7 +200,10 @@ void RunAll(const std::string& host, const std::string& port, const Options& o,
         std::cout << fmt::format("| {:<28} | {:>9.1f} | {:>9.1f} | {:>9.1f} | {:>7.1f}% | {:>9} | {:>9.1f} |{}\n",
                                  job.name, wall * 1000, waited * 1000, own * 1000,
                                  wall > 0 ? own / wall * 100 : 0.0, timing->Requests(),
-                                 PeakMemoryMiB(), path.empty() ? " (no workbook)" : "");
+                                 PeakMemoryMiB(),
+                                 !failure.empty() ? " refused: " + failure
+                                 : path.empty()   ? std::string(" (no workbook)")
+                                                  : std::string());
         std::cout.flush();
     }
     Client.reset();
