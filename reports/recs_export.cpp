@@ -48,14 +48,14 @@ std::string ExportSql(int mode, int basis, TDateTime from, TDateTime to)
 // without time, or upper-cased.
 enum class Cell { Text, Date, DateTime, Upper };
 
-struct ColumnSpec {
+struct ColumnLayout {
     const char* field;
     Cell kind;
 };
 
 // Columns P + 2 onwards, in sheet order; the colour tests follow the tick
 // infections (index 16) and the person infections (index 22).
-constexpr ColumnSpec Columns[] = {
+constexpr ColumnLayout Columns[] = {
     {"Fam", Cell::Text},           {"Im", Cell::Text},
     {"Ot", Cell::Text},            {"Dr", Cell::Date},
     {"Sex", Cell::Text},           {"Children", Cell::Text},
