@@ -360,8 +360,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "--server HOST:PORT is needed\n");
             return 2;
         }
-        Run(*external, "server 20000 rows", "select * from recs r limit 20000");
-        Run(*external, "server 200000 rows", "select * from recs r limit 200000");
+        Run(*external, "server, limit 20000", "select * from recs r limit 20000");
+        Run(*external, "server, limit 200000", "select * from recs r limit 200000");
         return 0;
     }
     if (!std::getenv("TRIMELON_BIN_DIR"))
