@@ -494,3 +494,26 @@ TEST(RestClient, ThreadSchedulerRunsAndStops)
 }
 
 } // namespace
+
+namespace {
+
+TEST(HttpTimeouts, EachModeOfConnect)
+{
+    struct Case {
+        unsigned mode;
+        long connect, send, receive;
+    } cases[] = {
+        {0, 60000, 30000, 30000},    // the framework's defaults
+        {1, 500000, 1000000, 500000}, // the import
+        {3, 500000, 1000000, 500000}, // the version
+        {2, 500000, 1000000, 500000}, // any other administrative mode
+    };
+    for (const auto& c : cases) {
+        const HttpTimeouts t = EffectiveTimeouts(TimeoutsForMode(c.mode));
+        EXPECT_EQ(t.connectMs, c.connect) << c.mode;
+        EXPECT_EQ(t.sendMs, c.send) << c.mode;
+        EXPECT_EQ(t.receiveMs, c.receive) << c.mode;
+    }
+}
+
+} // namespace
