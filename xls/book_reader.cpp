@@ -541,7 +541,7 @@ void readWorkbookStream(std::string_view stream, XLSBook& book)
         case kBoundSheet: {
             ByteReader in(r.data);
             Bound b;
-            b.record = i;
+            b.record = bounds.size();   // its place among the BOUNDSHEETs
             b.position = in.u32();
             in.u8();
             b.type = in.u8();

@@ -460,7 +460,7 @@ std::string writeWorkbookStream(XLSBook& book)
     std::string out;
     out.reserve(1 << 16);
     std::size_t fontNo = 0, xfNo = 0;
-    std::vector<std::pair<std::size_t, std::size_t>> boundPositions;   // record index -> offset in out
+    std::vector<std::pair<std::size_t, std::size_t>> boundPositions;   // BOUNDSHEET number -> offset in out
     for (std::size_t i = 0; i < book.globals.size(); ++i) {
         const Record& r = book.globals[i];
         switch (r.id) {
@@ -494,7 +494,7 @@ std::string writeWorkbookStream(XLSBook& book)
         case kExtSst:
             break;
         case kBoundSheet:
-            boundPositions.emplace_back(i, out.size() + 4);
+            boundPositions.emplace_back(boundPositions.size(), out.size() + 4);
             appendRaw(out, r);
             break;
         case kEof:

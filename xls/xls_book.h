@@ -74,7 +74,7 @@ struct RowData {
 
 struct XLSSheet {
     std::string name;
-    std::size_t boundSheet = 0;                 // index of its BOUNDSHEET in XLSBook::globals
+    std::size_t boundSheet = 0;                 // its BOUNDSHEET: 0 for the first in the globals
     std::vector<xls::Record> before;            // BOF .. DIMENSIONS (INDEX dropped)
     std::vector<xls::Record> after;             // records behind the cell table .. EOF
     std::map<int, xls::RowData> rows;           // by 0-based row
@@ -92,7 +92,7 @@ struct XLSSheet {
 
 // A substream that is no worksheet (chart, macro sheet), or a worksheet, in file order.
 struct XLSSubstream {
-    std::size_t boundSheet = SIZE_MAX;          // its BOUNDSHEET, SIZE_MAX when none
+    std::size_t boundSheet = SIZE_MAX;          // its BOUNDSHEET (0 for the first), SIZE_MAX when none
     std::vector<xls::Record> records;           // kept whole unless `sheet` is set
     XLSSheet* sheet = nullptr;
 };

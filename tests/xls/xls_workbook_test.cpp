@@ -571,6 +571,27 @@ TEST_F(WorkbookTest, MoreColoursThanThePaletteHoldsFallBackToTheNearest)
     EXPECT_FALSE(xlrdCell(dump, 1, 81, 1)["fill"].is_null());
 }
 
+TEST_F(WorkbookTest, WorkbookWithoutAPaletteGetsOneForACustomColour)
+{
+    // Files from Excel 97 carry no PALETTE record; take the template's out to get one.
+    TXLSWorkbook book;
+    IXLSWorksheet& s = openTemplate(book, "список дп.xls");
+    auto& globals = book.Data().globals;
+    auto palette = std::find_if(globals.begin(), globals.end(), [](const xls::Record& r) { return r.id == 0x0092; });
+    ASSERT_NE(palette, globals.end());
+    globals.erase(palette);
+    book.Data().hasPalette = false;
+    book.Data().palette = xls::kDefaultPalette;
+    s.Cells(2, 1).SetInteriorColor(0x00123456);   // not among the default colours
+    s.Cells(3, 1).SetInteriorColor(0x000000FF);   // red: already there
+    json dump = saveAndRead(book);
+    EXPECT_EQ(xlrdCell(dump, 1, 2, 1)["fill"], "563412");
+    EXPECT_EQ(xlrdCell(dump, 1, 3, 1)["fill"], "FF0000");
+    // The header's fill uses a slot of its own, which the custom colour must not take.
+    EXPECT_FALSE(xlrdCell(dump, 1, 1, 1)["fill"].is_null());
+    EXPECT_NE(xlrdCell(dump, 1, 1, 1)["fill"], "563412");
+}
+
 // ---- saving -------------------------------------------------------------------------------
 
 TEST_F(WorkbookTest, SaveReplacesAnExistingFileAndAFailedSaveLeavesNoTrace)
