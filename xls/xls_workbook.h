@@ -7,8 +7,8 @@
 // document) is carried over unchanged, so a template keeps its look.
 //
 // Rows and columns are 1-based throughout: row 1 is the first row, column 1 is
-// column A. A BIFF8 sheet holds at most 65536 rows and 256 columns; positions
-// beyond that are clamped (ranges) or ignored (writes).
+// column A. A BIFF8 sheet holds at most 65536 rows and 256 columns; a range may
+// reach beyond, but the cells out there read as Null and writes to them do nothing.
 //
 // Texts travel as UTF-8. Nothing here is thread safe: one workbook, one thread.
 
