@@ -3,6 +3,7 @@
 #include <simdjson.h>
 
 #include <charconv>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -60,9 +61,14 @@ AuthAnswer ReadAuthAnswer(const std::string& body)
                 else
                     answer.result = std::string(simdjson::to_json_string(value).value());
             } else if (key == "logonname") {
-                answer.logonName = std::string(value.get_string().value());
+                std::string_view name;
+                if (!value.get_string().get(name))
+                    answer.logonName = std::string(name);
             } else if (key == "timeout") {
-                answer.timeout = value.get_int64().value();
+                // minutes; a fractional or text value is taken as well as it reads
+                double minutes = 0;
+                if (!value.get_double_in_string().get(minutes) || !value.get_double().get(minutes))
+                    answer.timeout = static_cast<std::int64_t>(std::ceil(minutes));
             } else if (key == "algo") {
                 answer.hasAlgo = true;
             }

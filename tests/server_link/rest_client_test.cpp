@@ -418,7 +418,8 @@ TEST(RestClient, TimeoutFromTheLoginAnswerSetsTheKeepAliveInterval)
         const char* timeoutMember;
         long long seconds;
     } cases[] = {{",\"timeout\":10", 300}, {",\"timeout\":60", 1500}, {"", 1500},
-                 {",\"timeout\":0", 1500}, {",\"timeout\":2", 60}};
+                 {",\"timeout\":0", 1500}, {",\"timeout\":2", 60}, {",\"timeout\":1.5", 60},
+                 {",\"timeout\":\"10\"", 300}, {",\"timeout\":null", 1500}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.timeoutMember);
         Fixture f;
