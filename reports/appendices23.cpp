@@ -2,6 +2,7 @@
 // (laboratory tests and infections found, ticks and persons, per organisation).
 
 #include "reports/excel_module.h"
+#include "reports/report_files.h"
 #include "reports/stat_report_state.h"
 #include "server_link/sql_table.h"
 
@@ -14,7 +15,7 @@ constexpr int MaxSheetColumn = 256;
 // the colour of its daily mark.
 void WriteNoRecordsRow(TStatReportState& state)
 {
-    state.Cell(state.R, 1).SetValue(state.Organisation.Name);
+    state.Cell(state.R, 1).SetValue(LiteralText(state.Organisation.Name));
     state.ZeroCells(2, state.UsedColumns());
     state.MarkNoRecordsRow();
 }
@@ -76,7 +77,7 @@ void WriteAppendix2(TStatReportState& state)
         return;
     }
     state.AnswerRow = 1;
-    state.Cell(state.R, 1).SetValue(std::string(state.FieldText("MOName")));
+    state.Cell(state.R, 1).SetValue(LiteralText(state.FieldText("MOName")));
     state.Cell(state.R, 2).SetValue(n);
     state.ZeroCells(3, 19);
     for (state.AnswerRow = 1; state.AnswerRow <= n; ++state.AnswerRow) {
@@ -127,7 +128,7 @@ void WriteAppendix3(TStatReportState& state)
         return;
     }
     state.AnswerRow = 1;
-    state.Cell(state.R, 1).SetValue(std::string(state.FieldText("MOName")));
+    state.Cell(state.R, 1).SetValue(LiteralText(state.FieldText("MOName")));
     for (state.AnswerRow = 1; state.AnswerRow <= n; ++state.AnswerRow) {
         const bool tickElisa = state.FieldEquals("LabIFAKlesh", "Д");
         const bool tickPcr = state.FieldEquals("LabPCRKlesh", "Д");

@@ -125,17 +125,17 @@ std::string ExportRecsList(int Mode, int Basis, TDateTime DateFrom, TDateTime Da
     for (int n = 1; n <= rows; ++n) {
         const int sheetRow = n + 1;
         sheet.Cells(sheetRow, 1).SetValue(n);
-        sheet.Cells(sheetRow, 2).SetValue(std::string(text(n, moNameCol)));
+        sheet.Cells(sheetRow, 2).SetValue(LiteralText(text(n, moNameCol)));
         if (Mode == 3)
-            sheet.Cells(sheetRow, 3).SetValue(std::string(text(n, keyCol)));
+            sheet.Cells(sheetRow, 3).SetValue(LiteralText(text(n, keyCol)));
         for (int i = 0; i < static_cast<int>(std::size(Columns)); ++i) {
             const std::string_view value = text(n, fieldCols[i]);
             std::string cell;
             switch (Columns[i].kind) {
-            case Cell::Text: cell = value; break;
+            case Cell::Text: cell = LiteralText(value); break;
             case Cell::Date: cell = StoredDateText(value, false); break;
             case Cell::DateTime: cell = StoredDateText(value, true); break;
-            case Cell::Upper: cell = Utf8UpperCase(value); break;
+            case Cell::Upper: cell = LiteralText(Utf8UpperCase(value)); break;
             }
             sheet.Cells(sheetRow, p + 2 + i).SetValue(cell);
             lastWrittenColumn = std::max(lastWrittenColumn, p + 2 + i);

@@ -10,6 +10,13 @@
 std::string NowToText(bool showTime);
 std::string DateTextToText(std::string_view text, bool showTime);
 
+std::string LiteralText(std::string_view text)
+{
+    if (!text.empty() && (text.front() == '=' || text.front() == '\''))
+        return "'" + std::string(text);
+    return std::string(text);
+}
+
 void CheckListFitsSheet(int rows)
 {
     if (rows > MaxSheetRows - 1)

@@ -9,6 +9,11 @@
 
 class TXLSWorkbook;
 
+// A text of the register as a cell writes it literally: the workbook layer would
+// take a leading "=" for a formula and drop a leading apostrophe, so such a text
+// gets an apostrophe in front, which the layer takes off again.
+std::string LiteralText(std::string_view text);
+
 // Rows of a worksheet in the .xls format.
 inline constexpr int MaxSheetRows = 65536;
 

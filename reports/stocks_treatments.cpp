@@ -3,6 +3,7 @@
 // as it filed them.
 
 #include "reports/excel_module.h"
+#include "reports/report_files.h"
 #include "reports/stat_report.h"
 #include "reports/stat_report_state.h"
 #include "server_link/sql_table.h"
@@ -23,18 +24,18 @@ void SetIntegerCell(TStatReportState& state, int column, std::string_view field)
 // Summa and Kem.
 void WriteTreatmentRow(TStatReportState& state, const std::string& prefix)
 {
-    state.Cell(state.R, 1).SetValue(std::string(state.FieldText("MOName")));
+    state.Cell(state.R, 1).SetValue(LiteralText(state.FieldText("MOName")));
     state.Cell(state.R, 2).SetValue(state.FieldFloat(prefix + "Plan"));
     state.Cell(state.R, 3).SetValue(state.FieldFloat(prefix + "Obrab"));
     state.Cell(state.R, 4).SetValue(state.FieldFloat(prefix + "NeOb"));
     SetIntegerCell(state, 5, prefix + "KolOb");
     state.Cell(state.R, 6).SetValue(state.FieldFloat(prefix + "Summa"));
-    state.Cell(state.R, 7).SetValue(std::string(state.FieldText(prefix + "Kem")));
+    state.Cell(state.R, 7).SetValue(LiteralText(state.FieldText(prefix + "Kem")));
 }
 
 void WriteMissingTreatmentRow(TStatReportState& state)
 {
-    state.Cell(state.R, 1).SetValue(state.Organisation.Name);
+    state.Cell(state.R, 1).SetValue(LiteralText(state.Organisation.Name));
     state.ZeroCells(2, 6);
     SetRangeColor(state.Sheet->RCRange(state.R, 1, state.R, 7), MissingFiguresColor);
 }
@@ -48,13 +49,13 @@ void WriteStocks(TStatReportState& state)
             ++state.k;
             return;
         }
-        state.Cell(state.R, 1).SetValue(state.Organisation.Name);
+        state.Cell(state.R, 1).SetValue(LiteralText(state.Organisation.Name));
         state.ZeroCells(2, 10);
         SetRangeColor(state.Sheet->RCRange(state.R, 1, state.R, 10), MissingFiguresColor);
         return;
     }
     state.AnswerRow = 1;
-    state.Cell(state.R, 1).SetValue(std::string(state.FieldText("MOName")));
+    state.Cell(state.R, 1).SetValue(LiteralText(state.FieldText("MOName")));
     SetTotalFormula(*state.Sheet, "SUM", state.R, 2, 3, 4, true);
     SetIntegerCell(state, 3, "IGMO");
     SetIntegerCell(state, 4, "IGAO");

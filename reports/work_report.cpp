@@ -53,10 +53,10 @@ std::string MakeWorkReport(TDateTime DateFrom, TDateTime DateTo)
     };
     const int rows = answer->RowCount();
     for (int i = 1; i <= rows; ++i) {
-        sheet.Cells(i + 1, 1).SetValue(text(i, nameCol));
+        sheet.Cells(i + 1, 1).SetValue(LiteralText(text(i, nameCol)));
         const std::optional<TDateTime> date = IsoToDateTime(text(i, dateCol));
         sheet.Cells(i + 1, 2).SetValue(date.value_or(0.0));
-        sheet.Cells(i + 1, 3).SetValue(text(i, markCol));
+        sheet.Cells(i + 1, 3).SetValue(LiteralText(text(i, markCol)));
     }
     answer.reset();
 

@@ -6,6 +6,7 @@
 
 #include "records/date_time.h"
 #include "reports/recs_export.h"
+#include "reports/stat_report.h"
 #include "reports/text_case.h"
 #include "tests/reports/report_fixture.h"
 
@@ -198,4 +199,28 @@ TEST(RecsExportTest, MoreCasesThanASheetHoldsAreRefusedNotCut)
         EXPECT_NE(std::string(e.what()).find("65535"), std::string::npos) << e.what();
     }
     EXPECT_TRUE(fs::is_empty(env.Folder() / "export"));
+}
+
+TEST(RecsExportTest, TextsThatLookLikeFormulasStayTexts)
+{
+    // Names and free texts are written as they stand: no formula, no apostrophe lost.
+    SeedFile seed(
+        "INSERT INTO MO(ID, Name, Login, Actual) VALUES (1, '=SUM(B1:B2)', 'ФЛ', 1);"
+        "INSERT INTO MestoUkusa(ID, Name) VALUES (1, 'Лес');"
+        "INSERT INTO Recs(MO, Fam, Im, Ot, Dr, DateNapad, DateObr, MestoUkusa, OblUkusa, Comment, "
+        "Created) VALUES (1, '''Дьяков', 'Ян', 'Ильич', '1980-01-01', '2022-05-10T10:00:00', "
+        "'2022-05-10', 1, '=нога', '=SUM(A1:A3)', " +
+        std::to_string((2022LL << 26) + (4LL << 22) + (9LL << 17) + (10LL << 12)) + ");");
+    ReportServer env({}, seed.Path());
+    const XlsSheet list = ReadWorkbook(ExportRecsList(1, 0, May1, May31)).sheets.at(0);
+    const struct {
+        int col;
+        const char* text;
+    } cells[] = {{2, "=SUM(B1:B2)"}, {3, "'Дьяков"}, {32, "=НОГА"}, {33, "=SUM(A1:A3)"}};
+    for (const auto& c : cells) {
+        EXPECT_TRUE(CellIs(list, 2, c.col, std::string(c.text)));
+    }
+    const XlsSheet appendix = ReadWorkbook(MakeStatReport(false, 2, 0, May1, May31)).sheets.at(0);
+    EXPECT_TRUE(CellIs(appendix, 3, 1, std::string("=SUM(B1:B2)")));
+    EXPECT_TRUE(CellIs(appendix, 3, 2, 1.0));
 }
