@@ -344,6 +344,10 @@ void HttpServer::Serve(int fd)
             break;
         }
         buffer.erase(0, headerEnd + 4);
+        // A client that waits for leave to send its body gets it.
+        if (buffer.size() < length && EqualNoCase(req.Header("Expect"), "100-continue") &&
+            !SendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n"))
+            break;
         while (buffer.size() < length) {
             if (!ReadMore(fd, buffer, m_readSeconds)) {
                 ok = false;

@@ -140,6 +140,10 @@ Session Sessions::Open(std::int64_t userId, std::string logonName, std::int64_t 
                        bool sqlRight, std::string_view passwordHash)
 {
     std::lock_guard lock(m_mutex);
+    // Forget the sessions that have expired without a further request.
+    const auto now = Now();
+    for (auto it = m_sessions.begin(); it != m_sessions.end();)
+        it = now > it->second.deadline ? m_sessions.erase(it) : std::next(it);
     Session s;
     do {
         s.id = m_nextId++;

@@ -392,12 +392,15 @@ Store::Store(const std::string& path) : m_cache(std::make_unique<Cache>())
                   SummaryTriggerBody() + " END;";
         schema += "COMMIT;";
         ExecScript(schema);
-    } catch (...) {
+        if (sqlite3_db_readonly(m_db, "main") == 1)
+            throw StoreError("the database is not writable");
+    } catch (const StoreError& e) {
         for (auto& [k, st] : m_cache->statements)
             sqlite3_finalize(st);
+        m_cache->statements.clear();
         sqlite3_close(m_db);
         m_db = nullptr;
-        throw;
+        throw StoreError("cannot use the database " + path + ": " + e.what());
     }
 }
 
@@ -553,6 +556,10 @@ StoreAnswer Store::Select(std::string_view sql, bool expanded, bool sqlRight)
     std::lock_guard lock(m_mutex);
     try {
         sqlite3_stmt* st = Prepare(bound.sql);
+        // A statement that only looks like a read ("WITH ... DELETE") still needs
+        // the right to change data.
+        if (!sqlRight && !sqlite3_stmt_readonly(st))
+            return {400, {}};
         Bind(st, bound.values);
         bool failed = false;
         std::string body = ResultJson(st, expanded, failed);

@@ -104,6 +104,21 @@ TEST(DevserverHttp, KeptAliveConnectionsCarryGetBodies)
     EXPECT_FALSE(client.Wire().ClosedByServer(200));
 }
 
+TEST(DevserverHttp, BodiesWaitingForContinue)
+{
+    DevServer server;
+    wire::Client client(server.port());
+    ASSERT_EQ(client.Login("Admin", "kvartel").status, 200);
+    const std::string sql = "SELECT 3 AS c";
+    const wire::Answer interim = client.Wire().Raw("GET /" + client.Sign("root", 9000) +
+                                                   " HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n"
+                                                   "Content-Length: " + std::to_string(sql.size()) + "\r\n\r\n");
+    EXPECT_EQ(interim.status, 100);
+    const wire::Answer a = client.Wire().Raw(sql);
+    EXPECT_EQ(a.status, 200);
+    EXPECT_EQ(a.body, "[{\"c\":3}]\n");
+}
+
 TEST(DevserverHttp, RoutesOutsideTheRoot)
 {
     DevServer server;
@@ -145,6 +160,12 @@ TEST(DevserverHttp, SurvivesGarbageAndCutRequests)
 TEST(DevserverProcess, StartFailuresExitWithAMessage)
 {
     DevServer running;
+    char notADatabase[] = "/tmp/trimelon-not-a-db-XXXXXX";
+    const int fd = mkstemp(notADatabase);
+    ASSERT_GE(fd, 0);
+    const std::string text(8192, 'x');
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd);
     struct Case {
         std::string args;
         int code;
@@ -152,6 +173,7 @@ TEST(DevserverProcess, StartFailuresExitWithAMessage)
     } cases[] = {
         {"--port " + running.portText() + " --db :memory: --seed none", 1, "cannot listen on 127.0.0.1:"},
         {"--port 0 --db /proc/no-such-folder/x.db --seed none", 1, "cannot open the database"},
+        {"--port 0 --db " + std::string(notADatabase) + " --seed none", 1, "cannot use the database"},
         {"--port 0 --seed nothing", 2, "--seed takes demo or none"},
         {"--port 70000", 2, "--port needs a whole number"},
         {"--frobnicate", 2, "unknown option"},
@@ -162,6 +184,7 @@ TEST(DevserverProcess, StartFailuresExitWithAMessage)
         EXPECT_NE(output.find(c.message), std::string::npos) << c.args << ": " << output;
         EXPECT_EQ(output.find("port="), std::string::npos) << c.args;
     }
+    unlink(notADatabase);
     std::string help;
     EXPECT_EQ(RunServer("--help", help), 0);
     for (const char* login : {"Admin   / kvartel", "ДЗО     / DZO1", "РПН     / RPN1", "MO01", "--seed-sql",

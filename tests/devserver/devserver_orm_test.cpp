@@ -97,8 +97,9 @@ TEST_F(DevserverOrm, RequestErrors)
     for (const auto& c : cases) {
         const wire::Answer a = admin->Call(c.method, c.url, c.body);
         EXPECT_EQ(a.status, c.status) << c.what;
-        if (c.status == 400)
+        if (c.status == 400) {
             EXPECT_EQ(a.body, BadRequest) << c.what;
+        }
     }
 }
 
@@ -288,6 +289,10 @@ TEST_F(DevserverOrm, SqlRights)
     EXPECT_EQ(user.Query("SELECT count(*) FROM MO").body, "[{\"count(*)\":3}]\n");
     EXPECT_EQ(user.Call("POST", "root", "DELETE FROM Recs").status, 400);
     EXPECT_EQ(user.Query("DELETE FROM Recs").status, 400);
+    EXPECT_EQ(user.Query("WITH x AS (SELECT 1) DELETE FROM Recs").status, 400);
+    EXPECT_EQ(user.Query("/* read */ WITH x AS (SELECT 1) UPDATE Recs SET Fam='x'").status, 400);
+    // Only the first statement runs.
+    EXPECT_EQ(user.Query("SELECT 1 AS one; DELETE FROM Recs").body, "[{\"one\":1}]\n");
     EXPECT_EQ(user.Query("SELECT count(*) FROM Recs").body, "[{\"count(*)\":10}]\n");
     wire::Client supervisor(demo.port());
     ASSERT_EQ(supervisor.Login("ДЗО", "DZO1").status, 200);
