@@ -1,5 +1,6 @@
 #include "windows/startup.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QPointer>
@@ -55,17 +56,31 @@ void freeOwnedWindows()
     TfrmMessage::setApplicationMainWindow(nullptr);
 }
 
+VersionSource::Number& versionNumber()
+{
+    static VersionSource::Number number;
+    return number;
+}
+
+VersionSource::Text& versionText()
+{
+    static VersionSource::Text text;
+    return text;
+}
+
 // The server's version as the outdated-version message shows it, or an empty text
 // when this client may run. A version that is no number counts as outdated and is
 // shown as the server holds it.
 QString OutdatedVersionText()
 {
     try {
-        const float serverVersion = GetServerVersion();
+        const float serverVersion = versionNumber() ? versionNumber()() : GetServerVersion();
         if (serverVersion <= ClientVersion)
             return QString();  // NaN compares false and lands below
         return QString::fromStdString(FloatToText(3, serverVersion));
     } catch (const std::invalid_argument&) {
+        if (versionText())
+            return QString::fromStdString(versionText()());
         const TOptionValue raw = GetOption("version", TCurrency::FromDouble(1.8), 0);
         return QString::fromStdString(OptionValueToText(raw));
     }
@@ -91,6 +106,12 @@ void InstallBoxLogFromEnvironment()
 
 }  // namespace
 
+void VersionSource::set(Number number, Text text)
+{
+    versionNumber() = std::move(number);
+    versionText() = std::move(text);
+}
+
 void InitializeUnits()
 {
     TwoDigitYearCenturyWindow = 99;
@@ -114,6 +135,8 @@ void CreateSortMenu() {}
 
 int RunMainBlock()
 {
+    // The application's title until the main window writes its own.
+    QApplication::setApplicationDisplayName(QString::fromStdString(ProgramTitle));
     CheckSingleInstance(QString::fromStdString(ProgramTitle));
 
     frmMessage = own(new TfrmMessage());
@@ -160,7 +183,6 @@ int ClientMain(int argc, char** argv)
     int code = 0;
     {
         TrimelonApplication application(argc, argv);
-        QApplication::setApplicationDisplayName(QString::fromStdString(ProgramTitle));
         InstallBoxLogFromEnvironment();
         InstallExcelMessageBox();
         try {

@@ -1,4 +1,7 @@
 #pragma once
+
+#include <functional>
+#include <string>
 // The program's main block and the start and end of the units it relies on.
 //
 // Stages, each ending the program when it fails: single instance -> connection ->
@@ -26,3 +29,13 @@ int ClientMain(int argc, char** argv);
 // The sort drop-down of the case list; created after ClientPrepare. Its window
 // comes with the case list.
 void CreateSortMenu();
+
+// How the start-up reads the server option "version": the number (which may raise
+// std::invalid_argument for a text that is no number) and the stored text. By
+// default GetServerVersion and GetOption, sent without a session as the start-up
+// does; tests may read it otherwise. Empty functions restore the defaults.
+namespace VersionSource {
+using Number = std::function<float()>;
+using Text = std::function<std::string()>;
+void set(Number number, Text text);
+}  // namespace VersionSource

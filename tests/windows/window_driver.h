@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "windows/message_window.h"
+#include "windows/upper_case_edit.h"
 #include "windows/platform/screens.h"
 
 #include <QApplication>
