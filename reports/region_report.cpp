@@ -4,6 +4,7 @@
 #include <string>
 
 #include "reports/excel_module.h"
+#include "reports/report_files.h"
 #include "reports/stat_report_state.h"
 #include "server_link/connection.h"
 #include "server_link/inline_params.h"
@@ -17,6 +18,13 @@ bool IsBlank(std::string_view text)
         if (static_cast<unsigned char>(c) > 32)
             return false;
     return true;
+}
+
+// Adds a text to a cell in text mode; the first text of a cell is written
+// literally (see LiteralText), later ones are appended as they stand.
+void AddTextToCell(const IXLSRange& cell, const std::string& text)
+{
+    AddValueToCell(cell, cell.Value().IsNull() ? LiteralText(text) : text, false);
 }
 
 } // namespace
@@ -60,7 +68,7 @@ void WriteRegions(TStatReportState& state)
     const int regionColumn = regions.FieldIndex("UkusRegion");
     for (int d = 1; d <= n; ++d) {
         const std::string region(regionColumn < 0 ? std::string_view() : regions.Get(d, regionColumn));
-        AddValueToCell(state.Cell(d + 2, 1), region, false);
+        AddTextToCell(state.Cell(d + 2, 1), region);
 
         // The region travels as a bound value like every other value.
         const std::string sql =
@@ -88,8 +96,8 @@ void WriteRegions(TStatReportState& state)
                 label = text(g, localityCol);
             const std::int64_t id = idCol < 0 ? 0 : groups->GetAsInteger(g, idCol);
             const std::int64_t count = countCol < 0 ? 0 : groups->GetAsInteger(g, countCol);
-            AddValueToCell(state.Cell(d + 2, RegionReportColumn(id)),
-                           std::string(label) + " - " + std::to_string(count) + "\n", false);
+            AddTextToCell(state.Cell(d + 2, RegionReportColumn(id)),
+                          std::string(label) + " - " + std::to_string(count) + "\n");
         }
     }
     IXLSRange used = state.Sheet->UsedRange();

@@ -206,10 +206,12 @@ TEST(RecsExportTest, TextsThatLookLikeFormulasStayTexts)
     // Names and free texts are written as they stand: no formula, no apostrophe lost.
     SeedFile seed(
         "INSERT INTO MO(ID, Name, Login, Actual) VALUES (1, '=SUM(B1:B2)', 'ФЛ', 1);"
+        "INSERT INTO MO(ID, Name, Login, Actual) VALUES (2, 'Департамент', 'ДЗО', 0);"
         "INSERT INTO MestoUkusa(ID, Name) VALUES (1, 'Лес');"
         "INSERT INTO Recs(MO, Fam, Im, Ot, Dr, DateNapad, DateObr, MestoUkusa, OblUkusa, Comment, "
-        "Created) VALUES (1, '''Дьяков', 'Ян', 'Ильич', '1980-01-01', '2022-05-10T10:00:00', "
-        "'2022-05-10', 1, '=нога', '=SUM(A1:A3)', " +
+        "UkusRegion, UkusLocality, UkusStreet, Created) VALUES (1, '''Дьяков', 'Ян', 'Ильич', "
+        "'1980-01-01', '2022-05-10T10:00:00', '2022-05-10', 1, '=нога', '=SUM(A1:A3)', "
+        "'=SUM(A1:A2)', 'Ключи', '''Угол', " +
         std::to_string((2022LL << 26) + (4LL << 22) + (9LL << 17) + (10LL << 12)) + ");");
     ReportServer env({}, seed.Path());
     const XlsSheet list = ReadWorkbook(ExportRecsList(1, 0, May1, May31)).sheets.at(0);
@@ -223,4 +225,7 @@ TEST(RecsExportTest, TextsThatLookLikeFormulasStayTexts)
     const XlsSheet appendix = ReadWorkbook(MakeStatReport(false, 2, 0, May1, May31)).sheets.at(0);
     EXPECT_TRUE(CellIs(appendix, 3, 1, std::string("=SUM(B1:B2)")));
     EXPECT_TRUE(CellIs(appendix, 3, 2, 1.0));
+    const XlsSheet regions = ReadWorkbook(MakeStatReport(false, 12, 0, May1, May31)).sheets.at(0);
+    EXPECT_TRUE(CellIs(regions, 3, 1, std::string("=SUM(A1:A2)")));
+    EXPECT_TRUE(CellIs(regions, 3, 2, std::string("'Угол - 1\n")));
 }
