@@ -154,6 +154,31 @@ private:
 
 std::string YesNo(bool yes) { return yes ? "Д" : "Н"; }
 
+// Capitals, as the register's forms store typed texts: Latin and Cyrillic letters.
+std::string Upper(std::string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 'a' && c <= 'z') {
+            out += static_cast<char>(c - 32);
+        } else if ((c == 0xD0 || c == 0xD1) && i + 1 < text.size()) {
+            const unsigned code = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
+            unsigned upper = code;
+            if (code >= 0x430 && code <= 0x44F)
+                upper = code - 0x20;
+            else if (code >= 0x450 && code <= 0x45F)
+                upper = code - 0x50;
+            out += static_cast<char>(0xC0 | (upper >> 6));
+            out += static_cast<char>(0x80 | (upper & 0x3F));
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 int CurrentYear()
 {
     const std::time_t t = std::time(nullptr);
@@ -182,7 +207,7 @@ bool GenerateDemoData(Store& store, const DemoSize& size)
         const TableDef& places = *FindTable("MestoUkusa");
         for (std::size_t i = 0; i < BitePlaces.size(); ++i)
             store.Run("INSERT INTO MestoUkusa(ID, Name) VALUES (?, ?)",
-                      {static_cast<std::int64_t>(i + 1), std::string(BitePlaces[i])});
+                      {static_cast<std::int64_t>(i + 1), Upper(BitePlaces[i])});
         (void)places;
 
         // Organisations, with a user each; two answer to the login "ДЗО".
@@ -302,9 +327,9 @@ bool GenerateDemoData(Store& store, const DemoSize& size)
 
             row = {modifiedLog,
                    createdLog,
-                   fam,
-                   im,
-                   ot,
+                   Upper(fam),
+                   Upper(im),
+                   Upper(ot),
                    std::string(female ? "Ж" : "М"),
                    DateTimeToIso(birth),
                    std::int64_t(moId),
@@ -327,14 +352,14 @@ bool GenerateDemoData(Store& store, const DemoSize& size)
                    YesNo(me),
                    YesNo(ga),
                    std::int64_t(place),
-                   std::string(BitePlaces[static_cast<std::size_t>(place - 1)]),
-                   std::string(where.region),
-                   locality,
-                   street,
+                   Upper(BitePlaces[static_cast<std::size_t>(place - 1)]),
+                   Upper(where.region),
+                   Upper(locality),
+                   Upper(street),
                    house,
                    flat,
                    std::string(random.Pick(BodyParts)),
-                   comment};
+                   Upper(comment)};
             store.Insert(recs, row);
         }
 

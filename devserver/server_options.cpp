@@ -85,7 +85,7 @@ std::string OrganisationLogin(int organisationId)
 std::string OrganisationPassword(int organisationId)
 {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "mo%02d", organisationId);
+    std::snprintf(buf, sizeof buf, "PW%02d", organisationId);
     return buf;
 }
 
@@ -123,10 +123,12 @@ Users made at every start (password hash: SHA-256 hex of "vexo" + password):
   Admin   / kvartel   administrators (SQL rights, session timeout 10 minutes)
   ДЗО     / DZO1      supervisors (SQL rights, timeout --timeout-minutes)
   РПН     / RPN1      supervisors (SQL rights, timeout --timeout-minutes)
-  MO01 .. MOnn / mo01 .. monn
+  MO01 .. MOnn / PW01 .. PWnn
                       one user per demo organisation (organisation N: logon
-                      MO<N, two digits>, password mo<N, two digits>; no SQL
+                      MO<N, two digits>, password PW<N, two digits>; no SQL
                       rights, timeout 60 minutes)
+The supervisors' and organisations' passwords are in capitals because the login
+window types capitals; the client itself logs in as Admin / kvartel.
 
 Stops cleanly on SIGTERM and SIGINT.
 )";

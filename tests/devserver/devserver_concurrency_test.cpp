@@ -30,7 +30,7 @@ void RunClient(int port, int index, Tally& tally)
 {
     wire::Client client(port);
     const std::string login = "MO0" + std::to_string(index + 1);
-    if (client.Login(login, "mo0" + std::to_string(index + 1)).status != 200) {
+    if (client.Login(login, "PW0" + std::to_string(index + 1)).status != 200) {
         tally.failures = RequestsPerClient;
         tally.firstFailure = "login " + login;
         return;

@@ -277,12 +277,17 @@ TEST(DevserverDemo, DataArePlausible)
          "(SELECT count(*) FROM Obrab) AS o",
          "[{\"w\":40,\"r\":40,\"o\":40}]\n"},
         {"version option", "SELECT Value FROM Options WHERE Name='version'", "[{\"Value\":\"1.8\"}]\n"},
+        {"typed texts in capitals, as the forms store them",
+         "SELECT count(*) FROM Recs WHERE Fam||Im||Ot||MestoName||UkusRegion||UkusLocality||UkusStreet GLOB '*[а-яё]*'",
+         "[{\"count(*)\":0}]\n"},
+        {"the record search finds names typed in capitals",
+         "SELECT count(*) > 0 AS found FROM Recs WHERE Fam LIKE :('ИВАНОВ%'):", "[{\"found\":1}]\n"},
     };
     for (const auto& c : checks)
         EXPECT_EQ(admin.Query(c.sql).body, c.expected) << c.what;
     // Organisation users log in with their demo passwords.
     wire::Client user(server.port());
-    EXPECT_EQ(user.Login("MO40", "mo40").status, 200);
+    EXPECT_EQ(user.Login("MO40", "PW40").status, 200);
 }
 
 } // namespace

@@ -285,7 +285,7 @@ TEST_F(DevserverOrm, SqlRights)
 {
     DevServer demo({"--seed", "demo", "--orgs", "3", "--cases", "10"});
     wire::Client user(demo.port());
-    ASSERT_EQ(user.Login("MO02", "mo02").status, 200);
+    ASSERT_EQ(user.Login("MO02", "PW02").status, 200);
     EXPECT_EQ(user.Query("SELECT count(*) FROM MO").body, "[{\"count(*)\":3}]\n");
     EXPECT_EQ(user.Call("POST", "root", "DELETE FROM Recs").status, 400);
     EXPECT_EQ(user.Query("DELETE FROM Recs").status, 400);
