@@ -226,7 +226,10 @@ bool GenerateDemoData(Store& store, const DemoSize& size)
                 name += suffix;
                 full += suffix;
             }
-            const bool dzo = n == 2 || n == 18;
+            // Two organisations answer to the login "ДЗО" (the second and the
+            // eighteenth, or the last one in a smaller register).
+            const int secondDzo = size.organisations >= 18 ? 18 : (size.organisations > 2 ? size.organisations : 1);
+            const bool dzo = n == 2 || n == secondDzo;
             const bool active = !(n % 13 == 0);
             const std::string address = std::string(d.town) + ", " + random.Pick(Streets) + ", д. " +
                                         std::to_string(random.Between(1, 60));

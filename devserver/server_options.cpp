@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace devserver {
@@ -66,6 +67,13 @@ ServerOptions ParseOptions(const std::vector<std::string>& args)
             o.versionOption = value();
         } else if (a == "--no-version-option") {
             o.versionOption.reset();
+        } else if (a == "--query-seconds") {
+            const std::string& v = value();
+            char* end = nullptr;
+            const double s = std::strtod(v.c_str(), &end);
+            if (v.empty() || *end != '\0' || !(s > 0) || s > 86400)
+                throw std::invalid_argument("--query-seconds needs a positive number, not \"" + v + "\"");
+            o.querySeconds = s;
         } else if (a == "--max-body") {
             o.maxBody = static_cast<std::size_t>(ToInteger(a, value(), 1, 1LL << 40));
         } else {
@@ -117,6 +125,8 @@ Options (the last value of an option wins):
   --version-option TEXT  value of the option "version" (default 1.8)
   --no-version-option    leave the option "version" out
   --max-body BYTES       largest request body accepted (default 16 MiB)
+  --query-seconds S      longest run of one SQL query before it fails with 400
+                         (default 30)
   --help                 this text
 
 Users made at every start (password hash: SHA-256 hex of "vexo" + password):

@@ -22,6 +22,7 @@ struct ServerOptions {
     bool expanded = true;
     std::optional<std::string> versionOption = std::string("1.8"); // nullopt: no option
     std::size_t maxBody = 16 * 1024 * 1024;
+    double querySeconds = 30; // longest run of one client query
     bool showHelp = false;
 };
 

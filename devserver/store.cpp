@@ -357,6 +357,13 @@ Store::Store(const std::string& path) : m_cache(std::make_unique<Cache>())
     sqlite3_create_collation(m_db, "SYSTEMNOCASE", SQLITE_UTF8, nullptr, CollateNoCase);
     sqlite3_create_collation(m_db, "ISO8601", SQLITE_UTF8, nullptr, CollateIso);
     sqlite3_busy_timeout(m_db, 10000);
+    // Client queries that run past their deadline are interrupted.
+    sqlite3_progress_handler(
+        m_db, 10000,
+        [](void* self) -> int {
+            return std::chrono::steady_clock::now() > static_cast<Store*>(self)->m_deadline ? 1 : 0;
+        },
+        this);
 #ifdef SQLITE_DBCONFIG_DQS_DML
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 1, nullptr);
 #endif
@@ -473,6 +480,32 @@ void Store::Bind(sqlite3_stmt* st, const std::vector<SqlValue>& values)
     }
 }
 
+void Store::SetQueryLimits(double seconds, std::size_t answerBytes)
+{
+    std::lock_guard lock(m_mutex);
+    m_querySeconds = seconds;
+    m_answerBytes = answerBytes;
+}
+
+namespace {
+
+// Sets the store's query deadline for the lifetime of one client query.
+class QueryDeadline {
+public:
+    QueryDeadline(std::chrono::steady_clock::time_point& deadline, double seconds) : m_deadline(deadline)
+    {
+        m_deadline = std::chrono::steady_clock::now() +
+                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                         std::chrono::duration<double>(seconds));
+    }
+    ~QueryDeadline() { m_deadline = std::chrono::steady_clock::time_point::max(); }
+
+private:
+    std::chrono::steady_clock::time_point& m_deadline;
+};
+
+} // namespace
+
 std::string Store::ResultJson(sqlite3_stmt* st, bool expanded, bool& failed)
 {
     failed = false;
@@ -529,6 +562,11 @@ std::string Store::ResultJson(sqlite3_stmt* st, bool expanded, bool& failed)
         if (expanded)
             cells += '}';
         ++rows;
+        if (cells.size() > m_answerBytes) {
+            failed = true;
+            sqlite3_reset(st);
+            return {};
+        }
     }
     sqlite3_reset(st);
     if (n == 0)
@@ -561,6 +599,7 @@ StoreAnswer Store::Select(std::string_view sql, bool expanded, bool sqlRight)
         if (!sqlRight && !sqlite3_stmt_readonly(st))
             return {400, {}};
         Bind(st, bound.values);
+        const QueryDeadline deadline(m_deadline, m_querySeconds);
         bool failed = false;
         std::string body = ResultJson(st, expanded, failed);
         if (failed)
@@ -583,6 +622,7 @@ StoreAnswer Store::Execute(std::string_view sql, bool sqlRight)
     try {
         sqlite3_stmt* st = Prepare(bound.sql);
         Bind(st, bound.values);
+        const QueryDeadline deadline(m_deadline, m_querySeconds);
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         }

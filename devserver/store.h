@@ -4,6 +4,7 @@
 // offers (SQL queries, record reads and writes, batches). One connection guarded
 // by a mutex: every call is serialised.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -95,6 +96,10 @@ public:
 
     sqlite3* Handle() { return m_db; }
 
+    // Limits of one client query (GET or POST root): its running time and the
+    // size of its JSON answer; a query over either fails with 400.
+    void SetQueryLimits(double seconds, std::size_t answerBytes);
+
 private:
     sqlite3_stmt* Prepare(std::string_view sql); // cached; throws StoreError
     void Bind(sqlite3_stmt* st, const std::vector<SqlValue>& values);
@@ -102,6 +107,9 @@ private:
 
     sqlite3* m_db = nullptr;
     std::recursive_mutex m_mutex;
+    double m_querySeconds = 30;
+    std::size_t m_answerBytes = 512u * 1024 * 1024;
+    std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::time_point::max();
     struct Cache;
     std::unique_ptr<Cache> m_cache;
 };

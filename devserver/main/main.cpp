@@ -46,6 +46,7 @@ int main(int argc, char** argv)
 
     try {
         Store store(options.db);
+        store.SetQueryLimits(options.querySeconds, 512u * 1024 * 1024);
         SeedAccounts(store, options);
         for (const auto& file : options.seedSqlFiles) {
             std::ifstream in(file, std::ios::binary);

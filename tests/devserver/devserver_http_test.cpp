@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <random>
@@ -117,6 +118,23 @@ TEST(DevserverHttp, BodiesWaitingForContinue)
     const wire::Answer a = client.Wire().Raw(sql);
     EXPECT_EQ(a.status, 200);
     EXPECT_EQ(a.body, "[{\"c\":3}]\n");
+}
+
+TEST(DevserverHttp, RunawayQueriesAreStopped)
+{
+    DevServer server({"--query-seconds", "0.5"});
+    wire::Client client(server.port());
+    ASSERT_EQ(client.Login("Admin", "kvartel").status, 200);
+    const auto start = std::chrono::steady_clock::now();
+    const wire::Answer endless =
+        client.Query("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT count(*) FROM c");
+    EXPECT_EQ(endless.status, 400);
+    EXPECT_EQ(endless.body, wire::ErrorBody(400, "Bad Request"));
+    const wire::Answer write = client.Call(
+        "POST", "root", "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) INSERT INTO MO(Name) SELECT max(x) FROM c");
+    EXPECT_EQ(write.status, 403);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(client.Query("SELECT 1 AS x").body, "[{\"x\":1}]\n");
 }
 
 TEST(DevserverHttp, RoutesOutsideTheRoot)
