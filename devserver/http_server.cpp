@@ -17,6 +17,7 @@ namespace devserver {
 namespace {
 
 constexpr std::size_t MaxHeaderBytes = 64 * 1024;
+constexpr std::size_t MaxConnections = 1000;
 
 bool EqualNoCase(std::string_view a, std::string_view b)
 {
@@ -239,6 +240,13 @@ void HttpServer::Run()
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
         {
             std::lock_guard lock(m_mutex);
+            if (m_open.size() >= MaxConnections) {
+                auto busy = ErrorAnswer(503);
+                busy.close = true;
+                SendAll(fd, Serialize(busy));
+                close(fd);
+                continue;
+            }
             m_open.insert(fd);
         }
         std::thread([this, fd] { Serve(fd); }).detach();

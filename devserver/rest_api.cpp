@@ -216,13 +216,17 @@ HttpResponse RestApi::Handle(const HttpRequest& request)
     if (parts.size() == 2 && EqualNoCase(parts[1], "Batch")) {
         if (verb != "PUT" && verb != "POST")
             return WithCommonHeaders(ErrorAnswer(400, "PUT/POST only"));
-        return fromStore(m_store.Batch(nullptr, request.body));
+        return fromStore(m_store.Batch(nullptr, request.body, session.sqlRight));
     }
 
     const TableDef* table = FindTable(parts[1]);
     if (table == nullptr)
         return WithCommonHeaders(ErrorAnswer(400));
     const auto params = ParseQuery(query);
+    // Users and groups are changed by the groups with the SQL right only.
+    if (verb != "GET" && IsAccountTable(*table) && !session.sqlRight &&
+        !(parts.size() == 4 && EqualNoCase(parts[3], "blob")) && !(parts.size() == 3 && EqualNoCase(parts[2], "Batch")))
+        return WithCommonHeaders(ErrorAnswer(403));
 
     if (parts.size() == 2) {
         if (verb == "GET") {
@@ -254,7 +258,7 @@ HttpResponse RestApi::Handle(const HttpRequest& request)
     if (parts.size() == 3 && EqualNoCase(parts[2], "Batch")) {
         if (verb != "PUT" && verb != "POST")
             return WithCommonHeaders(ErrorAnswer(400, "PUT/POST only"));
-        return fromStore(m_store.Batch(table, request.body));
+        return fromStore(m_store.Batch(table, request.body, session.sqlRight));
     }
 
     const auto id = ParseId(parts[2]);

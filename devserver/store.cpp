@@ -294,6 +294,8 @@ const TableDef* FindTable(std::string_view name)
     return nullptr;
 }
 
+bool IsAccountTable(const TableDef& table) { return table.name == "AuthUser" || table.name == "AuthGroup"; }
+
 int CompareIso8601(std::string_view a, std::string_view b)
 {
     const auto ka = IsoKey(a);
@@ -833,7 +835,7 @@ StoreAnswer Store::DeleteWhere(const TableDef& table, std::string_view where)
     return {200, {}};
 }
 
-StoreAnswer Store::Batch(const TableDef* table, std::string_view json)
+StoreAnswer Store::Batch(const TableDef* table, std::string_view json, bool accountRight)
 {
     auto fail = [&](const std::string& why) {
         std::string object = "{\"msg\":";
@@ -900,6 +902,8 @@ StoreAnswer Store::Batch(const TableDef* table, std::string_view json)
             }
             if (item.table == nullptr)
                 return fail("no table for " + verb);
+            if (!accountRight && IsAccountTable(*item.table))
+                return fail("no right to change " + item.table->name);
             ++i;
         } else if (lastKind) {
             item.kind = *lastKind; // a repeated verb may be left out

@@ -38,6 +38,9 @@ struct TableDef {
 const std::vector<TableDef>& ModelTables();
 // A table by name, ASCII case ignored; nullptr when unknown.
 const TableDef* FindTable(std::string_view name);
+// True for the framework's user and group tables, which only groups with the SQL
+// right may change.
+bool IsAccountTable(const TableDef& table);
 
 // Status and body of an ORM operation.
 struct StoreAnswer {
@@ -81,7 +84,8 @@ public:
     StoreAnswer DeleteRecord(const TableDef& table, std::int64_t id);
     StoreAnswer DeleteWhere(const TableDef& table, std::string_view where);
     // The batch: table-bound when `table` is given, else mixed ("VERB@Table").
-    StoreAnswer Batch(const TableDef* table, std::string_view json);
+    // Without `accountRight` an item on AuthUser or AuthGroup fails the batch.
+    StoreAnswer Batch(const TableDef* table, std::string_view json, bool accountRight = true);
 
     // Runs SQL text of one or more statements without results (schema, seed
     // files); throws StoreError with SQLite's message on failure.

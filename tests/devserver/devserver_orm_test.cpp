@@ -294,6 +294,27 @@ TEST_F(DevserverOrm, SqlRights)
     // Only the first statement runs.
     EXPECT_EQ(user.Query("SELECT 1 AS one; DELETE FROM Recs").body, "[{\"one\":1}]\n");
     EXPECT_EQ(user.Query("SELECT count(*) FROM Recs").body, "[{\"count(*)\":10}]\n");
+    // No way to the accounts: neither records nor batches.
+    const std::string me = user.Query("SELECT ID FROM AuthUser WHERE LogonName='MO02'").body;
+    const std::string myId = me.substr(me.find(':') + 1, me.find('}') - me.find(':') - 1);
+    struct Attempt {
+        const char* method;
+        std::string url;
+        std::string body;
+        int status;
+    } attempts[] = {
+        {"PUT", "root/AuthUser/" + myId, R"({"GroupRights":1})", 403},
+        {"POST", "root/AuthUser", R"({"LogonName":"X","GroupRights":1})", 403},
+        {"DELETE", "root/AuthGroup/1", "", 403},
+        {"PUT", "root/AuthUser/Batch", R"({"AuthUser":["PUT",{"ID":)" + myId + R"(,"GroupRights":1}]})", 500},
+        {"PUT", "root/Batch", R"(["POST@Recs",{"Fam":"x"},"PUT@AuthGroup",{"ID":3,"AccessRights":"SQL"}])", 500},
+    };
+    for (const auto& a : attempts)
+        EXPECT_EQ(user.Call(a.method, a.url, a.body).status, a.status) << a.method << " " << a.url;
+    EXPECT_EQ(user.Query("SELECT GroupRights FROM AuthUser WHERE ID=" + myId).body, "[{\"GroupRights\":3}]\n");
+    EXPECT_EQ(user.Query("SELECT count(*) FROM AuthUser").body, "[{\"count(*)\":6}]\n");
+    EXPECT_EQ(user.Query("SELECT AccessRights FROM AuthGroup WHERE ID=3").body, "[{\"AccessRights\":\"\"}]\n");
+    EXPECT_EQ(user.Query("SELECT count(*) FROM Recs").body, "[{\"count(*)\":10}]\n");
     wire::Client supervisor(demo.port());
     ASSERT_EQ(supervisor.Login("ДЗО", "DZO1").status, 200);
     const wire::Answer update = supervisor.Call("POST", "root", "UPDATE Recs SET Comment=:('x'): WHERE ID=1");
