@@ -380,6 +380,25 @@ void HttpServer::Serve(int fd)
         if (!SendAll(fd, Serialize(res)) || res.close)
             break;
     }
+    // Lingering close: end our side, then read what the client still sends for
+    // a moment, so that an answer sent before its unread body is not lost to a
+    // connection reset.
+    shutdown(fd, SHUT_WR);
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        char sink[16384];
+        std::size_t drained = 0;
+        while (!m_stopping && drained < (static_cast<std::size_t>(4) << 20) &&
+               std::chrono::steady_clock::now() < until) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0)
+                continue;
+            const ssize_t n = recv(fd, sink, sizeof sink, 0);
+            if (n <= 0)
+                break;
+            drained += static_cast<std::size_t>(n);
+        }
+    }
     close(fd);
     std::lock_guard lock(m_mutex);
     m_open.erase(fd);
