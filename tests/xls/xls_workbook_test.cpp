@@ -242,6 +242,25 @@ TEST_F(WorkbookTest, RangesSwapTheirCornersAndCountNumbersBelowOneAsOne)
     EXPECT_EQ(cell.Column(), 1);
 }
 
+TEST_F(WorkbookTest, CellsBeyondTheSheetReadNullAndIgnoreWrites)
+{
+    TXLSWorkbook book;
+    IXLSWorksheet& s = openTemplate(book);
+    s.Cells(70000, 1).SetValue(1.0);
+    s.Cells(3, 300).SetValue("x");
+    s.RCRange(65535, 255, 70000, 300).SetBold(true);   // only the part on the sheet
+    EXPECT_TRUE(s.Cells(70000, 1).Value().IsNull());
+    EXPECT_TRUE(s.Cells(3, 300).Value().IsNull());
+    IXLSRange used = s.UsedRange();
+    EXPECT_EQ(used.RowsCount(), 65536);
+    EXPECT_EQ(used.ColumnsCount(), 256);
+    book.SaveAs(path("edge.xls"));
+    TXLSWorkbook reread;
+    ASSERT_EQ(reread.Open(path("edge.xls")), xlsOpenOk) << reread.LastError();
+    EXPECT_EQ(reread.WorkSheets(1)->UsedRange().RowsCount(), 65536);
+    EXPECT_EQ(reread.WorkSheets(1)->UsedRange().ColumnsCount(), 256);
+}
+
 TEST_F(WorkbookTest, UsedRangeFollowsTheCellsThatHoldSomething)
 {
     TXLSWorkbook book;
