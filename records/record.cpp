@@ -1,5 +1,7 @@
 #include "records/record.h"
 
+#include "records/ascii_text.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -9,26 +11,9 @@
 
 namespace {
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 bool IsIdName(std::string_view name)
 {
-    return EqualsIgnoreCase(name, "ID") || EqualsIgnoreCase(name, "RowID");
+    return SameTextAscii(name, "ID") || SameTextAscii(name, "RowID");
 }
 
 std::int64_t TextToInteger(std::string_view text)
@@ -63,7 +48,7 @@ bool IsSimple(FieldKind kind)
 int TSQLRecord::FieldIndex(std::string_view name) const
 {
     for (std::size_t i = 0; i < FieldCount(); ++i) {
-        if (EqualsIgnoreCase(Field(i).name, name))
+        if (SameTextAscii(Field(i).name, name))
             return static_cast<int>(i);
     }
     return -1;

@@ -1,5 +1,7 @@
 #include "server_link/config_file.h"
 
+#include "records/ascii_text.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -19,25 +21,10 @@ namespace {
 // Any failure while reading; LoadConfig turns it into the default connection.
 struct ConfigReadFailure {};
 
-bool SameNameAnyCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 // The first direct child element of that name, in any letter case.
 pugi::xml_node ChildByName(pugi::xml_node node, std::string_view name) {
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_element && SameNameAnyCase(child.name(), name))
+        if (child.type() == pugi::node_element && SameTextAscii(child.name(), name))
             return child;
     return {};
 }

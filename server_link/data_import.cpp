@@ -1,5 +1,7 @@
 #include "server_link/data_import.h"
 
+#include "records/ascii_text.h"
+
 #include <charconv>
 #include <fstream>
 #include <iterator>
@@ -15,25 +17,6 @@ namespace {
 
 // Windows-1251 bytes 0x80..0xBF; 0xC0..0xFF are U+0410..U+044F.
 constexpr char32_t Cp1251High[64] = {0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457};
-
-void PutUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
 
 std::string FromUtf16(std::string_view bytes, bool bigEndian)
 {
@@ -57,7 +40,7 @@ std::string FromUtf16(std::string_view bytes, bool bigEndian)
         } else if (cp >= 0xD800 && cp < 0xE000) {
             cp = 0xFFFD;
         }
-        PutUtf8(out, cp);
+        AppendUtf8(out, cp);
     }
     return out;
 }
@@ -189,9 +172,9 @@ std::string DecodeImportText(std::string_view bytes)
         if (b < 0x80)
             out.push_back(ch);
         else if (b < 0xC0)
-            PutUtf8(out, Cp1251High[b - 0x80]);
+            AppendUtf8(out, Cp1251High[b - 0x80]);
         else
-            PutUtf8(out, 0x0410 + (b - 0xC0));
+            AppendUtf8(out, 0x0410 + (b - 0xC0));
     }
     return out;
 }
@@ -225,7 +208,7 @@ std::string UpperCaseUtf8(std::string_view text)
             out.append(text.substr(at, i - at));
             continue;
         }
-        PutUtf8(out, UpperCodePoint(cp));
+        AppendUtf8(out, UpperCodePoint(cp));
     }
     return out;
 }

@@ -1,5 +1,7 @@
 #include "server_link/rest_client.h"
 
+#include "records/ascii_text.h"
+
 #include <simdjson.h>
 
 #include <charconv>
@@ -7,22 +9,6 @@
 #include <string>
 
 namespace {
-
-bool SameTextAscii(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y + 32);
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 bool StartsWithWord(std::string_view text, std::string_view word)
 {
