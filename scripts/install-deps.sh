@@ -20,7 +20,7 @@ packages=(
     libgtest-dev libgmock-dev python3 python3-xlrd
     clang libclang-rt-14-dev libfuzzer-14-dev
     # windows under a virtual display, screenshots
-    xvfb xauth x11-utils x11-xkb-utils openbox imagemagick fonts-dejavu-core
+    xvfb xauth x11-utils x11-xkb-utils openbox imagemagick fonts-dejavu-core xdotool
     libqt6svg6 qt6-qpa-plugins
 )
 

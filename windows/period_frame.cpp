@@ -32,7 +32,7 @@ QDateEdit* makeDateEdit(QWidget* parent, const QString& name)
     edit->setCalendarPopup(true);
     edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     edit->setMinimumDate(QDate(1899, 12, 30));
-    edit->setFixedWidth(125);
+    edit->setFixedWidth(150);  // 125 at design, with room for the fonts at hand
     WidgetStyle::SetFont(edit, QStringLiteral("Tahoma"), 19);
     return edit;
 }

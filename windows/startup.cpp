@@ -176,6 +176,9 @@ int RunMainBlock()
     return 0;
 }
 
+// The windows' images live in the static library; this pulls them into the program.
+void InitWindowResources() { Q_INIT_RESOURCE(windows); }
+
 int ClientMain(int argc, char** argv)
 {
     Screens::DisableHighDpiScaling();
@@ -183,6 +186,7 @@ int ClientMain(int argc, char** argv)
     int code = 0;
     {
         TrimelonApplication application(argc, argv);
+        InitWindowResources();
         InstallBoxLogFromEnvironment();
         InstallExcelMessageBox();
         try {

@@ -26,6 +26,9 @@ int RunMainBlock();
 // the main block, the windows freed, units ended. No exception leaves it.
 int ClientMain(int argc, char** argv);
 
+// Registers the windows' images (buttons, icons) with the application.
+void InitWindowResources();
+
 // The sort drop-down of the case list; created after ClientPrepare. Its window
 // comes with the case list.
 void CreateSortMenu();

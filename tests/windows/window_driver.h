@@ -15,6 +15,7 @@
 #include "windows/message_window.h"
 #include "windows/upper_case_edit.h"
 #include "windows/platform/screens.h"
+#include "windows/startup.h"
 
 #include <QApplication>
 #include <QTest>
@@ -82,6 +83,7 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000);
     {                                                    \
         Screens::DisableHighDpiScaling();                \
         QApplication app(argc, argv);                    \
+        InitWindowResources();                           \
         TestObject test;                                 \
         return QTest::qExec(&test, argc, argv);          \
     }
