@@ -8,8 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 
 #include "tests/xls/xlrd_reader.h"
+#include "xls/compound_file.h"
+#include "xls/xls_book.h"
 #include "xls/xls_workbook.h"
 
 namespace fs = std::filesystem;
@@ -105,6 +108,56 @@ TEST_P(TemplateTest, SavedUnchangedReadsTheSame)
     TXLSWorkbook again;
     ASSERT_EQ(again.Open(path("same.xls")), xlsOpenOk);
     EXPECT_EQ(again.SaveToMemory(), book.SaveToMemory());
+}
+
+// The records of a workbook stream that the layer keeps as they are, in order: all but
+// the cell table, the string table and the records rebuilt from them.
+std::vector<std::string> keptRecords(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    xls::CompoundDocument doc;
+    std::string error;
+    if (!xls::readCompoundDocument(bytes.data(), bytes.size(), doc, error))
+        throw std::runtime_error(error);
+    std::string stream;
+    for (const auto& e : doc.entries)
+        if (e.name == "Workbook")
+            stream = e.data;
+    // Trailing zero padding is no record.
+    std::size_t end = 0;
+    while (end + 4 <= stream.size() && stream.find_first_not_of('\0', end) != std::string::npos)
+        end += 4 + xls::get16(stream.data() + end + 2);
+    stream.resize(std::min(end, stream.size()));
+    const std::set<std::uint16_t> rebuilt = {
+        0x00FC, 0x00FF, 0x0200, 0x0208, 0x0201, 0x00BE, 0x0203, 0x027E, 0x00BD, 0x00FD,
+        0x0204, 0x0205, 0x0006, 0x0207, 0x020B, 0x00D7,
+    };
+    std::vector<std::string> kept;
+    for (const xls::Record& r : xls::splitRecords(stream, 0, stream.size())) {
+        if (rebuilt.count(r.id))
+            continue;
+        std::string data = r.data + r.continues;
+        if (r.id == 0x0085)   // BOUNDSHEET: the sheet's position moves, the rest stays
+            data = data.substr(4);
+        kept.push_back(std::to_string(r.id) + ":" + data);
+    }
+    return kept;
+}
+
+TEST_P(TemplateTest, RecordsTheLayerDoesNotInterpretStayByteForByte)
+{
+    const TemplateLayout& t = GetParam();
+    TXLSWorkbook book;
+    ASSERT_EQ(book.Open(templatePath(t.file)), xlsOpenOk);
+    book.WorkSheets(1)->Cells(t.headerRows + 1, 1).SetValue("Добавлено");
+    book.SaveAs(path("kept.xls"));
+    std::vector<std::string> before = keptRecords(templatePath(t.file));
+    std::vector<std::string> after = keptRecords(path("kept.xls"));
+    ASSERT_GT(before.size(), 50u);   // fonts, formats, styles, column widths, page setup, views
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(after[i], before[i]) << "record " << i;
 }
 
 TEST_P(TemplateTest, RoundTripWithCellsOfEachKind)
