@@ -377,6 +377,14 @@ void HttpServer::Serve(int fd)
         }
         if (!keepAlive || m_stopping)
             res.close = true;
+        if (req.method == "HEAD") {
+            // The headers of the answer a GET would get, without its body.
+            std::string head = Serialize(res);
+            head.resize(head.size() - res.body.size());
+            if (!SendAll(fd, head) || res.close)
+                break;
+            continue;
+        }
         if (!SendAll(fd, Serialize(res)) || res.close)
             break;
     }

@@ -165,7 +165,7 @@ HttpResponse RestApi::Handle(const HttpRequest& request)
         r.status = 404;
         return WithCommonHeaders(r);
     }
-    const std::string& verb = request.method;
+    const std::string verb = request.method == "HEAD" ? std::string("GET") : request.method;
 
     // Open without a session: the time stamp and the login.
     if (parts.size() == 2 && EqualNoCase(parts[1], "Timestamp")) {

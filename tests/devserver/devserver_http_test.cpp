@@ -149,6 +149,13 @@ TEST(DevserverHttp, RoutesOutsideTheRoot)
         const wire::Answer a = c.Send("GET", k.target);
         EXPECT_EQ(a.status, k.status) << k.target;
     }
+    // HEAD gets the headers of GET and no body; the connection stays usable.
+    const wire::Answer head = c.Raw("HEAD /root/Timestamp HTTP/1.1\r\nHost: x\r\n\r\n", 10000, false);
+    EXPECT_EQ(head.status, 200);
+    EXPECT_EQ(head.Header("Content-Length"), "12");
+    const wire::Answer afterHead = c.Send("GET", "/root/Timestamp");
+    EXPECT_EQ(afterHead.status, 200);
+    EXPECT_EQ(afterHead.body.size(), 12u);
     // HTTP/1.0 without keep-alive ends the connection after the answer.
     wire::Connection old(server.port());
     EXPECT_EQ(old.Raw("GET /root/Timestamp HTTP/1.0\r\n\r\n").status, 200);

@@ -109,8 +109,9 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Sends bytes as they are and reads one answer.
-    Answer Raw(std::string_view bytes, int timeoutMs = 10000)
+    // Sends bytes as they are and reads one answer (`withBody` false: an answer
+    // to HEAD, whose Content-Length announces no body).
+    Answer Raw(std::string_view bytes, int timeoutMs = 10000, bool withBody = true)
     {
         if (m_fd < 0)
             Open();
@@ -121,7 +122,7 @@ public:
                 break;
             sent += static_cast<std::size_t>(n);
         }
-        return Read(timeoutMs);
+        return Read(timeoutMs, withBody);
     }
 
     // A request as the framework's 1.18 client writes it (Content-Length always).
@@ -184,7 +185,7 @@ private:
         return true;
     }
 
-    Answer Read(int timeoutMs)
+    Answer Read(int timeoutMs, bool withBody)
     {
         Answer a;
         std::size_t end;
@@ -212,7 +213,7 @@ private:
             line = next;
         }
         const std::string length = a.Header("Content-Length");
-        const std::size_t size = length.empty() ? 0 : std::stoul(length);
+        const std::size_t size = length.empty() || !withBody ? 0 : std::stoul(length);
         while (m_buffer.size() < size)
             if (!Fill(timeoutMs))
                 break;
