@@ -206,8 +206,9 @@ TEST_F(DevserverAuthServer, BadSignaturesAreRefused)
     for (const auto& c : cases) {
         const wire::Answer a = client.Wire().Send("GET", "/" + c.url);
         EXPECT_EQ(a.status, c.status) << c.what;
-        if (c.status == 403)
+        if (c.status == 403) {
             EXPECT_EQ(a.body, InvalidSignature) << c.what;
+        }
     }
 }
 
