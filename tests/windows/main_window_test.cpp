@@ -15,6 +15,7 @@
 
 #include "server_link/connection.h"
 #include "server_link/globals.h"
+#include "server_link/program_folders.h"
 #include "tests/support/dev_server.h"
 #include "window_driver.h"
 #include "windows/animation_module.h"
@@ -92,6 +93,15 @@ void MainWindowTest::initTestCase()
                      .arg(m_server->port())
                      .toUtf8());
     config.close();
+
+    // The program's folder is a fresh one with the templates, so that the workbooks
+    // made here meet no other test's.
+    const QString appDir = m_home.filePath("app");
+    QVERIFY(QDir().mkpath(appDir + "/data"));
+    const QDir templates(qEnvironmentVariable("TRIMELON_BIN_DIR") + "/data");
+    for (const QString& name : templates.entryList({"*.xls"}, QDir::Files))
+        QVERIFY(QFile::copy(templates.filePath(name), appDir + "/data/" + name));
+    SetAppDirForTesting((appDir + "/").toStdString());
 
     InitializeUnits();
     QVERIFY(Connect(0));
@@ -287,6 +297,7 @@ void MainWindowTest::realAppendixOneIsSavedAndOpened()
     const QFileInfo saved(m_opened.front());
     QVERIFY(saved.exists());
     QVERIFY(saved.size() > 0);
+    QCOMPARE(saved.absolutePath(), m_home.filePath("app/export"));
     QCOMPARE(saved.fileName(),
              QStringLiteral("приложение №1 %1.xls").arg(QDate::currentDate().toString("dd.MM.yyyy")));
 }
