@@ -469,6 +469,35 @@ TEST_F(WorkbookTest, FormulasLibreOfficeWroteGetFreshResultsWhenTheirInputsChang
     EXPECT_EQ(xlrdCell(dump, 1, 7, 1)["t"], 4);
 }
 
+TEST_F(WorkbookTest, KeepsSharedFormulasNotesAndMergedCells)
+{
+    // LibreOffice wrote B1:B10 = A*2 as one shared formula, a note with its drawing
+    // records, and a merged A11:B11.
+    TXLSWorkbook book;
+    ASSERT_EQ(book.Open(fixturePath("shared_formulas_and_note.xls")), xlsOpenOk) << book.LastError();
+    IXLSWorksheet& s = *book.WorkSheets(1);
+    EXPECT_EQ(s.Cells(3, 2).Value(), XLSValue(6.0));
+    s.Cells(3, 1).SetValue(100.0);
+    s.Cells(12, 1).SetValue("ниже");
+    json dump = saveAndRead(book);
+    const json& sheet = dump["sheets"][0];
+    EXPECT_EQ(sheet["notes"]["11,1"], "Примечание к ячейке");
+    EXPECT_EQ(sheet["merged"], json({{10, 11, 0, 2}}));
+    EXPECT_EQ(xlrdCell(dump, 1, 12, 1)["v"], "ниже");
+    EXPECT_EQ(xlrdCell(dump, 1, 10, 2)["v"], 20.0);
+
+    // LibreOffice recalculates on load: the shared formula still works.
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0)
+        return;
+    std::string command = "cd " + trimelon::testing::shellQuote(m_dir.string()) +
+                          " && soffice -env:UserInstallation=file://" + m_dir.string() +
+                          "/profile --headless --convert-to csv out.xls >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string csv = readFile(m_dir / "out.csv");
+    EXPECT_NE(csv.find("100,200\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("10,20\n"), std::string::npos) << csv;
+}
+
 // ---- formats ------------------------------------------------------------------------------
 
 TEST_F(WorkbookTest, FormattingOneAttributeKeepsTheOthers)
