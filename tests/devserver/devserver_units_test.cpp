@@ -93,7 +93,7 @@ TEST(DevserverCollations, SystemNoCaseFoldsLatinLettersOnly)
 
 TEST(DevserverBase64, RoundTripsAndRejectsBadText)
 {
-    for (const std::string bytes : {std::string(), std::string("\x01"), std::string("\x01\x02"),
+    for (const std::string& bytes : {std::string(), std::string("\x01"), std::string("\x01\x02"),
                                     std::string("\x01\x02\x03"), std::string("\xff\x00\x10\x80", 4)}) {
         const std::string text = EncodeBase64(bytes);
         const auto back = DecodeBase64(text);
