@@ -18,8 +18,11 @@ namespace trimelon::testing {
 // SIGTERM, waits up to 5 s, then SIGKILL.
 //
 // The server listens on 127.0.0.1 only, under the root "root". Users made at
-// every start: "Admin" (password "kvartel", administrators), "ДЗО" and "РПН"
-// (supervisors); see `trimelon-devserver --help` for all demo passwords.
+// every start: "Admin" (password "kvartel", administrators), "ДЗО" (password
+// "DZO1") and "РПН" (password "RPN1"), supervisors; with "--seed demo" also one
+// user per organisation ("MO01" / "PW01", ...). `trimelon-devserver --help`
+// lists every option (--seed-sql, --fail-sql, --not-expanded, --version-option,
+// --no-version-option, --timeout-minutes, ...).
 class DevServer {
 public:
     explicit DevServer(std::vector<std::string> extraArgs = {});
