@@ -138,6 +138,34 @@ std::string clipText(const std::string& text)
     return utf16ToUtf8(units);
 }
 
+// Before the anchor of a shared or array formula is overwritten, the other cells of its
+// group (which only point at the anchor) are turned into the values they show, so that
+// no cell is left pointing at a formula that is gone.
+void releaseFormulaGroup(XLSBook& book, XLSSheet& sheet, int row, int col, Cell& anchor)
+{
+    if (anchor.kind != CellKind::Formula || anchor.formula->attached.empty())
+        return;
+    std::string pointer(5, '\0');
+    pointer[0] = 0x01;   // ptgExp: the member's formula lives at (row, col)
+    put16(pointer.data() + 1, static_cast<std::uint16_t>(row));
+    put16(pointer.data() + 3, static_cast<std::uint16_t>(col));
+    for (auto& [r, data] : sheet.rows)
+        for (Cell& cell : data.cells) {
+            if (&cell == &anchor || cell.kind != CellKind::Formula || cell.formula->tokens != pointer)
+                continue;
+            Formula f = std::move(*cell.formula);
+            cell.formula.reset();
+            switch (f.result) {
+            case ResultKind::Number: cell.kind = CellKind::Number; cell.number = f.number; break;
+            case ResultKind::Text: cell.kind = CellKind::Text; cell.text = book.internString(f.text); break;
+            case ResultKind::EmptyText: cell.kind = CellKind::Text; cell.text = book.internString(""); break;
+            case ResultKind::Bool: cell.kind = CellKind::Bool; cell.code = f.code; break;
+            case ResultKind::Error: cell.kind = CellKind::Error; cell.code = f.code; break;
+            }
+        }
+    anchor.formula->attached.clear();
+}
+
 } // namespace
 
 // ---- IXLSRange ------------------------------------------------------------------
@@ -186,8 +214,10 @@ void IXLSRange::SetValue(double number)
     if (!m_sheet)
         return;
     XLSSheet& sheet = m_sheet->Data();
+    XLSBook& book = m_sheet->Workbook().Data();
     forEachCell(m_row1, m_col1, m_row2, m_col2, [&](int r, int c) {
         Cell& cell = sheet.obtain(r, c);
+        releaseFormulaGroup(book, sheet, r, c, cell);
         cell.formula.reset();
         if (std::isfinite(number)) {
             cell.kind = CellKind::Number;
@@ -209,6 +239,7 @@ void IXLSRange::SetValue(const std::string& value)
     if (value.empty()) {
         forEachCell(m_row1, m_col1, m_row2, m_col2, [&](int r, int c) {
             if (Cell* cell = sheet.find(r, c)) {
+                releaseFormulaGroup(book, sheet, r, c, *cell);
                 cell->kind = CellKind::Blank;
                 cell->formula.reset();
             }
@@ -226,6 +257,7 @@ void IXLSRange::SetValue(const std::string& value)
     std::uint32_t index = formula ? 0 : book.internString(text);
     forEachCell(m_row1, m_col1, m_row2, m_col2, [&](int r, int c) {
         Cell& cell = sheet.obtain(r, c);
+        releaseFormulaGroup(book, sheet, r, c, cell);
         if (formula) {
             auto f = std::make_unique<Formula>();
             f->tokens = formula->tokens;

@@ -498,6 +498,26 @@ TEST_F(WorkbookTest, KeepsSharedFormulasNotesAndMergedCells)
     EXPECT_NE(csv.find("10,20\n"), std::string::npos) << csv;
 }
 
+TEST_F(WorkbookTest, OverwritingTheAnchorOfASharedFormulaKeepsTheOthersShowingTheirValues)
+{
+    TXLSWorkbook book;
+    ASSERT_EQ(book.Open(fixturePath("shared_formulas_and_note.xls")), xlsOpenOk);
+    IXLSWorksheet& s = *book.WorkSheets(1);
+    s.Cells(1, 2).SetValue("заменено");   // B1 holds the shared formula of B1:B10
+    json dump = saveAndRead(book);
+    EXPECT_EQ(xlrdCell(dump, 1, 1, 2)["v"], "заменено");
+    for (int r = 2; r <= 10; ++r)
+        EXPECT_EQ(xlrdCell(dump, 1, r, 2)["v"], 2.0 * r);
+    // No cell points at the vanished formula any more: the file's cells are plain values.
+    TXLSWorkbook reread;
+    ASSERT_EQ(reread.Open(path("out.xls")), xlsOpenOk);
+    for (int r = 2; r <= 10; ++r) {
+        const xls::Cell* cell = reread.WorkSheets(1)->Data().find(r - 1, 1);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->kind, xls::CellKind::Number) << r;
+    }
+}
+
 // ---- formats ------------------------------------------------------------------------------
 
 TEST_F(WorkbookTest, FormattingOneAttributeKeepsTheOthers)
