@@ -175,7 +175,7 @@ HttpResponse RestApi::Handle(const HttpRequest& request)
         return WithCommonHeaders(r);
     }
     if (parts.size() == 2 && EqualNoCase(parts[1], "Auth"))
-        return WithCommonHeaders(Auth(request, url, query));
+        return WithCommonHeaders(Auth(url, query));
 
     const SignedRequest signedRequest = m_sessions.Check(url);
     if (!signedRequest.valid)
@@ -205,13 +205,11 @@ HttpResponse RestApi::Handle(const HttpRequest& request)
         return WithCommonHeaders(ErrorAnswer(400));
     }
 
-    // Keep-alive: the signed request has refreshed the session already; a server
-    // without interface services answers 400.
-    if (parts.size() == 3 && EqualNoCase(parts[1], "CacheFlush")) {
-        if (parts[2] == "_ping_")
-            return WithCommonHeaders(ErrorAnswer(400));
+    // Keep-alive (root/CacheFlush/_ping_): the signed request has refreshed the
+    // session already; a server without interface services answers 400, as it
+    // does to any other CacheFlush call.
+    if (EqualNoCase(parts[1], "CacheFlush"))
         return WithCommonHeaders(ErrorAnswer(400));
-    }
 
     if (parts.size() == 2 && EqualNoCase(parts[1], "Batch")) {
         if (verb != "PUT" && verb != "POST")
@@ -287,9 +285,8 @@ HttpResponse RestApi::Handle(const HttpRequest& request)
     return WithCommonHeaders(ErrorAnswer(400));
 }
 
-HttpResponse RestApi::Auth(const HttpRequest& request, std::string_view url, std::string_view query)
+HttpResponse RestApi::Auth(std::string_view url, std::string_view query)
 {
-    (void)request;
     const auto params = ParseQuery(query);
     bool hasSession = false, hasSessionHex = false;
     const std::string userName = Param(params, "UserName");

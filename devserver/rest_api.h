@@ -24,7 +24,7 @@ public:
     Sessions& SessionList() { return m_sessions; }
 
 private:
-    HttpResponse Auth(const HttpRequest& request, std::string_view url, std::string_view query);
+    HttpResponse Auth(std::string_view url, std::string_view query);
     HttpResponse Json(int status, std::string body);
 
     Store& m_store;
