@@ -204,11 +204,9 @@ bool GenerateDemoData(Store& store, const DemoSize& size)
     store.ExecScript("BEGIN");
     try {
         // Bite places.
-        const TableDef& places = *FindTable("MestoUkusa");
         for (std::size_t i = 0; i < BitePlaces.size(); ++i)
             store.Run("INSERT INTO MestoUkusa(ID, Name) VALUES (?, ?)",
                       {static_cast<std::int64_t>(i + 1), Upper(BitePlaces[i])});
-        (void)places;
 
         // Organisations, with a user each; two answer to the login "ДЗО".
         const TableDef& mo = *FindTable("MO");
