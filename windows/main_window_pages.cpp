@@ -45,6 +45,32 @@ QDateEdit* addDate(QFormLayout* form, const char* name, const char* caption)
     return edit;
 }
 
+// Keeps the menu buttons of the list's button bar at a fixed distance from the
+// bar's right edge, as anchored to the right at the design width of 1000.
+class RightAnchor : public QObject {
+public:
+    RightAnchor(QWidget* bar, QList<QWidget*> buttons, int rightMargin)
+        : QObject(bar), m_buttons(std::move(buttons)), m_rightMargin(rightMargin)
+    {
+        bar->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            const int width = static_cast<QWidget*>(watched)->width();
+            for (QWidget* button : m_buttons)
+                button->move(width - m_rightMargin - button->width(), button->y());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QList<QWidget*> m_buttons;
+    int m_rightMargin;
+};
+
 }  // namespace
 
 void TfrmMain::createDataEntryPages()
@@ -78,6 +104,8 @@ void TfrmMain::createDataEntryPages()
         alternative->hide();  // the administrator's and auditor's bars are never selected
     SetTag(btnMenuAdmin, 4);
     SetTag(btnAuditorMenu, 4);
+    // At the design width the bar is 990 wide and "Меню" ends at 981.
+    new RightAnchor(bar, {btnMenu, btnMenuAdmin, btnAuditorMenu}, 9);
     listLayout->addWidget(bar);
     dgList = named<QTableView>(tsList, "dgList");
     listLayout->addWidget(dgList, 1);

@@ -62,6 +62,7 @@ private slots:
     void failingReportShowsItsErrorInMessageWindow();
     void workbookNothingOpensShowsDefaultError();
     void realAppendixOneIsSavedAndOpened();
+    void realWorkbookThatCannotBeSavedShowsError();
     void titleHintByLabelWidth_data();
     void titleHintByLabelWidth();
     void sortButtonByGap_data();
@@ -300,6 +301,32 @@ void MainWindowTest::realAppendixOneIsSavedAndOpened()
     QCOMPARE(saved.absolutePath(), m_home.filePath("app/export"));
     QCOMPARE(saved.fileName(),
              QStringLiteral("приложение №1 %1.xls").arg(QDate::currentDate().toString("dd.MM.yyyy")));
+}
+
+void MainWindowTest::realWorkbookThatCannotBeSavedShowsError()
+{
+    // The export folder replaced by a plain file: no workbook can be saved there,
+    // whoever runs the test.
+    ReportFunctions::set({}, {});
+    const QString exportDir = m_home.filePath("app/export");
+    QVERIFY(QDir(exportDir).removeRecursively());
+    QFile blocker(exportDir);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    frmMain->frStatOP->dedtBegin->setDate(QDate(2015, 1, 1));
+    frmMain->frStatOP->dedtEnd->setDate(QDate::currentDate());
+    ModalDriver driver;
+    driver.then(PressEnter());
+    QTest::mouseClick(frmMain->btnStatPril1, Qt::LeftButton);
+    QVERIFY(WaitFor([&]() { return !driver.seen().empty() && !frmMessage->isVisible(); }));
+    QVERIFY(QFile::remove(exportDir));
+    QVERIFY(QDir().mkpath(exportDir));
+    const SeenMessage& seen = driver.seen().front();
+    QCOMPARE(seen.mode, msgtError);
+    QCOMPARE(seen.title, QStringLiteral("Ошибка!"));
+    QVERIFY2(seen.errorText.contains(QStringLiteral("приложение №1")), qPrintable(seen.errorText));
+    QVERIFY(m_opened.isEmpty());
+    QVERIFY(m_boxes.isEmpty());
 }
 
 void MainWindowTest::titleHintByLabelWidth_data()
