@@ -15,7 +15,7 @@ packages=(
     libcurl4-openssl-dev libsimdjson-dev nlohmann-json3-dev libpugixml-dev
     libssl-dev zlib1g-dev libfmt-dev libgsf-1-dev
     # development server
-    libsqlite3-dev libcpp-httplib-dev
+    libsqlite3-dev
     # tests
     libgtest-dev libgmock-dev python3 python3-xlrd
     clang libclang-rt-14-dev libfuzzer-14-dev
