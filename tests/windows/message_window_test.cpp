@@ -30,6 +30,8 @@ private slots:
     void loginPageStartsFreshAndUpperCases();
     void refusedLoginShakesAndKeepsFields();
     void previewKeepsLastShowing();
+    void enterAgainDuringLoginFadeOut_data();
+    void enterAgainDuringLoginFadeOut();
 
 private:
     bool m_loginAccepts = false;
@@ -290,6 +292,44 @@ void MessageWindowTest::previewKeepsLastShowing()
     QCOMPARE(preview.errorText, QStringLiteral("Последний текст"));
     QCOMPARE(preview.size, errorSize);
     QCOMPARE(preview.messageText, QStringLiteral("Удалить запись?"));
+}
+
+void MessageWindowTest::enterAgainDuringLoginFadeOut_data()
+{
+    QTest::addColumn<bool>("secondAccepted");
+    QTest::addColumn<int>("result");
+    QTest::newRow("second attempt accepted") << true << 1;
+    QTest::newRow("second attempt refused") << false << 2;
+}
+
+void MessageWindowTest::enterAgainDuringLoginFadeOut()
+{
+    QFETCH(bool, secondAccepted);
+    QFETCH(int, result);
+    TfrmMessage window;
+    m_loginAccepts = true;
+    int alphaAfterShake = -1;
+    ModalDriver driver;
+    driver.then([&](TfrmMessage* w) {
+        TypeText(w->edtLogin, QStringLiteral("ДЗО"));
+        TypeText(w->edtPassword, QStringLiteral("DZO1"));
+        PressKey(w->edtPassword, Qt::Key_Return);
+        QTest::qWait(AnimationDuration / 2);
+        QVERIFY(w->isVisible());
+        m_loginAccepts = secondAccepted;
+        PressKey(w->edtPassword, Qt::Key_Return);
+        if (secondAccepted)
+            return;
+        // The shake stopped the fade-out: the window stays, part transparent.
+        QTest::qWait(AnimationDuration + 100);
+        QVERIFY(w->isVisible());
+        alphaAfterShake = AlphaBlendValue(w);
+        PressKey(w, Qt::Key_Escape);
+    });
+    QCOMPARE(window.ShowModalForm(msgtLogin, QStringLiteral("Авторизация"), QString()), result);
+    QCOMPARE(m_logins.size(), 2);
+    if (!secondAccepted)
+        QVERIFY(alphaAfterShake > 0 && alphaAfterShake < 255);
 }
 
 TRIMELON_QTEST_MAIN(MessageWindowTest)
