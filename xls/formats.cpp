@@ -44,7 +44,7 @@ std::uint16_t fontWithWeight(XLSBook& book, std::uint16_t ifnt, bool bold)
     put16(font.data() + 6, bold ? 700 : 400);
     std::size_t found = book.fonts.size();
     for (std::size_t i = 0; i < book.fonts.size(); ++i)
-        if (i != 4 && book.fonts[i] == font) {
+        if (book.fonts[i] == font) {
             found = i;
             break;
         }
