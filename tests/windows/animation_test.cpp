@@ -2,6 +2,7 @@
 // callbacks, and the shake ending where it started.
 #include <QElapsedTimer>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include "window_driver.h"
 #include "windows/animation_module.h"
@@ -71,6 +72,7 @@ void AnimationTest::reachesTargetAndCallsBackOnce()
 
 void AnimationTest::laterAnimationCancelsEarlierCallback()
 {
+    ScopedAnimationDuration slow(1500);
     QWidget window(nullptr, Qt::FramelessWindowHint);
     SetAlphaBlendValue(&window, 255);
     window.show();
@@ -90,11 +92,12 @@ void AnimationTest::laterAnimationCancelsEarlierCallback()
 
 void AnimationTest::verticalMoveKeepsLeftAfterCancelledSlide()
 {
+    ScopedAnimationDuration slow(1500);
     QWidget window(nullptr, Qt::FramelessWindowHint);
     window.setGeometry(100, 100, 200, 100);
     window.show();
     AnimateMove(&window, 700, false);
-    QTest::qWait(150);
+    QTest::qWait(300);
     const int leftWhenStopped = window.x();
     QVERIFY(leftWhenStopped > 100 && leftWhenStopped < 700);
     bool done = false;
@@ -107,6 +110,7 @@ void AnimationTest::verticalMoveKeepsLeftAfterCancelledSlide()
 
 void AnimationTest::shakeEndsAtStartAndStopsFade()
 {
+    ScopedAnimationDuration slow(1500);
     QWidget window(nullptr, Qt::FramelessWindowHint);
     window.setGeometry(300, 300, 200, 100);
     SetAlphaBlendValue(&window, 0);
@@ -138,9 +142,12 @@ void AnimationTest::easeInStartsSlowly()
     window.setGeometry(0, 0, 100, 100);
     window.show();
     AnimateMove(&window, 1000, false);
-    QTest::qWait(AnimationDuration / 2);
-    // Quadratic ease-in: at half the time a quarter of the way, well short of half.
-    QVERIFY2(window.x() < 400, qPrintable(QString::number(window.x())));
+    const auto* animation = window.findChild<QVariantAnimation*>();
+    QVERIFY(animation != nullptr);
+    QCOMPARE(animation->duration(), 300);
+    QCOMPARE(animation->easingCurve().type(), QEasingCurve::InQuad);
+    // Quadratic ease-in: a quarter of the way at half the time.
+    QCOMPARE(animation->easingCurve().valueForProgress(0.5), 0.25);
     QVERIFY(WaitFor([&]() { return window.x() == 1000; }));
 }
 

@@ -381,6 +381,7 @@ void MainWindowTest::sortButtonByGap()
 
 void MainWindowTest::closeFadesOutAndClosesOnce()
 {
+    ScopedAnimationDuration slow(1500);
     QSignalSpy closed(frmMain, &TfrmMain::closed);
     QTest::mouseClick(frmMain->btnClose, Qt::LeftButton);
     QTest::qWait(AnimationDuration / 2);

@@ -111,6 +111,7 @@ void MessageWindowTest::resultByMode()
 
 void MessageWindowTest::closeDuringFadeOutReplacesFirstRequest()
 {
+    ScopedAnimationDuration slow(1500);
     TfrmMessage window;
     ModalDriver driver;
     driver.then([](TfrmMessage* w) {
@@ -306,6 +307,7 @@ void MessageWindowTest::enterAgainDuringLoginFadeOut()
 {
     QFETCH(bool, secondAccepted);
     QFETCH(int, result);
+    ScopedAnimationDuration slow(1500);
     TfrmMessage window;
     m_loginAccepts = true;
     int alphaAfterShake = -1;

@@ -110,3 +110,10 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs)
     }
     return true;
 }
+
+ScopedAnimationDuration::ScopedAnimationDuration(std::uint16_t duration) : m_saved(AnimationDuration)
+{
+    AnimationDuration = duration;
+}
+
+ScopedAnimationDuration::~ScopedAnimationDuration() { AnimationDuration = m_saved; }

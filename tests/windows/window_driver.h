@@ -74,6 +74,17 @@ ModalDriver::Step ClickClose();
 // Types the login and the password into the login page, then presses Enter.
 ModalDriver::Step LogIn(const QString& login, const QString& password);
 
+// Lengthens every animation while a test looks at one half-way, so that a busy
+// machine cannot let it end before the test acts.
+class ScopedAnimationDuration {
+public:
+    explicit ScopedAnimationDuration(std::uint16_t duration);
+    ~ScopedAnimationDuration();
+
+private:
+    std::uint16_t m_saved;
+};
+
 // Runs `done` until it is true or the time is up; processes events meanwhile.
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000);
 
