@@ -399,6 +399,58 @@ TEST_F(WorkbookTest, ManyDistinctTextsCrossTheStringTableRecordLimits)
     }
 }
 
+TEST_F(WorkbookTest, StringTableIndexPointsAtItsStrings)
+{
+    // Readers like xlrd ignore EXTSST, Excel uses it to find strings: check every bucket
+    // entry against the string it must point at, across many CONTINUE records.
+    TXLSWorkbook book;
+    IXLSWorksheet& s = openTemplate(book, "список дп.xls");
+    std::vector<std::string> texts;
+    for (int i = 0; i < 3000; ++i) {
+        std::string t = (i % 2 ? "Строка " : "Line ") + std::to_string(i) + std::string(static_cast<std::size_t>(i % 40), '.');
+        texts.push_back(t);
+        s.Cells(2 + i, 1).SetValue(t);
+    }
+    std::string stream = xls::writeWorkbookStream(book.Data());
+
+    // Walk the globals: the SST with its CONTINUE records, then EXTSST.
+    std::vector<std::size_t> sstRecordStarts;   // stream positions of SST and its CONTINUEs
+    std::string ext;
+    for (std::size_t pos = 0; pos + 4 <= stream.size();) {
+        std::uint16_t id = xls::get16(stream.data() + pos), len = xls::get16(stream.data() + pos + 2);
+        if (id == 0x00FC || (id == 0x003C && !sstRecordStarts.empty() && ext.empty()))
+            sstRecordStarts.push_back(pos);
+        if (id == 0x00FF) {
+            ext = stream.substr(pos + 4, len);
+            break;
+        }
+        pos += 4 + len;
+    }
+    ASSERT_GT(sstRecordStarts.size(), 3u);
+    ASSERT_GE(ext.size(), 2u);
+    std::size_t bucket = xls::get16(ext.data());
+    // The template's header strings come first in the table, then ours.
+    TXLSWorkbook reread;
+    ASSERT_EQ(reread.Open(templatePath("список дп.xls")), xlsOpenOk);
+    std::vector<std::string> order;
+    for (int c = 1; c <= 33; ++c)
+        order.push_back(reread.WorkSheets(1)->Cells(1, c).Value().Text());
+    order.insert(order.end(), texts.begin(), texts.end());
+    ASSERT_EQ((ext.size() - 2) / 8, (order.size() + bucket - 1) / bucket);
+    for (std::size_t k = 0; 2 + 8 * k < ext.size(); ++k) {
+        std::uint32_t ib = xls::get32(ext.data() + 2 + 8 * k);
+        std::uint16_t cbOffset = xls::get16(ext.data() + 6 + 8 * k);
+        auto record = std::upper_bound(sstRecordStarts.begin(), sstRecordStarts.end(), ib) - 1;
+        EXPECT_EQ(ib - *record, cbOffset) << k;
+        std::u16string expected = xls::utf8ToUtf16(order[k * bucket]);
+        ASSERT_LE(ib + 3, stream.size());
+        EXPECT_EQ(xls::get16(stream.data() + ib), expected.size()) << k;
+        bool high = stream[ib + 2] & 1;
+        char16_t first = high ? xls::get16(stream.data() + ib + 3) : static_cast<unsigned char>(stream[ib + 3]);
+        EXPECT_EQ(first, expected[0]) << k;
+    }
+}
+
 // ---- formulas ---------------------------------------------------------------------------
 
 TEST_F(WorkbookTest, SumFormulasCarryTheirResultsForReadersThatDoNotRecalculate)
