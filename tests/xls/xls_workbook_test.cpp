@@ -655,7 +655,9 @@ TEST_F(WorkbookTest, ColoursOutsideThePaletteShowExactlyAndFormatsAreReused)
 {
     TXLSWorkbook book;
     IXLSWorksheet& s = openTemplate(book, "список дп.xls");
-    int baseXfs = readWithXlrd(templatePath("список дп.xls"))["xf_count"];
+    json base = readWithXlrd(templatePath("список дп.xls"));
+    int baseXfs = base["xf_count"];
+    int baseFonts = base["font_count"];
     const std::uint32_t colours[] = {0x00FA96FA, 0x00646496 + 0x64, 0x00E1FFFF, 0x000000FF, 0x00123456};
     int row = 2;
     for (std::uint32_t colour : colours) {
@@ -677,6 +679,7 @@ TEST_F(WorkbookTest, ColoursOutsideThePaletteShowExactlyAndFormatsAreReused)
         row += 10;
     }
     EXPECT_LE(dump["xf_count"].get<int>(), baseXfs + 2 * 5);
+    EXPECT_EQ(dump["font_count"].get<int>(), baseFonts + 1);   // one bold font for all
 }
 
 TEST_F(WorkbookTest, MoreColoursThanThePaletteHoldsFallBackToTheNearest)
