@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QToolButton>
 
@@ -46,6 +47,33 @@ QLabel* makeWhiteLabel(QWidget* parent, const QString& name, const QString& capt
     return label;
 }
 
+// Enter in the basis list moves on to the next control, as Tab does.
+class EnterMovesOn : public QObject {
+public:
+    explicit EnterMovesOn(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                auto* widget = static_cast<QWidget*>(watched);
+                for (QWidget* next = widget->nextInFocusChain(); next != nullptr && next != widget;
+                     next = next->nextInFocusChain()) {
+                    if ((next->focusPolicy() & Qt::TabFocus) && next->isEnabled() && next->isVisible() &&
+                        !widget->isAncestorOf(next)) {
+                        next->setFocus(Qt::TabFocusReason);
+                        break;
+                    }
+                }
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 }  // namespace
 
 TfrOP::TfrOP(QWidget* parent) : QWidget(parent)
@@ -60,6 +88,7 @@ TfrOP::TfrOP(QWidget* parent) : QWidget(parent)
     cbbOPSelector->setObjectName(QStringLiteral("cbbOPSelector"));
     cbbOPSelector->setMinimumWidth(360);
     WidgetStyle::SetFont(cbbOPSelector, QStringLiteral("Tahoma"), 19);
+    new EnterMovesOn(cbbOPSelector);
     lblS = makeWhiteLabel(this, QStringLiteral("lblS"), QStringLiteral("с"));
     dedtBegin = makeDateEdit(this, QStringLiteral("dedtBegin"));
     lblPO = makeWhiteLabel(this, QStringLiteral("lblPO"), QStringLiteral("по"));

@@ -195,6 +195,12 @@ void MainWindowTest::periodButtonsAndIndependentFrames()
     QCOMPARE(exportFrame->dedtEnd->date(), QDate(2025, 5, 14));
     QCOMPARE(stat->dedtBegin->date(), QDate(2025, 5, 7));
     QCOMPARE(stat->FirstDay(), day(2025, 5, 7));
+
+    // Enter in the basis list moves on to the first day.
+    stat->cbbOPSelector->setFocus();
+    QVERIFY(WaitFor([&]() { return stat->cbbOPSelector->hasFocus(); }));
+    PressKey(stat->cbbOPSelector, Qt::Key_Return);
+    QVERIFY(stat->dedtBegin->hasFocus());
 }
 
 void MainWindowTest::reportButtonPassesTagBasisAndDates_data()
