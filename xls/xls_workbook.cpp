@@ -166,6 +166,37 @@ void releaseFormulaGroup(XLSBook& book, XLSSheet& sheet, int row, int col, Cell&
     anchor.formula->attached.clear();
 }
 
+// The lines a wrapped text shows: one per line feed, a final line feed adding none.
+std::size_t lineCount(const std::string& text)
+{
+    std::size_t lines = 1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    if (!text.empty() && text.back() == '\n')
+        --lines;
+    return std::max<std::size_t>(lines, 1);
+}
+
+// Makes a row tall enough for `lines` lines of the default font, as a spreadsheet grows a
+// row when a text with line feeds is entered. Rows whose height was set by hand keep it.
+void fitRowToLines(XLSSheet& sheet, int row, std::size_t lines)
+{
+    constexpr std::uint16_t kLineHeight = 255;   // twips: one line of 10 pt text
+    constexpr std::uint32_t kCustomHeight = 0x40;
+    RowData& data = sheet.rows[row];
+    if (!data.hasRecord) {
+        data.record.assign(16, '\0');
+        put16(data.record.data(), static_cast<std::uint16_t>(row));
+        put16(data.record.data() + 6, kLineHeight);
+        put32(data.record.data() + 12, 0x000F0100);
+        data.hasRecord = true;
+    }
+    if (get32(data.record.data() + 12) & kCustomHeight)
+        return;
+    std::size_t wanted = std::min<std::size_t>(lines * kLineHeight, 8190);   // Excel's 409.5 pt
+    std::uint16_t height = get16(data.record.data() + 6) & 0x7FFF;
+    if (wanted > height)
+        put16(data.record.data() + 6, static_cast<std::uint16_t>(wanted));
+}
+
 } // namespace
 
 // ---- IXLSRange ------------------------------------------------------------------
@@ -254,6 +285,7 @@ void IXLSRange::SetValue(const std::string& value)
         text = value.substr(1);
     text = clipText(text);
     bool wrap = text.find('\n') != std::string::npos;
+    std::size_t lines = wrap ? lineCount(text) : 1;
     std::uint32_t index = formula ? 0 : book.internString(text);
     forEachCell(m_row1, m_col1, m_row2, m_col2, [&](int r, int c) {
         Cell& cell = sheet.obtain(r, c);
@@ -269,8 +301,10 @@ void IXLSRange::SetValue(const std::string& value)
             cell.formula.reset();
             cell.kind = CellKind::Text;
             cell.text = index;
-            if (wrap)
+            if (wrap) {
                 cell.xf = deriveXf(book, cell.xf, XfChange::Wrap);
+                fitRowToLines(sheet, r, lines);
+            }
         }
     });
 }

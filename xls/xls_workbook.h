@@ -68,8 +68,9 @@ public:
     // Writes every cell of the range. A number is stored as a number. A text that
     // begins with "=" becomes a formula (SUM over cells and ranges compiles; any
     // other formula is stored as its text); a leading apostrophe is dropped and the
-    // rest stored as text; a text holding a line feed also turns on wrapping; an
-    // empty text empties the cell (its formatting stays).
+    // rest stored as text; a text holding a line feed also turns on wrapping (and grows
+    // the row to show its lines, unless the row's height was set by hand); an empty text
+    // empties the cell (its formatting stays).
     void SetValue(double number);
     void SetValue(int number) { SetValue(static_cast<double>(number)); }
     void SetValue(const std::string& text);

@@ -44,6 +44,7 @@ def main():
         sheets.append({"name": sheet.name, "nrows": sheet.nrows, "ncols": sheet.ncols,
                        "merged": [list(m) for m in sheet.merged_cells],
                        "colwidths": {str(k): v.width for k, v in sheet.colinfo_map.items() if k < 40},
+                       "rowheights": {str(k + 1): v.height for k, v in sheet.rowinfo_map.items() if k < 200},
                        "notes": {f"{r + 1},{c + 1}": n.text for (r, c), n in sheet.cell_note_map.items()},
                        "cells": cells})
     json.dump({"sheets": sheets, "xf_count": len(book.xf_list), "font_count": len(book.font_list)},

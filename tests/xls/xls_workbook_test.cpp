@@ -345,6 +345,23 @@ TEST_F(WorkbookTest, ValuesWrittenReadBackThroughTheLayerAndXlrd)
     }
 }
 
+TEST_F(WorkbookTest, TextsWithLineFeedsGrowTheirRowUnlessItsHeightWasSetByHand)
+{
+    TXLSWorkbook book;
+    IXLSWorksheet& s = openTemplate(book, "приложение №12.xls");
+    json before = readWithXlrd(templatePath("приложение №12.xls"));
+    s.Cells(3, 14).SetValue("Лес - 2\nПоле - 1\nДвор - 4\n");   // three lines
+    s.Cells(3, 2).SetValue("Парк - 1\n");                        // fewer: the row stays as tall
+    s.Cells(4, 2).SetValue("одна строка");                        // no line feed: untouched
+    s.Cells(2, 3).SetValue("Заголовок\nв две строки");            // header row: its own height
+    json dump = saveAndRead(book);
+    const json& heights = dump["sheets"][0]["rowheights"];
+    EXPECT_EQ(heights["3"], 3 * 255);
+    EXPECT_TRUE(heights.find("4") == heights.end() || heights["4"] == 255);
+    EXPECT_EQ(heights["2"], before["sheets"][0]["rowheights"]["2"]);
+    EXPECT_EQ(xlrdCell(dump, 1, 2, 3)["wrap"], 1);
+}
+
 TEST_F(WorkbookTest, EmptyTextEmptiesACellButKeepsItsFormat)
 {
     TXLSWorkbook book;
