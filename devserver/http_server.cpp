@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <thread>
 #include <unistd.h>
 
@@ -82,7 +83,8 @@ bool ReadMore(int fd, std::string& buffer, int seconds)
     }
 }
 
-std::string Serialize(const HttpResponse& r)
+// Status line and headers of an answer, with its blank line.
+std::string HeadOf(const HttpResponse& r)
 {
     std::string out = "HTTP/1.1 " + std::to_string(r.status) + " ";
     out += ReasonPhrase(r.status);
@@ -95,9 +97,44 @@ std::string Serialize(const HttpResponse& r)
     if (r.close)
         out += "Connection: close\r\n";
     out += "\r\n";
-    if (!noBody)
-        out += r.body;
     return out;
+}
+
+bool HasBody(const HttpResponse& r) { return r.status != 204 && r.status != 304; }
+
+// Sends the head and the body with one gathering write (more while the socket
+// takes only part), without copying the body.
+bool SendAnswer(int fd, const HttpResponse& r, bool withBody)
+{
+    const std::string head = HeadOf(r);
+    std::string_view parts[2] = {head, withBody && HasBody(r) ? std::string_view(r.body) : std::string_view()};
+    std::size_t first = 0;
+    while (first < 2) {
+        iovec io[2];
+        int count = 0;
+        for (std::size_t i = first; i < 2; ++i)
+            if (!parts[i].empty())
+                io[count++] = {const_cast<char*>(parts[i].data()), parts[i].size()};
+        if (count == 0)
+            break;
+        msghdr message{};
+        message.msg_iov = io;
+        message.msg_iovlen = static_cast<std::size_t>(count);
+        const ssize_t n = sendmsg(fd, &message, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        std::size_t sent = static_cast<std::size_t>(n);
+        while (first < 2 && sent >= parts[first].size()) {
+            sent -= parts[first].size();
+            parts[first] = {};
+            ++first;
+        }
+        if (first < 2)
+            parts[first].remove_prefix(sent);
+    }
+    return true;
 }
 
 } // namespace
@@ -243,7 +280,7 @@ void HttpServer::Run()
             if (m_open.size() >= MaxConnections) {
                 auto busy = ErrorAnswer(503);
                 busy.close = true;
-                SendAll(fd, Serialize(busy));
+                SendAnswer(fd, busy, true);
                 close(fd);
                 continue;
             }
@@ -268,11 +305,9 @@ void HttpServer::Serve(int fd)
         bool ok = true;
         while ((headerEnd = buffer.find("\r\n\r\n")) == std::string::npos || headerEnd > MaxHeaderBytes) {
             if (buffer.size() > MaxHeaderBytes) {
-                SendAll(fd, Serialize([] {
-                    auto r = ErrorAnswer(431);
-                    r.close = true;
-                    return r;
-                }()));
+                auto tooLarge = ErrorAnswer(431);
+                tooLarge.close = true;
+                SendAnswer(fd, tooLarge, true);
                 ok = false;
                 break;
             }
@@ -348,7 +383,7 @@ void HttpServer::Serve(int fd)
             if (bad.status == 200)
                 bad = ErrorAnswer(400);
             bad.close = true;
-            SendAll(fd, Serialize(bad));
+            SendAnswer(fd, bad, true);
             break;
         }
         buffer.erase(0, headerEnd + 4);
@@ -377,15 +412,8 @@ void HttpServer::Serve(int fd)
         }
         if (!keepAlive || m_stopping)
             res.close = true;
-        if (req.method == "HEAD") {
-            // The headers of the answer a GET would get, without its body.
-            std::string head = Serialize(res);
-            head.resize(head.size() - res.body.size());
-            if (!SendAll(fd, head) || res.close)
-                break;
-            continue;
-        }
-        if (!SendAll(fd, Serialize(res)) || res.close)
+        // HEAD: the headers of the answer a GET would get, without its body.
+        if (!SendAnswer(fd, res, req.method != "HEAD") || res.close)
             break;
     }
     // Lingering close: end our side, then read what the client still sends for

@@ -182,10 +182,10 @@ HttpResponse RestApi::Handle(const HttpRequest& request)
         return WithCommonHeaders(ErrorAnswer(403, InvalidSignature));
     const Session& session = signedRequest.session;
 
-    auto fromStore = [&](const StoreAnswer& a) {
+    auto fromStore = [&](StoreAnswer a) {
         if (a.status >= 400 && a.body.empty())
             return WithCommonHeaders(ErrorAnswer(a.status));
-        return WithCommonHeaders(Json(a.status, a.body));
+        return WithCommonHeaders(Json(a.status, std::move(a.body)));
     };
     auto failing = [&](std::string_view sql) {
         for (const auto& text : m_options.failSql)

@@ -1,5 +1,8 @@
 #include "devserver/store.h"
 
+#include "devserver/json_text.h"
+
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <map>
@@ -227,13 +230,6 @@ std::string RewriteCaseList(std::string_view sql)
            std::string(rest.substr(Prefix.size()));
 }
 
-void AppendNumber(std::string& out, double v)
-{
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
-}
-
 std::string SummaryTriggerBody()
 {
     auto any = [](std::initializer_list<const char*> cols) {
@@ -266,6 +262,7 @@ struct BatchItem {
 
 struct Store::Cache {
     std::map<std::string, sqlite3_stmt*, std::less<>> statements;
+    std::map<sqlite3_stmt*, std::size_t> answerSizes; // bytes of each statement's last answer
 };
 
 const std::vector<TableDef>& ModelTables()
@@ -324,27 +321,10 @@ int CompareSystemNoCase(std::string_view a, std::string_view b)
 
 void AppendJsonString(std::string& out, std::string_view text)
 {
-    out += '"';
-    for (const char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\f': out += "\\f"; break;
-        case '\r': out += "\\r"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(c));
-                out += buf;
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
+    const std::size_t at = out.size();
+    out.resize(at + text.size() * 6 + 2);
+    char* const end = WriteJsonString(out.data() + at, text);
+    out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 Store::Store(const std::string& path) : m_cache(std::make_unique<Cache>())
@@ -453,6 +433,7 @@ sqlite3_stmt* Store::Prepare(std::string_view sql)
         for (auto& [k, s] : m_cache->statements)
             sqlite3_finalize(s);
         m_cache->statements.clear();
+        m_cache->answerSizes.clear();
     }
     m_cache->statements.emplace(std::string(sql), st);
     return st;
@@ -512,13 +493,36 @@ std::string Store::ResultJson(sqlite3_stmt* st, bool expanded, bool& failed)
 {
     failed = false;
     const int n = sqlite3_column_count(st);
-    std::vector<std::string> names;
+    std::vector<std::string> names(static_cast<std::size_t>(n));
+    for (int c = 0; c < n; ++c)
+        AppendJsonString(names[static_cast<std::size_t>(c)], sqlite3_column_name(st, c));
+    // The text before each value: `"name":` (`,"name":` after the first column)
+    // in the expanded layout, a comma in the plain one.
+    std::vector<std::string> before(static_cast<std::size_t>(n));
     for (int c = 0; c < n; ++c) {
-        std::string name;
-        AppendJsonString(name, sqlite3_column_name(st, c));
-        names.push_back(std::move(name));
+        const std::size_t k = static_cast<std::size_t>(c);
+        before[k] = expanded ? (c > 0 ? "," : "") + names[k] + ":" : ",";
     }
-    std::string cells;
+    auto plainHead = [&](JsonText& out) {
+        out.Put("{\"fieldCount\":");
+        out.PutInt(n);
+        out.Put(",\"values\":[");
+        for (int c = 0; c < n; ++c) {
+            if (c > 0)
+                out.Put(',');
+            out.Put(names[static_cast<std::size_t>(c)]);
+        }
+    };
+
+    // Sized for the last answer of the same statement, so that a repeated large
+    // query is written without growing its buffer.
+    std::size_t& hint = m_cache->answerSizes[st];
+    JsonText out(std::max<std::size_t>(4096, hint + hint / 8));
+    if (expanded)
+        out.Put('[');
+    else
+        plainHead(out);
+    const std::size_t cellsStart = out.size();
     std::size_t rows = 0;
     while (true) {
         const int rc = sqlite3_step(st);
@@ -530,41 +534,41 @@ std::string Store::ResultJson(sqlite3_stmt* st, bool expanded, bool& failed)
             return {};
         }
         if (expanded)
-            cells += rows == 0 ? "{" : ",{";
+            out.Put(rows == 0 ? std::string_view("{") : std::string_view(",{"));
         for (int c = 0; c < n; ++c) {
-            if (expanded) {
-                if (c > 0)
-                    cells += ',';
-                cells += names[static_cast<std::size_t>(c)];
-                cells += ':';
-            } else {
-                cells += ',';
-            }
-            switch (sqlite3_column_type(st, c)) {
-            case SQLITE_INTEGER: cells += std::to_string(sqlite3_column_int64(st, c)); break;
-            case SQLITE_FLOAT: AppendNumber(cells, sqlite3_column_double(st, c)); break;
-            case SQLITE_TEXT:
-                AppendJsonString(cells, std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                                         static_cast<std::size_t>(sqlite3_column_bytes(st, c))));
+            out.Put(before[static_cast<std::size_t>(c)]);
+            // One value fetch per column: the connection is ours alone while the
+            // store's lock is held, so the row's value is read without SQLite's
+            // per-call checks.
+            sqlite3_value* v = sqlite3_column_value(st, c);
+            switch (sqlite3_value_type(v)) {
+            case SQLITE_INTEGER: out.PutInt(sqlite3_value_int64(v)); break;
+            case SQLITE_FLOAT: out.PutDouble(sqlite3_value_double(v)); break;
+            case SQLITE_TEXT: {
+                const char* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+                out.PutString(std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(v))));
                 break;
+            }
             case SQLITE_BLOB: {
-                const int size = sqlite3_column_bytes(st, c);
+                const int size = sqlite3_value_bytes(v);
                 if (size == 0) {
-                    cells += "null";
+                    out.Put("null");
                 } else {
-                    const std::string_view bytes(static_cast<const char*>(sqlite3_column_blob(st, c)),
+                    const std::string_view bytes(static_cast<const char*>(sqlite3_value_blob(v)),
                                                  static_cast<std::size_t>(size));
-                    cells += "\"\xEF\xBF\xB0" + EncodeBase64(bytes) + "\"";
+                    out.Put("\"\xEF\xBF\xB0");
+                    out.Put(EncodeBase64(bytes));
+                    out.Put('"');
                 }
                 break;
             }
-            default: cells += "null";
+            default: out.Put("null");
             }
         }
         if (expanded)
-            cells += '}';
+            out.Put('}');
         ++rows;
-        if (cells.size() > m_answerBytes) {
+        if (out.size() - cellsStart > m_answerBytes) {
             failed = true;
             sqlite3_reset(st);
             return {};
@@ -573,17 +577,21 @@ std::string Store::ResultJson(sqlite3_stmt* st, bool expanded, bool& failed)
     sqlite3_reset(st);
     if (n == 0)
         return "[]\n";
-    if (expanded && rows > 0)
-        return "[" + cells + "]\n";
-    std::string out = "{\"fieldCount\":" + std::to_string(n) + ",\"values\":[";
-    for (int c = 0; c < n; ++c) {
-        if (c > 0)
-            out += ',';
-        out += names[static_cast<std::size_t>(c)];
+    if (expanded && rows > 0) {
+        out.Put("]\n");
+        hint = out.size();
+        return out.Take();
     }
-    out += cells;
-    out += "],\"rowCount\":" + std::to_string(rows) + "}\n";
-    return out;
+    if (expanded) {
+        // No rows: the plain layout, whatever was asked.
+        out.Cut(0);
+        plainHead(out);
+    }
+    out.Put("],\"rowCount\":");
+    out.PutInt(static_cast<std::int64_t>(rows));
+    out.Put("}\n");
+    hint = out.size();
+    return out.Take();
 }
 
 StoreAnswer Store::Select(std::string_view sql, bool expanded, bool sqlRight)

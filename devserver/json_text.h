@@ -1,0 +1,76 @@
+#pragma once
+// Fast writing of JSON answers: text is written through a raw pointer into a
+// string that is sized ahead of the text and cut to length at the end, so a
+// value costs one capacity check and no per-character appends.
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace devserver {
+
+// Writes the JSON string literal of `text` (quotes included) at `out`, which has
+// room for 6 * text.size() + 2 characters; returns the end of what it wrote.
+// Quote, backslash and the control characters below 0x20 are escaped (the short
+// escapes where JSON has them, else \u00XX in capitals); everything else,
+// UTF-8 included, is copied as it is.
+char* WriteJsonString(char* out, std::string_view text);
+
+class JsonText {
+public:
+    explicit JsonText(std::size_t capacity = 4096) { m_text.resize(capacity < 64 ? 64 : capacity); }
+
+    std::size_t size() const { return m_len; }
+
+    // Room for `n` more characters.
+    void Need(std::size_t n)
+    {
+        if (m_text.size() - m_len < n)
+            Grow(n);
+    }
+    void Put(char c)
+    {
+        Need(1);
+        m_text[m_len++] = c;
+    }
+    void Put(std::string_view s)
+    {
+        Need(s.size());
+        std::memcpy(m_text.data() + m_len, s.data(), s.size());
+        m_len += s.size();
+    }
+    void PutInt(std::int64_t v)
+    {
+        Need(24);
+        char* p = m_text.data() + m_len;
+        m_len = static_cast<std::size_t>(std::to_chars(p, p + 24, v).ptr - m_text.data());
+    }
+    // The shortest text that reads back as the same double.
+    void PutDouble(double v)
+    {
+        Need(40);
+        char* p = m_text.data() + m_len;
+        m_len = static_cast<std::size_t>(std::to_chars(p, p + 40, v).ptr - m_text.data());
+    }
+    void PutString(std::string_view s)
+    {
+        Need(s.size() * 6 + 2);
+        char* p = m_text.data() + m_len;
+        m_len = static_cast<std::size_t>(WriteJsonString(p, s) - m_text.data());
+    }
+
+    // Forgets what was written from `length` on.
+    void Cut(std::size_t length) { m_len = length < m_len ? length : m_len; }
+    // The text written; the writer is empty afterwards.
+    std::string Take();
+
+private:
+    void Grow(std::size_t n);
+
+    std::string m_text;
+    std::size_t m_len = 0;
+};
+
+} // namespace devserver
