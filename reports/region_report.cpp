@@ -20,11 +20,23 @@ bool IsBlank(std::string_view text)
     return true;
 }
 
-// Adds a text to a cell in text mode; the first text of a cell is written
-// literally (see LiteralText), later ones are appended as they stand.
+// Adds a text to a cell in text mode: an empty cell takes the text, a cell holding
+// a text gets it appended. The whole text is written literally (see LiteralText),
+// also after an append: a cell whose text begins with an apostrophe or "=" would
+// otherwise lose the apostrophe or turn into a formula.
 void AddTextToCell(const IXLSRange& cell, const std::string& text)
 {
-    AddValueToCell(cell, cell.Value().IsNull() ? LiteralText(text) : text, false);
+    const XLSValue value = cell.Value();
+    if (value.IsNull()) {
+        AddValueToCell(cell, LiteralText(text), false);
+        return;
+    }
+    if (value.IsNumber()) {
+        AddValueToCell(cell, text, false);
+        return;
+    }
+    IXLSRange target = cell;
+    target.SetValue(LiteralText(value.Text() + text));
 }
 
 } // namespace

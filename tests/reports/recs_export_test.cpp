@@ -212,6 +212,16 @@ TEST(RecsExportTest, TextsThatLookLikeFormulasStayTexts)
         "UkusRegion, UkusLocality, UkusStreet, Created) VALUES (1, '''Дьяков', 'Ян', 'Ильич', "
         "'1980-01-01', '2022-05-10T10:00:00', '2022-05-10', 1, '=нога', '=SUM(A1:A3)', "
         "'=SUM(A1:A2)', 'Ключи', '''Угол', " +
+        std::to_string((2022LL << 26) + (4LL << 22) + (9LL << 17) + (10LL << 12)) + ");" +
+        // Cases of the inactive organisation, for the region report only: a second
+        // group after the apostrophe one in column 2, two groups in column 3.
+        "INSERT INTO Recs(MO, Fam, DateNapad, MestoUkusa, UkusRegion, UkusLocality, UkusStreet, "
+        "Created) VALUES "
+        "(2, 'Б', '2022-05-10T10:00:00', 1, '=SUM(A1:A2)', 'Явь', 'Ров', " +
+        std::to_string((2022LL << 26) + (4LL << 22) + (9LL << 17) + (10LL << 12)) + "), "
+        "(2, 'В', '2022-05-10T10:00:00', 3, '=SUM(A1:A2)', 'Ключи', '=1+2', " +
+        std::to_string((2022LL << 26) + (4LL << 22) + (9LL << 17) + (10LL << 12)) + "), "
+        "(2, 'Г', '2022-05-10T10:00:00', 3, '=SUM(A1:A2)', 'Явь', '''=2', " +
         std::to_string((2022LL << 26) + (4LL << 22) + (9LL << 17) + (10LL << 12)) + ");");
     ReportServer env({}, seed.Path());
     const XlsSheet list = ReadWorkbook(ExportRecsList(1, 0, May1, May31)).sheets.at(0);
@@ -227,5 +237,6 @@ TEST(RecsExportTest, TextsThatLookLikeFormulasStayTexts)
     EXPECT_TRUE(CellIs(appendix, 3, 2, 1.0));
     const XlsSheet regions = ReadWorkbook(MakeStatReport(false, 12, 0, May1, May31)).sheets.at(0);
     EXPECT_TRUE(CellIs(regions, 3, 1, std::string("=SUM(A1:A2)")));
-    EXPECT_TRUE(CellIs(regions, 3, 2, std::string("'Угол - 1\n")));
+    EXPECT_TRUE(CellIs(regions, 3, 2, std::string("'Угол - 1\nРов - 1\n")));
+    EXPECT_TRUE(CellIs(regions, 3, 3, std::string("=1+2 - 1\n'=2 - 1\n")));
 }
