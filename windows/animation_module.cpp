@@ -19,6 +19,7 @@ namespace {
 
 const char* const ColorProperty = "trimelonPanelColor";
 const char* const AlphaProperty = "trimelonAlphaBlend";
+const char* const ShakeOriginProperty = "trimelonShakeOrigin";
 
 // The one running animation of each object.
 QHash<const QObject*, QPointer<QVariantAnimation>>& running()
@@ -133,9 +134,16 @@ void AnimateMove(QWidget* control, int newPosition, bool vertical, TAnonymNotify
 
 void ShakeForm(QWidget* form)
 {
+    // A shake that interrupts a running shake swings around that shake's starting
+    // place, not around wherever the window stands at this moment: a quick second
+    // refused login must not leave the window a few pixels off.
+    QPoint origin = form->pos();
+    const QPointer<QVariantAnimation> current = running().value(form);
+    if (!current.isNull() && current->property(ShakeOriginProperty).isValid())
+        origin = current->property(ShakeOriginProperty).toPoint();
     CancelAnimations(form);
-    const QPoint origin = form->pos();
     auto* animation = makeAnimation(form, 0.0, 1.0, QEasingCurve::Linear);
+    animation->setProperty(ShakeOriginProperty, origin);
     QObject::connect(animation, &QVariantAnimation::valueChanged, form,
                      [form, origin](const QVariant& value) {
                          // Two whole oscillations of 5 pixels, both axes in step.

@@ -14,7 +14,8 @@ private slots:
     void reachesTargetAndCallsBackOnce();
     void laterAnimationCancelsEarlierCallback();
     void verticalMoveKeepsLeftAfterCancelledSlide();
-    void shakeEndsAtStartAndStopsFade();
+    void shakeEndsAtStartWhateverItInterrupts_data();
+    void shakeEndsAtStartWhateverItInterrupts();
     void easeInStartsSlowly();
 };
 
@@ -108,15 +109,29 @@ void AnimationTest::verticalMoveKeepsLeftAfterCancelledSlide()
     QCOMPARE(window.size(), QSize(200, 100));
 }
 
-void AnimationTest::shakeEndsAtStartAndStopsFade()
+void AnimationTest::shakeEndsAtStartWhateverItInterrupts_data()
 {
+    QTest::addColumn<QString>("interrupted");
+    QTest::newRow("a fade in") << "fade";
+    // A second refused login while the first shake still swings the window aside.
+    QTest::newRow("a shake that stands aside") << "shake";
+}
+
+void AnimationTest::shakeEndsAtStartWhateverItInterrupts()
+{
+    QFETCH(QString, interrupted);
     ScopedAnimationDuration slow(1500);
     QWidget window(nullptr, Qt::FramelessWindowHint);
     window.setGeometry(300, 300, 200, 100);
     SetAlphaBlendValue(&window, 0);
     window.show();
-    AnimateAlphaBlend(&window, 255);
-    QTest::qWait(120);
+    if (interrupted == "fade") {
+        AnimateAlphaBlend(&window, 255);
+        QTest::qWait(120);
+    } else {
+        ShakeForm(&window);
+        QVERIFY(WaitFor([&window]() { return qAbs(window.x() - 300) >= 3; }));
+    }
     ShakeForm(&window);
     const int opacityAtShake = AlphaBlendValue(&window);
     QSet<QPoint> positions;
