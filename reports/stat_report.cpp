@@ -1,5 +1,6 @@
 #include "reports/stat_report.h"
 
+#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -45,6 +46,22 @@ std::string OrganisationSql(const TStatReportState& state)
            GetPeriodFilter(state.Basis, state.DateFrom, state.DateTo);
 }
 
+// The whole text is a number: an optional sign, digits, a decimal point, an
+// exponent. "10,5" or "12 мл" are not; reading their leading digits would put a
+// made-up figure into the report.
+bool IsNumberText(std::string_view text)
+{
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    if (begin != end && *begin == '+')
+        ++begin;
+    if (begin == end)
+        return false;
+    double value = 0;
+    const auto result = std::from_chars(begin, end, value);
+    return result.ec == std::errc() && result.ptr == end && std::isfinite(value);
+}
+
 } // namespace
 
 int TStatReportState::Column(std::string_view fieldName) const
@@ -74,16 +91,17 @@ std::string_view TStatReportState::FieldText(std::string_view fieldName) const
 std::int64_t TStatReportState::FieldInteger(std::string_view fieldName) const
 {
     const int col = Column(fieldName);
-    return col < 0 ? 0 : Answer->GetAsInteger(AnswerRow, col);
+    if (col < 0 || !IsNumberText(Answer->Get(AnswerRow, col)))
+        return 0;
+    return Answer->GetAsInteger(AnswerRow, col);
 }
 
 double TStatReportState::FieldFloat(std::string_view fieldName) const
 {
     const int col = Column(fieldName);
-    if (col < 0)
+    if (col < 0 || !IsNumberText(Answer->Get(AnswerRow, col)))
         return 0;
-    double value = Answer->GetAsFloat(AnswerRow, col);
-    return std::isfinite(value) ? value : 0;
+    return Answer->GetAsFloat(AnswerRow, col);
 }
 
 bool TStatReportState::FieldEquals(std::string_view fieldName, std::string_view text) const

@@ -15,6 +15,7 @@
 #include "reports/recs_export.h"
 #include "reports/stat_report.h"
 #include "reports/stat_report_state.h"
+#include "server_link/sql_table.h"
 #include "tests/reports/report_fixture.h"
 
 using namespace reports_testing;
@@ -402,6 +403,34 @@ TEST(StatReportTest, RegionReportListsPlacesPerRegion)
     EXPECT_EQ(sheet.rows, 7);
     EXPECT_EQ(sheet.cols, 18);
     EXPECT_TRUE(FramedRange(sheet, 2, 1, 7, 18));
+}
+
+// Figures of an answer as the writers read them: a value that is no number as a
+// whole reads as 0, never as its leading digits.
+TEST(StatReportTest, AnswerValuesReadAsNumbers)
+{
+    const struct {
+        const char* json; // the value as the server sends it
+        std::int64_t integer;
+        double number;
+    } cases[] = {
+        {"7", 7, 7},           {"-3", -3, -3},       {"2.5", 2, 2.5},
+        {"\"4\"", 4, 4},       {"\"1e3\"", 1000, 1000}, {"null", 0, 0},
+        {"\"\"", 0, 0},        {"\"много\"", 0, 0},  {"\"10,5\"", 0, 0},
+        {"\"12 мл\"", 0, 0},   {"\"inf\"", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        const std::unique_ptr<TSQLTable> table = TSQLTable::Parse(
+            std::string("{\"fieldCount\":1,\"values\":[\"V\",") + c.json + "],\"rowCount\":1}");
+        ASSERT_NE(table, nullptr);
+        TStatReportState state;
+        state.Answer = table.get();
+        state.AnswerRow = 1;
+        EXPECT_EQ(state.FieldInteger("V"), c.integer);
+        EXPECT_EQ(state.FieldFloat("V"), c.number);
+        EXPECT_EQ(state.FieldInteger("Missing"), 0);
+    }
 }
 
 TEST(StatReportTest, RegionReportColumnOfEveryBitePlace)
