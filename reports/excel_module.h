@@ -12,14 +12,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "sql/value_texts.h"
 #include "xls/xls_workbook.h"
 
-// Raised by AddToCell / AddValueToCell when the cell's value cannot take part in a sum
-// (a text that is no number).
-class EConvertError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+// AddToCell / AddValueToCell raise EConvertError (sql/value_texts.h) when the cell's
+// value cannot take part in a sum (a text that is no number).
 
 using ExcelMessageSink = std::function<void(const std::string&)>;
 

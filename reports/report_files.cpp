@@ -4,11 +4,7 @@
 
 #include "reports/excel_module.h"
 #include "server_link/program_folders.h"
-
-// value_texts.h is not included here: it declares its own conversion error next
-// to the spreadsheet helpers' one.
-std::string NowToText(bool showTime);
-std::string DateTextToText(std::string_view text, bool showTime);
+#include "sql/value_texts.h"
 
 std::string LiteralText(std::string_view text)
 {
