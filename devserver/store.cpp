@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <list>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
@@ -208,6 +209,46 @@ bool IsRead(std::string_view sql)
            w == "execute";
 }
 
+// True when a read gives the same answer as long as the data stay the same: a
+// SELECT or WITH that calls nothing that reads the clock, makes random numbers or
+// counts changes. Names inside string literals count too (such a query is merely
+// not kept).
+bool RepeatableRead(std::string_view sql)
+{
+    const std::string first = FirstWord(sql);
+    if (first != "select" && first != "with")
+        return false;
+    static constexpr std::string_view Functions[] = {
+        "random", "randomblob", "date", "time", "datetime", "julianday", "strftime", "unixepoch",
+        "timediff", "changes", "total_changes", "last_insert_rowid", "sqlite_offset"};
+    static constexpr std::string_view Words[] = {"current_date", "current_time", "current_timestamp"};
+    auto isWordChar = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+               static_cast<unsigned char>(c) >= 0x80;
+    };
+    std::string word;
+    for (std::size_t i = 0; i < sql.size();) {
+        if (!isWordChar(sql[i])) {
+            ++i;
+            continue;
+        }
+        word.clear();
+        while (i < sql.size() && isWordChar(sql[i]))
+            word += Lower(sql[i++]);
+        for (const std::string_view w : Words)
+            if (word == w)
+                return false;
+        std::size_t j = i;
+        while (j < sql.size() && (sql[j] == ' ' || sql[j] == '\t' || sql[j] == '\r' || sql[j] == '\n'))
+            ++j;
+        if (j < sql.size() && sql[j] == '(')
+            for (const std::string_view f : Functions)
+                if (word == f)
+                    return false;
+    }
+    return true;
+}
+
 // The case list asks for "select * from recs r": the server's source "recs"
 // answers with the list's columns in the list's order.
 std::string RewriteCaseList(std::string_view sql)
@@ -263,6 +304,49 @@ struct BatchItem {
 struct Store::Cache {
     std::map<std::string, sqlite3_stmt*, std::less<>> statements;
     std::map<sqlite3_stmt*, std::size_t> answerSizes; // bytes of each statement's last answer
+
+    // Kept answers of repeatable reads, the most recently used first, and the
+    // state of the data they were made from.
+    struct Answer {
+        std::string sql;
+        bool expanded;
+        std::string body;
+    };
+    std::list<Answer> answers;
+    std::size_t answerBytes = 0;
+    std::uint64_t writes = 0;
+    std::int64_t changes = -1;
+    std::int64_t dataVersion = -1;
+
+    static constexpr std::size_t MaxAnswerBytes = 64u * 1024 * 1024;
+    static constexpr std::size_t MaxAnswers = 16;
+
+    void ForgetAnswers()
+    {
+        answers.clear();
+        answerBytes = 0;
+    }
+    const std::string* FindAnswer(std::string_view sql, bool expanded)
+    {
+        for (auto it = answers.begin(); it != answers.end(); ++it)
+            if (it->expanded == expanded && it->sql == sql) {
+                answers.splice(answers.begin(), answers, it);
+                return &answers.front().body;
+            }
+        return nullptr;
+    }
+    void KeepAnswer(std::string_view sql, bool expanded, const std::string& body)
+    {
+        if (body.size() > MaxAnswerBytes)
+            return;
+        while (!answers.empty() &&
+               (answers.size() >= MaxAnswers || answerBytes + body.size() > MaxAnswerBytes)) {
+            answerBytes -= answers.back().body.size();
+            answers.pop_back();
+        }
+        answers.push_front({std::string(sql), expanded, body});
+        answerBytes += body.size();
+    }
 };
 
 const std::vector<TableDef>& ModelTables()
@@ -403,6 +487,7 @@ Store::~Store()
 void Store::ExecScript(std::string_view sql)
 {
     std::lock_guard lock(m_mutex);
+    ++m_writes;
     char* error = nullptr;
     const std::string text(sql);
     if (sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
@@ -468,6 +553,7 @@ void Store::SetQueryLimits(double seconds, std::size_t answerBytes)
     std::lock_guard lock(m_mutex);
     m_querySeconds = seconds;
     m_answerBytes = answerBytes;
+    m_cache->ForgetAnswers();
 }
 
 namespace {
@@ -594,26 +680,59 @@ std::string Store::ResultJson(sqlite3_stmt* st, bool expanded, bool& failed)
     return out.Take();
 }
 
+void Store::CheckKeptAnswers()
+{
+    // Changes through this connection, and commits of other connections to the
+    // same file.
+    const std::uint64_t writes = m_writes;
+    const std::int64_t changes = sqlite3_total_changes64(m_db);
+    std::int64_t dataVersion = -1;
+    sqlite3_stmt* st = Prepare("PRAGMA data_version");
+    if (sqlite3_step(st) == SQLITE_ROW)
+        dataVersion = sqlite3_column_int64(st, 0);
+    sqlite3_reset(st);
+    Cache& c = *m_cache;
+    if (c.writes != writes || c.changes != changes || c.dataVersion != dataVersion) {
+        c.ForgetAnswers();
+        c.writes = writes;
+        c.changes = changes;
+        c.dataVersion = dataVersion;
+    }
+}
+
 StoreAnswer Store::Select(std::string_view sql, bool expanded, bool sqlRight)
 {
     if (sql.find_first_not_of(" \t\r\n") == std::string_view::npos)
         return {400, {}};
     if (!IsRead(sql) && !sqlRight)
         return {400, {}};
-    BoundSql bound = ExtractInlineParams(RewriteCaseList(sql));
+    const bool repeatable = RepeatableRead(sql);
     std::lock_guard lock(m_mutex);
+    if (repeatable) {
+        CheckKeptAnswers();
+        if (const std::string* kept = m_cache->FindAnswer(sql, expanded))
+            return {200, *kept};
+    }
+    BoundSql bound = ExtractInlineParams(RewriteCaseList(sql));
     try {
         sqlite3_stmt* st = Prepare(bound.sql);
+        const bool readOnly = sqlite3_stmt_readonly(st) != 0;
         // A statement that only looks like a read ("WITH ... DELETE") still needs
         // the right to change data.
-        if (!sqlRight && !sqlite3_stmt_readonly(st))
+        if (!sqlRight && !readOnly)
             return {400, {}};
+        if (!readOnly)
+            ++m_writes;
         Bind(st, bound.values);
         const QueryDeadline deadline(m_deadline, m_querySeconds);
         bool failed = false;
         std::string body = ResultJson(st, expanded, failed);
         if (failed)
             return {400, {}};
+        if (repeatable && readOnly) {
+            CheckKeptAnswers();
+            m_cache->KeepAnswer(sql, expanded, body);
+        }
         return {200, std::move(body)};
     } catch (const StoreError&) {
         return {400, {}};
@@ -629,6 +748,7 @@ StoreAnswer Store::Execute(std::string_view sql, bool sqlRight)
         return {403, {}};
     BoundSql bound = ExtractInlineParams(sql);
     std::lock_guard lock(m_mutex);
+    ++m_writes;
     try {
         sqlite3_stmt* st = Prepare(bound.sql);
         Bind(st, bound.values);
@@ -648,6 +768,7 @@ StoreAnswer Store::Execute(std::string_view sql, bool sqlRight)
 int Store::Run(std::string_view sql, const std::vector<SqlValue>& values)
 {
     std::lock_guard lock(m_mutex);
+    ++m_writes;
     sqlite3_stmt* st = Prepare(sql);
     Bind(st, values);
     int rc;
@@ -663,6 +784,8 @@ std::optional<SqlValue> Store::Scalar(std::string_view sql, const std::vector<Sq
 {
     std::lock_guard lock(m_mutex);
     sqlite3_stmt* st = Prepare(sql);
+    if (!sqlite3_stmt_readonly(st))
+        ++m_writes;
     Bind(st, values);
     const int rc = sqlite3_step(st);
     std::optional<SqlValue> out;

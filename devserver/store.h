@@ -4,6 +4,7 @@
 // offers (SQL queries, record reads and writes, batches). One connection guarded
 // by a mutex: every call is serialised.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -71,6 +72,9 @@ public:
 
     // GET root: the result of a query as JSON, expanded or not (an empty result is
     // always non-expanded). `sqlRight`: statements other than reads are allowed.
+    // The answers of repeatable reads (no clock, no random numbers, no counters of
+    // changes) are kept and given again as long as nothing has written to the
+    // database since.
     StoreAnswer Select(std::string_view sql, bool expanded, bool sqlRight);
     // POST root: runs a statement; 200 with an empty body, 400 without the right,
     // 403 for an empty or JSON body or a failed statement.
@@ -98,7 +102,12 @@ public:
     // Inserts a row from column values in the table's column order; returns its ID.
     std::int64_t Insert(const TableDef& table, const std::vector<SqlValue>& values);
 
-    sqlite3* Handle() { return m_db; }
+    // The raw connection; whatever is done with it counts as a change of the data.
+    sqlite3* Handle()
+    {
+        ++m_writes;
+        return m_db;
+    }
 
     // Limits of one client query (GET or POST root): its running time and the
     // size of its JSON answer; a query over either fails with 400.
@@ -108,6 +117,8 @@ private:
     sqlite3_stmt* Prepare(std::string_view sql); // cached; throws StoreError
     void Bind(sqlite3_stmt* st, const std::vector<SqlValue>& values);
     std::string ResultJson(sqlite3_stmt* st, bool expanded, bool& failed);
+    // Empties the kept answers when the data may have changed since they were made.
+    void CheckKeptAnswers();
 
     sqlite3* m_db = nullptr;
     std::recursive_mutex m_mutex;
@@ -116,6 +127,9 @@ private:
     std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::time_point::max();
     struct Cache;
     std::unique_ptr<Cache> m_cache;
+    // Counts everything that may change the data: statements other than plain
+    // reads, scripts, and uses of the raw connection.
+    std::atomic<std::uint64_t> m_writes{0};
 };
 
 // Compares two texts as date-times (the ISO8601 collation): "2022-01-01" equals

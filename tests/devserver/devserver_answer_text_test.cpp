@@ -118,8 +118,9 @@ TEST(DevserverAnswerText, AnswerSizeLimitCountsTheRows)
         store.SetQueryLimits(30, c.limit);
         const devserver::StoreAnswer a = store.Select(sql, c.expanded, false);
         EXPECT_EQ(a.status, c.status);
-        if (c.status != 200)
+        if (c.status != 200) {
             EXPECT_EQ(a.body, "");
+        }
     }
     // The store stays usable after a refused answer.
     store.SetQueryLimits(30, 1000);
