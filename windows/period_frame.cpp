@@ -1,5 +1,7 @@
 #include "windows/period_frame.h"
 
+#include <QBoxLayout>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -26,13 +28,59 @@ QDateTime now() { return currentClock() ? currentClock()() : QDateTime::currentD
 
 namespace {
 
+// The calendar of a period date, with the two buttons under the month:
+// "Сегодня" picks today, "Очистить" empties the date (the date 0, which the edit
+// shows as an empty field and the frame passes on as it stands).
+class PeriodCalendar : public QCalendarWidget {
+public:
+    explicit PeriodCalendar(QDateEdit* edit) : m_buttons(new QHBoxLayout())
+    {
+        m_buttons->setContentsMargins(4, 4, 4, 4);
+        addButton(edit, "btnCalendarToday", QStringLiteral("Сегодня"),
+                  []() { return PeriodClock::now().date(); });
+        addButton(edit, "btnCalendarClear", QStringLiteral("Очистить"),
+                  [edit]() { return edit->minimumDate(); });
+        if (auto* layout = qobject_cast<QBoxLayout*>(this->layout()))
+            layout->addLayout(m_buttons);
+    }
+
+    // The popup takes the calendar's size hint, which knows only the month.
+    QSize sizeHint() const override { return withButtons(QCalendarWidget::sizeHint()); }
+    QSize minimumSizeHint() const override { return withButtons(QCalendarWidget::minimumSizeHint()); }
+
+private:
+    QSize withButtons(QSize size) const
+    {
+        size.rheight() += m_buttons->sizeHint().height();
+        return size;
+    }
+
+    void addButton(QDateEdit* edit, const char* name, const QString& caption, std::function<QDate()> date)
+    {
+        auto* button = new QToolButton(this);
+        button->setObjectName(QString::fromUtf8(name));
+        button->setText(caption);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        m_buttons->addWidget(button);
+        QObject::connect(button, &QToolButton::clicked, edit, [this, edit, date]() {
+            edit->setDate(date());
+            window()->hide();  // the calendar's popup
+        });
+    }
+
+    QHBoxLayout* m_buttons;
+};
+
 QDateEdit* makeDateEdit(QWidget* parent, const QString& name)
 {
     auto* edit = new QDateEdit(parent);
     edit->setObjectName(name);
     edit->setCalendarPopup(true);
     edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    // The date 0 (30 December 1899) is the empty date.
     edit->setMinimumDate(QDate(1899, 12, 30));
+    edit->setSpecialValueText(QStringLiteral(" "));
+    edit->setCalendarWidget(new PeriodCalendar(edit));
     edit->setFixedWidth(150);  // 125 at design, with room for the fonts at hand
     WidgetStyle::SetFont(edit, QStringLiteral("Tahoma"), 19);
     return edit;

@@ -2,6 +2,7 @@
 // data: what its creation fills, the period frames, the report buttons with their
 // tags, the opening of the result, the no-data box, a report that fails, the
 // title and the sort button's two widths, and the fade on close.
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -56,6 +57,8 @@ private slots:
     void cleanupTestCase();
     void creationFillsListsAndHidesDataEntry();
     void periodButtonsAndIndependentFrames();
+    void calendarButtonsSetTheDate_data();
+    void calendarButtonsSetTheDate();
     void reportButtonPassesTagBasisAndDates_data();
     void reportButtonPassesTagBasisAndDates();
     void emptyResultShowsNoData();
@@ -201,6 +204,35 @@ void MainWindowTest::periodButtonsAndIndependentFrames()
     QVERIFY(WaitFor([&]() { return stat->cbbOPSelector->hasFocus(); }));
     PressKey(stat->cbbOPSelector, Qt::Key_Return);
     QVERIFY(stat->dedtBegin->hasFocus());
+}
+
+void MainWindowTest::calendarButtonsSetTheDate_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<double>("firstDay");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("Сегодня") << "btnCalendarToday" << day(2025, 5, 14) << "14.05.2025";
+    // An emptied date is the date 0, shown empty, and goes to the report as it is.
+    QTest::newRow("Очистить") << "btnCalendarClear" << 0.0 << "";
+}
+
+void MainWindowTest::calendarButtonsSetTheDate()
+{
+    QFETCH(QString, button);
+    QFETCH(double, firstDay);
+    QFETCH(QString, shown);
+    TfrOP* frame = frmMain->frStatOP;
+    frame->dedtBegin->setDate(QDate(2024, 3, 3));
+    QCalendarWidget* calendar = frame->dedtBegin->calendarWidget();
+    QVERIFY(calendar != nullptr);
+    auto* pressed = calendar->findChild<QToolButton*>(button);
+    QVERIFY(pressed != nullptr);
+    QTest::mouseClick(pressed, Qt::LeftButton);
+    QCOMPARE(frame->FirstDay(), firstDay);
+    QCOMPARE(frame->dedtBegin->text().trimmed(), shown);
+    QTest::mouseClick(frmMain->btnStatPril1, Qt::LeftButton);
+    QCOMPARE(m_calls.size(), 1);
+    QCOMPARE(m_calls.front().first, firstDay);
 }
 
 void MainWindowTest::reportButtonPassesTagBasisAndDates_data()
