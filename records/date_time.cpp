@@ -151,7 +151,9 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
 DateTimeParts DecodeDateTime(TDateTime value)
 {
     DateTimeParts parts;
-    if (!std::isfinite(value))
+    // Far outside the years 1 to 9999 (and NaN): no date. Checked before any
+    // conversion to an integer, which would overflow for such values.
+    if (!(std::fabs(value) < 1e7))
         return parts;
     double whole = std::trunc(value);
     double fraction = std::fabs(value - whole);
