@@ -93,7 +93,7 @@ std::string HeadOf(const HttpResponse& r)
         out += name + ": " + value + "\r\n";
     const bool noBody = r.status == 204 || r.status == 304;
     if (!noBody)
-        out += "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
+        out += "Content-Length: " + std::to_string(r.Body().size()) + "\r\n";
     if (r.close)
         out += "Connection: close\r\n";
     out += "\r\n";
@@ -107,7 +107,7 @@ bool HasBody(const HttpResponse& r) { return r.status != 204 && r.status != 304;
 bool SendAnswer(int fd, const HttpResponse& r, bool withBody)
 {
     const std::string head = HeadOf(r);
-    std::string_view parts[2] = {head, withBody && HasBody(r) ? std::string_view(r.body) : std::string_view()};
+    std::string_view parts[2] = {head, withBody && HasBody(r) ? std::string_view(r.Body()) : std::string_view()};
     std::size_t first = 0;
     while (first < 2) {
         iovec io[2];

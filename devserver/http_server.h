@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -33,6 +34,10 @@ struct HttpResponse {
     HeaderList headers; // Content-Length is added by the server
     std::string body;
     bool close = false; // end the connection after this answer
+    // A body shared with the server's kept answers; sent instead of `body` when set.
+    std::shared_ptr<const std::string> sharedBody{};
+
+    const std::string& Body() const { return sharedBody ? *sharedBody : body; }
 };
 
 using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;

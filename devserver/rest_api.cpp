@@ -183,9 +183,11 @@ HttpResponse RestApi::Handle(const HttpRequest& request)
     const Session& session = signedRequest.session;
 
     auto fromStore = [&](StoreAnswer a) {
-        if (a.status >= 400 && a.body.empty())
+        if (a.status >= 400 && a.Text().empty())
             return WithCommonHeaders(ErrorAnswer(a.status));
-        return WithCommonHeaders(Json(a.status, std::move(a.body)));
+        HttpResponse r = Json(a.status, std::move(a.body));
+        r.sharedBody = std::move(a.shared);
+        return WithCommonHeaders(std::move(r));
     };
     auto failing = [&](std::string_view sql) {
         for (const auto& text : m_options.failSql)

@@ -310,7 +310,7 @@ struct Store::Cache {
     struct Answer {
         std::string sql;
         bool expanded;
-        std::string body;
+        std::shared_ptr<const std::string> body;
     };
     std::list<Answer> answers;
     std::size_t answerBytes = 0;
@@ -326,26 +326,26 @@ struct Store::Cache {
         answers.clear();
         answerBytes = 0;
     }
-    const std::string* FindAnswer(std::string_view sql, bool expanded)
+    std::shared_ptr<const std::string> FindAnswer(std::string_view sql, bool expanded)
     {
         for (auto it = answers.begin(); it != answers.end(); ++it)
             if (it->expanded == expanded && it->sql == sql) {
                 answers.splice(answers.begin(), answers, it);
-                return &answers.front().body;
+                return answers.front().body;
             }
         return nullptr;
     }
-    void KeepAnswer(std::string_view sql, bool expanded, const std::string& body)
+    void KeepAnswer(std::string_view sql, bool expanded, std::shared_ptr<const std::string> body)
     {
-        if (body.size() > MaxAnswerBytes)
+        if (body->size() > MaxAnswerBytes)
             return;
         while (!answers.empty() &&
-               (answers.size() >= MaxAnswers || answerBytes + body.size() > MaxAnswerBytes)) {
-            answerBytes -= answers.back().body.size();
+               (answers.size() >= MaxAnswers || answerBytes + body->size() > MaxAnswerBytes)) {
+            answerBytes -= answers.back().body->size();
             answers.pop_back();
         }
-        answers.push_front({std::string(sql), expanded, body});
-        answerBytes += body.size();
+        answerBytes += body->size();
+        answers.push_front({std::string(sql), expanded, std::move(body)});
     }
 };
 
@@ -710,8 +710,11 @@ StoreAnswer Store::Select(std::string_view sql, bool expanded, bool sqlRight)
     std::lock_guard lock(m_mutex);
     if (repeatable) {
         CheckKeptAnswers();
-        if (const std::string* kept = m_cache->FindAnswer(sql, expanded))
-            return {200, *kept};
+        if (auto kept = m_cache->FindAnswer(sql, expanded)) {
+            StoreAnswer a;
+            a.shared = std::move(kept);
+            return a;
+        }
     }
     BoundSql bound = ExtractInlineParams(RewriteCaseList(sql));
     try {
@@ -731,7 +734,10 @@ StoreAnswer Store::Select(std::string_view sql, bool expanded, bool sqlRight)
             return {400, {}};
         if (repeatable && readOnly) {
             CheckKeptAnswers();
-            m_cache->KeepAnswer(sql, expanded, body);
+            StoreAnswer a;
+            a.shared = std::make_shared<const std::string>(std::move(body));
+            m_cache->KeepAnswer(sql, expanded, a.shared);
+            return a;
         }
         return {200, std::move(body)};
     } catch (const StoreError&) {

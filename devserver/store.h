@@ -48,6 +48,10 @@ struct StoreAnswer {
     int status = 200;
     std::string body;
     std::int64_t id = 0; // the new ID of an add
+    // The text of a query's answer, shared with the kept answers; `body` is empty then.
+    std::shared_ptr<const std::string> shared{};
+
+    const std::string& Text() const { return shared ? *shared : body; }
 };
 
 // A thrown SQLite failure.

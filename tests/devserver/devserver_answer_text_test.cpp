@@ -68,11 +68,11 @@ TEST(DevserverAnswerText, ValuesAndEscapesInBothLayouts)
                         s += "ab";
                     return s;
                 }() + "\\nx\\u001B\"";
-            EXPECT_EQ(expanded.body, "[{\"v\":" + text + "}]\n");
-            EXPECT_EQ(plain.body, "{\"fieldCount\":1,\"values\":[\"v\"," + text + "],\"rowCount\":1}\n");
+            EXPECT_EQ(expanded.Text(), "[{\"v\":" + text + "}]\n");
+            EXPECT_EQ(plain.Text(), "{\"fieldCount\":1,\"values\":[\"v\"," + text + "],\"rowCount\":1}\n");
         } else {
-            EXPECT_EQ(expanded.body, c.expanded);
-            EXPECT_EQ(plain.body, c.plain);
+            EXPECT_EQ(expanded.Text(), c.expanded);
+            EXPECT_EQ(plain.Text(), c.plain);
         }
     }
 }
@@ -119,12 +119,12 @@ TEST(DevserverAnswerText, AnswerSizeLimitCountsTheRows)
         const devserver::StoreAnswer a = store.Select(sql, c.expanded, false);
         EXPECT_EQ(a.status, c.status);
         if (c.status != 200) {
-            EXPECT_EQ(a.body, "");
+            EXPECT_EQ(a.Text(), "");
         }
     }
     // The store stays usable after a refused answer.
     store.SetQueryLimits(30, 1000);
-    EXPECT_EQ(store.Select(sql, true, false).body, "[{\"n\":10},{\"n\":20},{\"n\":30}]\n");
+    EXPECT_EQ(store.Select(sql, true, false).Text(), "[{\"n\":10},{\"n\":20},{\"n\":30}]\n");
 }
 
 } // namespace
