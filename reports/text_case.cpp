@@ -18,6 +18,32 @@ char32_t UpperOf(char32_t c)
         return c - 0x50;
     if (((c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF)) && (c & 1))
         return c - 1;
+    // Final sigma, the long s, and the paired letters of Latin Extended-A and of the
+    // further Cyrillic alphabets (Tatar, Bashkir, Kazakh and others).
+    if (c == 0x3C2)
+        return 0x3A3;
+    if (c == 0x3AC) // Greek letters with tonos and dialytika
+        return 0x386;
+    if (c >= 0x3AD && c <= 0x3AF)
+        return c - 0x25;
+    if (c == 0x3CA || c == 0x3CB)
+        return c - 0x20;
+    if (c == 0x3CC)
+        return 0x38C;
+    if (c == 0x3CD || c == 0x3CE)
+        return c - 0x3F;
+    if (c == 0x17F)
+        return U'S';
+    if (c == 0x131) // dotless i
+        return U'I';
+    if (c == 0x4CF)
+        return 0x4C0;
+    if (((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177) || (c >= 0x4D0 && c <= 0x52F)) &&
+        (c & 1))
+        return c - 1;
+    if (((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E) || (c >= 0x4C1 && c <= 0x4CE)) &&
+        !(c & 1))
+        return c - 1;
     return c;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
-// Upper-cases Latin (ASCII and Latin-1), Greek and Cyrillic letters, ё/Ё included;
-// every other character, and bytes that are no valid UTF-8, stay as they are.
+// Upper-cases Latin (ASCII, Latin-1 and Latin Extended-A), Greek and Cyrillic
+// letters, ё/Ё and the letters of the other Cyrillic alphabets included; every other
+// character, and bytes that are no valid UTF-8, stay as they are.
 std::string Utf8UpperCase(std::string_view text);

@@ -178,6 +178,9 @@ TEST(RecsExportTest, UpperCaseOfBitePlaceTexts)
         {"голова", "ГОЛОВА"},
         {"ёлка и Ёж", "ЁЛКА И ЁЖ"},
         {"left arm, ä", "LEFT ARM, Ä"},
+        {"әйбер, өй, җир, үзән", "ӘЙБЕР, ӨЙ, ҖИР, ҮЗӘН"}, // Tatar letters
+        {"łokieć, şişli, ıi", "ŁOKIEĆ, ŞIŞLI, II"},
+        {"σώμας", "ΣΏΜΑΣ"},
         {"ГОЛЕНЬ 2", "ГОЛЕНЬ 2"},
         {"", ""},
         {"\xff\xfe", "\xff\xfe"}, // not UTF-8: left alone
