@@ -502,6 +502,29 @@ TEST(StatReportTest, AnOrganisationWhoseQueryFailsKeepsAnEmptyRow)
     ExpectTotals(sheet, 7, {7, 2, 2, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 19);
 }
 
+TEST(StatReportTest, ATreatmentsQueryThatFailsLeavesTheRowEmptyOnBothSheets)
+{
+    // Детская's query fails: processed, not skipped. The department filed nothing
+    // in May and is left out, so Детская keeps row 4 and Районная row 5 on both
+    // sheets, and the totals hold Городская's figures alone.
+    ReportServer env({"--fail-sql", "r.mo = :(2):"});
+    const XlsBook book = ReadWorkbook(MakeStatReport(false, 5, 0, May1, May31));
+    ASSERT_EQ(book.sheets.size(), 2u);
+    const std::vector<double> sums[] = {{10.5, 8.25, 2.25, 3, 15000.5}, {5, 4, 1, 2, 7000}};
+    for (std::size_t s = 0; s < 2; ++s) {
+        const XlsSheet& sheet = book.sheets[s];
+        SCOPED_TRACE(sheet.name);
+        EXPECT_TRUE(CellIs(sheet, 3, 1, std::string("Городская больница №1")));
+        for (int col = 1; col <= 7; ++col) {
+            EXPECT_TRUE(CellIs(sheet, 4, col, Expected{}));
+            ExpectFill(sheet, 4, col, std::nullopt);
+        }
+        EXPECT_TRUE(CellIs(sheet, 5, 1, std::string("Районная больница Заречья")));
+        ExpectTotals(sheet, 6, sums[s], 7);
+        EXPECT_TRUE(FramedRange(sheet, 3, 1, 6, 7));
+    }
+}
+
 TEST(StatReportTest, RegionReportOfAnEmptyPeriodSavesNothing)
 {
     ReportServer env;
