@@ -1,6 +1,8 @@
 // The stand-ins for the platform services: single instance, keyboard layout, DPI
 // arithmetic, the page control with hidden tabs, the workbook opener and the
 // mouse-outside test.
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -11,6 +13,7 @@
 #include "window_driver.h"
 #include "windows/animation_module.h"
 #include "windows/platform/keyboard_layout.h"
+#include "windows/platform/message_boxes.h"
 #include "windows/platform/page_control.h"
 #include "windows/platform/screens.h"
 #include "windows/platform/single_instance.h"
@@ -22,6 +25,8 @@ private slots:
     void singleInstanceHoldsAgainstASecond();
     void singleInstanceIgnoresStaleLockFile();
     void singleInstanceRaceHasOneWinner();
+    void singleInstanceEndsOnlyWhenAnotherHolds_data();
+    void singleInstanceEndsOnlyWhenAnotherHolds();
     void keyboardLayout_data();
     void keyboardLayout();
     void scaleByDpi_data();
@@ -97,6 +102,56 @@ void PlatformTest::singleInstanceRaceHasOneWinner()
         winners += WEXITSTATUS(status) == 0 ? 1 : 0;
     }
     QCOMPARE(winners, 1);
+}
+
+void PlatformTest::singleInstanceEndsOnlyWhenAnotherHolds_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("another instance holds the lock") << "held" << true;
+    QTest::newRow("no instance runs") << "free" << false;
+    // A lock file that cannot be made is no sign of a running client.
+    QTest::newRow("the lock folder cannot be used") << "unusable" << false;
+}
+
+void PlatformTest::singleInstanceEndsOnlyWhenAnotherHolds()
+{
+    QFETCH(QString, situation);
+    QFETCH(bool, ends);
+    QTemporaryDir work;
+    QString folder = work.filePath("runtime");
+    QVERIFY(QDir().mkpath(folder));
+    if (situation == "unusable") {
+        folder = work.filePath("a-file");  // a file where the folder should be
+        QFile file(folder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    SingleInstanceLock running(QStringLiteral("Тримелон"), folder);
+    if (situation == "held")
+        QVERIFY(running.tryLock());
+
+    const QString boxFile = work.filePath("box");
+    const pid_t child = fork();
+    if (child == 0) {
+        MessageBoxes::setHandler([boxFile](MessageBoxes::Kind, const QString& text) {
+            QFile file(boxFile);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(text.toUtf8());
+        });
+        CheckSingleInstance(QStringLiteral("Тримелон"), folder);
+        _exit(5);  // the start went on
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), ends ? 0 : 5);
+    QFile box(boxFile);
+    if (ends) {
+        QVERIFY(box.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(box.readAll()), QStringLiteral("Внимание! Программа уже запущена."));
+    } else {
+        QVERIFY(!box.exists());
+    }
 }
 
 void PlatformTest::keyboardLayout_data()

@@ -1,5 +1,6 @@
 #include "windows/platform/single_instance.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -14,8 +15,14 @@ namespace {
 QString runtimeFolder()
 {
     QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QDir::tempPath();
+    if (folder.isEmpty() || !QDir(folder).exists()) {
+        // Qt's fallback is a folder of this user's own (/tmp/runtime-<user>); a
+        // lock file straight in /tmp would belong to whoever started first and
+        // shut every other user out.
+        folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (folder.isEmpty())
+            folder = QDir::tempPath();
+    }
     return folder;
 }
 
@@ -36,11 +43,13 @@ bool SingleInstanceLock::tryLock()
 {
     if (m_fd >= 0)
         return true;
+    m_heldElsewhere = false;
     const QByteArray path = QFile::encodeName(m_path);
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        m_heldElsewhere = errno == EWOULDBLOCK;
         ::close(fd);
         return false;
     }
@@ -48,18 +57,21 @@ bool SingleInstanceLock::tryLock()
     return true;
 }
 
-void CheckSingleInstance(const QString& name)
+void CheckSingleInstance(const QString& name, const QString& folder)
 {
     // Kept for the whole run on purpose: the lock must outlive every window.
     static SingleInstanceLock* lock = nullptr;
     if (lock != nullptr && lock->isLocked())
         return;
-    auto* candidate = new SingleInstanceLock(name);
+    auto* candidate = new SingleInstanceLock(name, folder);
     if (candidate->tryLock()) {
         lock = candidate;
         return;
     }
+    const bool running = candidate->heldElsewhere();
     delete candidate;
+    if (!running)
+        return;  // no lock file to be had: run unguarded rather than refuse to start
     MessageBoxes::showMessage(QStringLiteral("Внимание! Программа уже запущена."));
     ::_exit(0);  // no finalisation: the running instance owns config.xml
 }
