@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace {
@@ -53,8 +54,13 @@ AuthAnswer ReadAuthAnswer(const std::string& body)
             } else if (key == "timeout") {
                 // minutes; a fractional or text value is taken as well as it reads
                 double minutes = 0;
-                if (!value.get_double_in_string().get(minutes) || !value.get_double().get(minutes))
-                    answer.timeout = static_cast<std::int64_t>(std::ceil(minutes));
+                if (!value.get_double_in_string().get(minutes) || !value.get_double().get(minutes)) {
+                    // beyond the range of the session's timeout: the longest one
+                    constexpr double longest = std::numeric_limits<int>::max();
+                    answer.timeout = minutes >= longest ? static_cast<std::int64_t>(longest)
+                                     : minutes > 0      ? static_cast<std::int64_t>(std::ceil(minutes))
+                                                        : 0;
+                }
             } else if (key == "algo") {
                 answer.hasAlgo = true;
             }

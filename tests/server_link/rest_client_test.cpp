@@ -417,9 +417,13 @@ TEST(RestClient, TimeoutFromTheLoginAnswerSetsTheKeepAliveInterval)
     struct Case {
         const char* timeoutMember;
         long long seconds;
-    } cases[] = {{",\"timeout\":10", 300}, {",\"timeout\":60", 1500}, {"", 1500},
-                 {",\"timeout\":0", 1500}, {",\"timeout\":2", 60}, {",\"timeout\":1.5", 60},
-                 {",\"timeout\":\"10\"", 300}, {",\"timeout\":null", 1500}};
+        int minutes;
+    } cases[] = {{",\"timeout\":10", 300, 10}, {",\"timeout\":60", 1500, 60}, {"", 1500, 60},
+                 {",\"timeout\":0", 1500, 60}, {",\"timeout\":2", 60, 2}, {",\"timeout\":1.5", 60, 2},
+                 {",\"timeout\":\"10\"", 300, 10}, {",\"timeout\":null", 1500, 60},
+                 // beyond a 32-bit number of minutes: the longest timeout, not a wrapped one
+                 {",\"timeout\":3000000000", 1500, 2147483647},
+                 {",\"timeout\":1e300", 1500, 2147483647}, {",\"timeout\":-1e300", 1500, 60}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.timeoutMember);
         Fixture f;
@@ -427,6 +431,7 @@ TEST(RestClient, TimeoutFromTheLoginAnswerSetsTheKeepAliveInterval)
                   Answer(200, std::string("{\"result\":\"77+ab\",\"logonname\":\"Admin\"") + c.timeoutMember + "}")});
         ASSERT_TRUE(f.client->SetUser("admin", "p"));
         EXPECT_EQ(f.scheduler->period, std::chrono::seconds(c.seconds));
+        EXPECT_EQ(f.client->SessionTimeoutMinutes(), c.minutes);
         EXPECT_EQ(f.client->SessionUser(), "Admin"); // the server's spelling is kept
         f.Script({Answer(200)});
         f.client->SessionClose();
