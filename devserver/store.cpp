@@ -213,10 +213,15 @@ bool IsRead(std::string_view sql)
 // SELECT or WITH that calls nothing that reads the clock, makes random numbers or
 // counts changes. Names inside string literals count too (such a query is merely
 // not kept).
-bool RepeatableRead(std::string_view sql)
+bool StartsAsQuery(std::string_view sql)
 {
     const std::string first = FirstWord(sql);
-    if (first != "select" && first != "with")
+    return first == "select" || first == "with";
+}
+
+bool RepeatableRead(std::string_view sql)
+{
+    if (!StartsAsQuery(sql))
         return false;
     static constexpr std::string_view Functions[] = {
         "random", "randomblob", "date", "time", "datetime", "julianday", "strftime", "unixepoch",
@@ -724,7 +729,9 @@ StoreAnswer Store::Select(std::string_view sql, bool expanded, bool sqlRight)
         // the right to change data.
         if (!sqlRight && !readOnly)
             return {400, {}};
-        if (!readOnly)
+        // Statements other than SELECT and WITH may change settings of the
+        // connection (a PRAGMA, say) even when they change no data.
+        if (!readOnly || !StartsAsQuery(sql))
             ++m_writes;
         Bind(st, bound.values);
         const QueryDeadline deadline(m_deadline, m_querySeconds);

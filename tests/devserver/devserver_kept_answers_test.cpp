@@ -98,6 +98,31 @@ TEST(DevserverKeptAnswers, CommitsOfOtherConnectionsShow)
         std::filesystem::remove(file + suffix);
 }
 
+// Settings of the connection change what a query answers too.
+TEST(DevserverKeptAnswers, SettingsShowInTheNextRead)
+{
+    const struct {
+        const char* setting;
+        bool sqlRight;
+        bool viaQuery;
+    } cases[] = {
+        {"PRAGMA case_sensitive_like=1", true, true},
+        {"PRAGMA case_sensitive_like=1", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.setting) + (c.viaQuery ? " as a query" : " as a statement"));
+        Store store(":memory:");
+        store.Insert(*FindTable("MO"), {std::string("Abc")});
+        const char* sql = "SELECT count(*) AS n FROM MO WHERE Name LIKE 'abc'";
+        ASSERT_EQ(store.Select(sql, true, false).Text(), "[{\"n\":1}]\n");
+        if (c.viaQuery)
+            EXPECT_EQ(store.Select(c.setting, true, c.sqlRight).status, 200);
+        else
+            EXPECT_EQ(store.Execute(c.setting, c.sqlRight).status, 200);
+        EXPECT_EQ(store.Select(sql, true, false).Text(), "[{\"n\":0}]\n");
+    }
+}
+
 TEST(DevserverKeptAnswers, LayoutsAndUnrepeatableReadsAreApart)
 {
     Store store(":memory:");
