@@ -341,10 +341,15 @@ bool TSQLTable::ParseNotExpanded()
                 return false; // the names come first and need the count
             haveValues = true;
             auto values = field.value().get_array().value();
-            // every value takes at least two bytes of the answer; only the pages
-            // really filled become resident
-            m_cells.reserve(rowCount >= 0 ? static_cast<std::size_t>(rowCount * fieldCount)
-                                          : m_json.size() / 2 + 1);
+            // every value takes at least two bytes of the answer, so no more cells
+            // than that are reserved, whatever rowCount claims; only the pages really
+            // filled become resident
+            const std::size_t most = m_json.size() / 2 + 1;
+            const auto fields = static_cast<std::size_t>(fieldCount);
+            m_cells.reserve(rowCount >= 0 && fields != 0 &&
+                                    static_cast<std::uint64_t>(rowCount) <= most / fields
+                                ? static_cast<std::size_t>(rowCount) * fields
+                                : most);
             std::int64_t index = 0;
             for (auto item : values) {
                 simdjson::ondemand::value v = item.value();
