@@ -65,6 +65,13 @@ std::vector<std::string_view> recordPieces(const Record& record)
 std::u16string utf8ToUtf16(std::string_view text)
 {
     std::u16string out;
+    utf8ToUtf16(text, out);
+    return out;
+}
+
+void utf8ToUtf16(std::string_view text, std::u16string& out)
+{
+    out.clear();
     out.reserve(text.size());
     std::size_t i = 0;
     while (i < text.size()) {
@@ -99,7 +106,6 @@ std::u16string utf8ToUtf16(std::string_view text)
             out.push_back(static_cast<char16_t>(cp));
         }
     }
-    return out;
 }
 
 std::string utf16ToUtf8(std::u16string_view text)

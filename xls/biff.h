@@ -90,6 +90,8 @@ std::vector<std::string_view> recordPieces(const Record& record);
 
 // UTF-8 <-> UTF-16. Invalid UTF-8 sequences become U+FFFD; unpaired surrogates too.
 std::u16string utf8ToUtf16(std::string_view text);
+// The same into `out`, replacing what it held (its storage is reused).
+void utf8ToUtf16(std::string_view text, std::u16string& out);
 std::string utf16ToUtf8(std::u16string_view text);
 
 // A bounds-checked reader over one piece of data.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <unordered_map>
 
@@ -125,22 +126,30 @@ struct StringTable {
     std::vector<std::uint32_t> remap;     // book index -> written index (UINT32_MAX unused)
     std::vector<std::uint32_t> order;     // written index -> book index
     std::uint32_t references = 0;
+    std::size_t cells = 0;                // cells and rows of every sheet, to size the stream
+    std::size_t rows = 0;
+    std::size_t textBytes = 0;            // UTF-8 bytes of the strings written
 };
 
 StringTable collectStrings(const XLSBook& book)
 {
     StringTable t;
     t.remap.assign(book.strings.size(), UINT32_MAX);
-    for (const auto& sheet : book.sheets)
-        for (const auto& [row, data] : sheet->rows)
+    for (const auto& sheet : book.sheets) {
+        t.rows += sheet->rows.size();
+        for (const auto& [row, data] : sheet->rows) {
+            t.cells += data.cells.size();
             for (const Cell& cell : data.cells)
                 if (cell.kind == CellKind::Text) {
                     ++t.references;
                     if (t.remap[cell.text] == UINT32_MAX) {
                         t.remap[cell.text] = static_cast<std::uint32_t>(t.order.size());
                         t.order.push_back(cell.text);
+                        t.textBytes += book.strings[cell.text].text.size();
                     }
                 }
+        }
+    }
     return t;
 }
 
@@ -152,71 +161,83 @@ void writeSst(std::string& out, const XLSBook& book, const StringTable& table)
     const std::size_t count = table.order.size();
     const std::size_t bucket = std::max<std::size_t>(8, (count + 127) / 128);
     std::string ext;
+    ext.reserve(2 + 8 * (count / bucket + 1));
     append16(ext, static_cast<std::uint16_t>(bucket));
 
+    // The records are written in place: a header whose length is filled in when the
+    // record is closed, then the data.
     std::size_t recordStart = out.size();
-    std::string current;
-    append32(current, table.references);
-    append32(current, static_cast<std::uint32_t>(count));
-    bool first = true;
-    auto flush = [&]() {
-        appendRecord(out, first ? kSst : kContinue, current);
-        first = false;
+    auto open = [&](std::uint16_t id) {
         recordStart = out.size();
-        current.clear();
+        append16(out, id);
+        append16(out, 0);
+    };
+    auto used = [&]() { return out.size() - recordStart - 4; };
+    auto close = [&]() { put16(out.data() + recordStart + 2, static_cast<std::uint16_t>(used())); };
+    auto flush = [&]() {
+        close();
+        open(kContinue);
     };
 
+    open(kSst);
+    append32(out, table.references);
+    append32(out, static_cast<std::uint32_t>(count));
+    std::u16string text;
     for (std::size_t i = 0; i < count; ++i) {
         const SharedString& s = book.strings[table.order[i]];
-        std::u16string text = utf8ToUtf16(s.text);
+        utf8ToUtf16(s.text, text);
         bool high = std::any_of(text.begin(), text.end(), [](char16_t c) { return c > 0xFF; });
         std::size_t unit = high ? 2 : 1;
         std::size_t header = 3 + (s.runs.empty() ? 0 : 2) + (s.phonetic.empty() ? 0 : 4);
-        if (current.size() + header + (text.empty() ? 0 : unit) > kMaxRecordData)
+        if (used() + header + (text.empty() ? 0 : unit) > kMaxRecordData)
             flush();
         if (i % bucket == 0) {
-            append32(ext, static_cast<std::uint32_t>(recordStart + 4 + current.size()));
-            append16(ext, static_cast<std::uint16_t>(current.size() + 4));
+            append32(ext, static_cast<std::uint32_t>(out.size()));
+            append16(ext, static_cast<std::uint16_t>(out.size() - recordStart));
             append16(ext, 0);
         }
-        append16(current, static_cast<std::uint16_t>(text.size()));
-        current.push_back(static_cast<char>((high ? 0x01 : 0) | (s.runs.empty() ? 0 : 0x08) |
-                                            (s.phonetic.empty() ? 0 : 0x04)));
+        append16(out, static_cast<std::uint16_t>(text.size()));
+        out.push_back(static_cast<char>((high ? 0x01 : 0) | (s.runs.empty() ? 0 : 0x08) |
+                                        (s.phonetic.empty() ? 0 : 0x04)));
         if (!s.runs.empty())
-            append16(current, static_cast<std::uint16_t>(s.runs.size() / 4));
+            append16(out, static_cast<std::uint16_t>(s.runs.size() / 4));
         if (!s.phonetic.empty())
-            append32(current, static_cast<std::uint32_t>(s.phonetic.size()));
+            append32(out, static_cast<std::uint32_t>(s.phonetic.size()));
         std::size_t done = 0;
         while (done < text.size()) {
-            std::size_t room = (kMaxRecordData - current.size()) / unit;
+            std::size_t room = (kMaxRecordData - used()) / unit;
             if (room == 0) {
                 flush();
-                current.push_back(high ? 1 : 0);
+                out.push_back(high ? 1 : 0);
                 continue;
             }
             std::size_t n = std::min(room, text.size() - done);
-            for (std::size_t k = 0; k < n; ++k) {
-                if (high)
-                    append16(current, text[done + k]);
-                else
-                    current.push_back(static_cast<char>(text[done + k]));
+            std::size_t at = out.size();
+            out.resize(at + n * unit);
+            char* p = out.data() + at;
+            if (high) {
+                for (std::size_t k = 0; k < n; ++k, p += 2)
+                    put16(p, text[done + k]);
+            } else {
+                for (std::size_t k = 0; k < n; ++k)
+                    p[k] = static_cast<char>(text[done + k]);
             }
             done += n;
         }
         for (std::size_t k = 0; k + 4 <= s.runs.size(); k += 4) {
-            if (current.size() + 4 > kMaxRecordData)
+            if (used() + 4 > kMaxRecordData)
                 flush();
-            current.append(s.runs, k, 4);
+            out.append(s.runs, k, 4);
         }
         for (std::size_t k = 0; k < s.phonetic.size();) {
-            if (current.size() == kMaxRecordData)
+            if (used() == kMaxRecordData)
                 flush();
-            std::size_t n = std::min(kMaxRecordData - current.size(), s.phonetic.size() - k);
-            current.append(s.phonetic, k, n);
+            std::size_t n = std::min(kMaxRecordData - used(), s.phonetic.size() - k);
+            out.append(s.phonetic, k, n);
             k += n;
         }
     }
-    flush();
+    close();
     appendRecord(out, kExtSst, ext);
 }
 
@@ -298,35 +319,48 @@ void writeStringRecord(std::string& out, const std::string& utf8)
 
 void writeCell(std::string& out, int row, const Cell& cell, const StringTable& strings)
 {
-    std::string data;
-    data.reserve(32);
-    appendCellHeader(data, row, cell);
+    // Every record but FORMULA is short: built on the stack and appended in one go.
+    char b[4 + 14];
+    auto header = [&](std::uint16_t id, std::uint16_t length) {
+        put16(b, id);
+        put16(b + 2, length);
+        put16(b + 4, static_cast<std::uint16_t>(row));
+        put16(b + 6, cell.col);
+        put16(b + 8, cell.xf);
+    };
     switch (cell.kind) {
     case CellKind::Blank:
-        appendRecord(out, kBlank, data);
+        header(kBlank, 6);
+        out.append(b, 10);
         return;
     case CellKind::Number: {
         double v = cell.number;
         if (v == std::floor(v) && v >= -536870912.0 && v <= 536870911.0 && !(v == 0 && std::signbit(v))) {
-            append32(data, (static_cast<std::uint32_t>(static_cast<std::int32_t>(v)) << 2) | 0x02);
-            appendRecord(out, kRk, data);
+            header(kRk, 10);
+            put32(b + 10, (static_cast<std::uint32_t>(static_cast<std::int32_t>(v)) << 2) | 0x02);
+            out.append(b, 14);
         } else {
-            appendDouble(data, v);
-            appendRecord(out, kNumber, data);
+            header(kNumber, 14);
+            std::memcpy(b + 10, &v, 8);
+            out.append(b, 18);
         }
         return;
     }
     case CellKind::Text:
-        append32(data, strings.remap[cell.text]);
-        appendRecord(out, kLabelSst, data);
+        header(kLabelSst, 10);
+        put32(b + 10, strings.remap[cell.text]);
+        out.append(b, 14);
         return;
     case CellKind::Bool:
     case CellKind::Error:
-        data.push_back(static_cast<char>(cell.code));
-        data.push_back(cell.kind == CellKind::Error ? 1 : 0);
-        appendRecord(out, kBoolErr, data);
+        header(kBoolErr, 8);
+        b[10] = static_cast<char>(cell.code);
+        b[11] = cell.kind == CellKind::Error ? 1 : 0;
+        out.append(b, 12);
         return;
     case CellKind::Formula: {
+        std::string data;
+        appendCellHeader(data, row, cell);
         const Formula& f = *cell.formula;
         char value[8] = {0, 0, 0, 0, 0, 0, static_cast<char>(0xFF), static_cast<char>(0xFF)};
         switch (f.result) {
@@ -373,22 +407,23 @@ void writeCellTable(std::string& out, const XLSSheet& sheet, const StringTable& 
             ++blockEnd;
         for (auto r = it; r != blockEnd; ++r) {
             const RowData& row = r->second;
-            std::string data;
+            char data[4 + 16] = {};
+            put16(data, kRow);
+            put16(data + 2, 16);
             if (row.hasRecord) {
-                data = row.record;
+                std::memcpy(data + 4, row.record.data(), 16);
             } else {
                 if (row.cells.empty())
                     continue;
-                data.assign(16, '\0');
-                put16(data.data() + 6, 0x00FF);
-                put32(data.data() + 12, 0x000F0100);
+                put16(data + 4 + 6, 0x00FF);
+                put32(data + 4 + 12, 0x000F0100);
             }
-            put16(data.data(), static_cast<std::uint16_t>(r->first));
+            put16(data + 4, static_cast<std::uint16_t>(r->first));
             if (!row.cells.empty()) {
-                put16(data.data() + 2, row.cells.front().col);
-                put16(data.data() + 4, static_cast<std::uint16_t>(row.cells.back().col + 1));
+                put16(data + 4 + 2, row.cells.front().col);
+                put16(data + 4 + 4, static_cast<std::uint16_t>(row.cells.back().col + 1));
             }
-            appendRecord(out, kRow, data);
+            out.append(data, sizeof data);
         }
         for (auto r = it; r != blockEnd; ++r)
             for (const Cell& cell : r->second.cells)
@@ -457,8 +492,17 @@ std::string writeWorkbookStream(XLSBook& book)
             hasSst = true;
     }
 
+    // One buffer for the whole stream, sized for its cells, rows and strings up front.
+    std::size_t globalsSize = 0;
+    for (const Record& r : book.globals)
+        globalsSize += 4 + r.data.size() + r.continues.size();
+    for (const auto& sub : book.substreams)
+        if (!sub.sheet)
+            for (const Record& r : sub.records)
+                globalsSize += 4 + r.data.size() + r.continues.size();
     std::string out;
-    out.reserve(1 << 16);
+    out.reserve(globalsSize + 20 * (book.fonts.size() + book.xfs.size()) + 18 * strings.cells +
+                20 * strings.rows + 2 * strings.textBytes + 3 * strings.order.size() + (1 << 16));
     std::size_t fontNo = 0, xfNo = 0;
     std::vector<std::pair<std::size_t, std::size_t>> boundPositions;   // BOUNDSHEET number -> offset in out
     for (std::size_t i = 0; i < book.globals.size(); ++i) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -84,10 +85,19 @@ struct XLSSheet {
 
     xls::Cell* find(int row, int col);
     const xls::Cell* find(int row, int col) const;
+    // The row's data, nullptr when the sheet has none; obtainRow creates it.
+    xls::RowData* findRow(int row) const;
+    xls::RowData& obtainRow(int row);
     // The cell at (row, col), created as a BLANK with the default format when absent.
     xls::Cell& obtain(int row, int col);
     void erase(int row, int col);
     std::uint16_t defaultXf(int row, int col) const;
+
+private:
+    // The row of the latest lookup: reports write row after row, so most lookups ask
+    // for it again. Map nodes stay put until erased, and erase() forgets it.
+    mutable int m_cachedRow = -1;
+    mutable xls::RowData* m_cachedData = nullptr;
 };
 
 // A substream that is no worksheet (chart, macro sheet), or a worksheet, in file order.
@@ -117,9 +127,13 @@ struct XLSBook {
     // Shared strings: the table as read plus every text written since; unused entries are
     // dropped when saving.
     std::vector<xls::SharedString> strings;
-    std::unordered_map<std::string, std::uint32_t> plainStrings;     // text -> index
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> plainStrings;   // text -> index
 
-    std::uint32_t internString(const std::string& text);
+    std::uint32_t internString(std::string_view text);
     std::uint16_t fontIndexToRecord(std::uint16_t ifnt) const { return ifnt >= 5 ? ifnt - 1 : ifnt; }
 };
 

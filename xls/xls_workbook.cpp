@@ -20,21 +20,54 @@ using namespace xls;
 
 // ---- XLSBook / XLSSheet ---------------------------------------------------------
 
-std::uint32_t XLSBook::internString(const std::string& text)
+std::uint32_t XLSBook::internString(std::string_view text)
 {
-    auto [it, added] = plainStrings.emplace(text, static_cast<std::uint32_t>(strings.size()));
-    if (added)
-        strings.push_back(SharedString{text, {}, {}});
-    return it->second;
+    if (auto it = plainStrings.find(text); it != plainStrings.end())
+        return it->second;
+    const auto index = static_cast<std::uint32_t>(strings.size());
+    strings.push_back(SharedString{std::string(text), {}, {}});
+    plainStrings.emplace(strings.back().text, index);
+    return index;
 }
+
+RowData* XLSSheet::findRow(int row) const
+{
+    if (row == m_cachedRow)
+        return m_cachedData;
+    auto r = const_cast<XLSSheet*>(this)->rows.find(row);
+    if (r == rows.end())
+        return nullptr;
+    m_cachedRow = row;
+    m_cachedData = &r->second;
+    return m_cachedData;
+}
+
+RowData& XLSSheet::obtainRow(int row)
+{
+    if (row == m_cachedRow)
+        return *m_cachedData;
+    RowData& data = rows[row];
+    m_cachedRow = row;
+    m_cachedData = &data;
+    return data;
+}
+
+namespace {
+
+auto cellAt(std::vector<Cell>& cells, int col)
+{
+    return std::lower_bound(cells.begin(), cells.end(), col, [](const Cell& c, int k) { return c.col < k; });
+}
+
+} // namespace
 
 Cell* XLSSheet::find(int row, int col)
 {
-    auto r = rows.find(row);
-    if (r == rows.end())
+    RowData* data = findRow(row);
+    if (!data)
         return nullptr;
-    auto& cells = r->second.cells;
-    auto it = std::lower_bound(cells.begin(), cells.end(), col, [](const Cell& c, int k) { return c.col < k; });
+    auto& cells = data->cells;
+    auto it = cellAt(cells, col);
     return it != cells.end() && it->col == col ? &*it : nullptr;
 }
 
@@ -45,20 +78,21 @@ const Cell* XLSSheet::find(int row, int col) const
 
 Cell& XLSSheet::obtain(int row, int col)
 {
-    auto& cells = rows[row].cells;
+    auto& cells = obtainRow(row).cells;
     if (cells.empty() || cells.back().col < col) {
-        cells.emplace_back();
-        Cell& c = cells.back();
+        const std::uint16_t xf = defaultXf(row, col);
+        Cell& c = cells.emplace_back();
         c.col = static_cast<std::uint16_t>(col);
-        c.xf = defaultXf(row, col);
+        c.xf = xf;
         return c;
     }
-    auto it = std::lower_bound(cells.begin(), cells.end(), col, [](const Cell& c, int k) { return c.col < k; });
+    auto it = cellAt(cells, col);
     if (it != cells.end() && it->col == col)
         return *it;
+    const std::uint16_t xf = defaultXf(row, col);
     it = cells.emplace(it);
     it->col = static_cast<std::uint16_t>(col);
-    it->xf = defaultXf(row, col);
+    it->xf = xf;
     return *it;
 }
 
@@ -68,20 +102,27 @@ void XLSSheet::erase(int row, int col)
     if (r == rows.end())
         return;
     auto& cells = r->second.cells;
-    auto it = std::lower_bound(cells.begin(), cells.end(), col, [](const Cell& c, int k) { return c.col < k; });
+    auto it = cellAt(cells, col);
     if (it != cells.end() && it->col == col)
         cells.erase(it);
-    if (cells.empty() && !r->second.hasRecord)
+    if (cells.empty() && !r->second.hasRecord) {
+        if (m_cachedData == &r->second) {
+            m_cachedRow = -1;
+            m_cachedData = nullptr;
+        }
         rows.erase(r);
+    }
 }
 
 std::uint16_t XLSSheet::defaultXf(int row, int col) const
 {
-    if (auto r = rows.find(row); r != rows.end() && r->second.hasRecord) {
-        std::uint32_t flags = get32(r->second.record.data() + 12);
+    if (const RowData* r = findRow(row); r && r->hasRecord) {
+        std::uint32_t flags = get32(r->record.data() + 12);
         if (flags & 0x80)
             return static_cast<std::uint16_t>((flags >> 16) & 0x0FFF);
     }
+    if (columnXf.empty())
+        return fallbackXf;
     if (auto c = columnXf.find(col); c != columnXf.end())
         return c->second;
     return fallbackXf;
@@ -167,7 +208,7 @@ void releaseFormulaGroup(XLSBook& book, XLSSheet& sheet, int row, int col, Cell&
 }
 
 // The lines a wrapped text shows: one per line feed, a final line feed adding none.
-std::size_t lineCount(const std::string& text)
+std::size_t lineCount(std::string_view text)
 {
     std::size_t lines = 1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
     if (!text.empty() && text.back() == '\n')
@@ -181,7 +222,7 @@ void fitRowToLines(XLSSheet& sheet, int row, std::size_t lines)
 {
     constexpr std::uint16_t kLineHeight = 255;   // twips: one line of 10 pt text
     constexpr std::uint32_t kCustomHeight = 0x40;
-    RowData& data = sheet.rows[row];
+    RowData& data = sheet.obtainRow(row);
     if (!data.hasRecord) {
         data.record.assign(16, '\0');
         put16(data.record.data(), static_cast<std::uint16_t>(row));
@@ -278,13 +319,17 @@ void IXLSRange::SetValue(const std::string& value)
         return;
     }
     std::optional<CompiledFormula> formula;
-    std::string text = value;
+    std::string_view text = value;
     if (value[0] == '=')
-        formula = compileFormula(std::string_view(value).substr(1));
+        formula = compileFormula(text.substr(1));
     else if (value[0] == '\'')
-        text = value.substr(1);
-    text = clipText(text);
-    bool wrap = text.find('\n') != std::string::npos;
+        text.remove_prefix(1);
+    std::string clipped;
+    if (text.size() > kMaxCellText) {
+        clipped = clipText(std::string(text));
+        text = clipped;
+    }
+    bool wrap = text.find('\n') != std::string_view::npos;
     std::size_t lines = wrap ? lineCount(text) : 1;
     std::uint32_t index = formula ? 0 : book.internString(text);
     forEachCell(m_row1, m_col1, m_row2, m_col2, [&](int r, int c) {
