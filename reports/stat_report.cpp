@@ -68,10 +68,6 @@ int TStatReportState::Column(std::string_view fieldName) const
 {
     if (!Answer)
         return -1;
-    if (m_columnsOf != Answer) {
-        m_columnsOf = Answer;
-        m_columns.clear();
-    }
     for (const auto& [name, index] : m_columns)
         if (name == fieldName)
             return index;
@@ -184,10 +180,10 @@ std::string MakeStatReport(bool /*Local*/, int Kind, int Basis, TDateTime DateFr
             if (answer) {
                 if (Kind == 12)
                     lastAnsweredRow = state.R;
-                state.Answer = answer.get();
+                state.SetAnswer(answer.get());
                 state.AnswerRow = 0;
                 WriteKind(state);
-                state.Answer = nullptr;
+                state.SetAnswer(nullptr);
             }
             ++state.j;
         }

@@ -76,10 +76,16 @@ struct TStatReportState {
     TPendingCells Pending;               // appendices 1 to 3: the counts of the answer
 
 private:
-    mutable const TSQLTable* m_columnsOf = nullptr;
     mutable std::vector<std::pair<std::string, int>> m_columns;
 
 public:
+
+    // Makes answer the current one and forgets the columns looked up in the last.
+    void SetAnswer(const TSQLTable* answer)
+    {
+        Answer = answer;
+        m_columns.clear();
+    }
 
     IXLSRange Cell(int row, int column) { return Sheet->Cells(row, column); }
     int UsedColumns() { return Sheet->UsedRange().ColumnsCount(); }
