@@ -24,7 +24,8 @@ std::int64_t TextToInteger(std::string_view text)
         return value;
     double real = 0;
     auto [rend, rec] = std::from_chars(text.data(), text.data() + text.size(), real);
-    if (rec == std::errc() && rend == text.data() + text.size() && std::isfinite(real))
+    // a number beyond the 64-bit range does not read as an integer
+    if (rec == std::errc() && rend == text.data() + text.size() && std::fabs(real) < 9.2e18)
         return static_cast<std::int64_t>(real);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -415,8 +416,11 @@ std::int64_t TSQLTable::GetAsInteger(int row, int col) const
     const auto result = std::from_chars(begin, end, value);
     if (result.ec != std::errc())
         return 0;
-    if (result.ptr != end && (*result.ptr == '.' || *result.ptr == 'e' || *result.ptr == 'E'))
-        return static_cast<std::int64_t>(GetAsFloat(row, col));
+    if (result.ptr != end && (*result.ptr == '.' || *result.ptr == 'e' || *result.ptr == 'E')) {
+        // a number beyond the 64-bit range is no integer
+        const double real = GetAsFloat(row, col);
+        return std::fabs(real) < 9.2e18 ? static_cast<std::int64_t>(real) : 0;
+    }
     return value;
 }
 

@@ -1,7 +1,9 @@
-// Date conversions with values far outside the calendar. This program compiles the
-// conversions itself with the compiler's checks for undefined arithmetic, which end
+// Date conversions with values far outside the calendar, and numbers beyond the
+// range of the fields they fill. This program compiles the records itself with the compiler's checks for undefined arithmetic, which end
 // the program at the first out-of-range conversion or overflow.
+#include "records/data_records.h"
 #include "records/date_time.h"
+#include "records/record.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +52,28 @@ TEST(DateTimeLimits, EndsOfTheCalendarStillDecode)
         EXPECT_EQ(parts.year, c.year);
         EXPECT_EQ(parts.month, c.month);
         EXPECT_EQ(parts.day, c.day);
+    }
+}
+
+TEST(DateTimeLimits, NumbersBeyondTheIntegerRangeFillNothing)
+{
+    struct Case {
+        const char* json;
+        std::int64_t id;
+        std::int32_t mo;
+    };
+    const Case cases[] = {
+        {"{\"ID\":1e300,\"MO\":-1e300}", 0, 0},
+        {"{\"ID\":\"9.3e18\",\"MO\":\"1e19\"}", 0, 0},
+        {"{\"ID\":4.0,\"MO\":\"7.9\"}", 4, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        TSQLRecs record;
+        record.MO = 99;
+        ASSERT_TRUE(RecordFromJson(record, c.json));
+        EXPECT_EQ(record.ID, c.id);
+        EXPECT_EQ(record.MO, c.mo);
     }
 }
 

@@ -29,4 +29,14 @@ TEST(SqlTableLimits, TrueCountsStillParse)
     EXPECT_EQ(table->Get(2, 1), "b");
 }
 
+TEST(SqlTableLimits, NumbersBeyondTheIntegerRangeReadAsZero)
+{
+    const auto table = TSQLTable::Parse("[{\"A\":1e300,\"B\":-1e300,\"C\":\"9.3e18\",\"D\":7.9}]");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->GetAsInteger(1, 0), 0);
+    EXPECT_EQ(table->GetAsInteger(1, 1), 0);
+    EXPECT_EQ(table->GetAsInteger(1, 2), 0);
+    EXPECT_EQ(table->GetAsInteger(1, 3), 7);
+}
+
 } // namespace
