@@ -72,6 +72,9 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frameless
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
+    // The window takes the work area whatever its size: the pages' own minimum
+    // sizes must not push it (and the page tabs at its bottom) off a small screen.
+    root->setSizeConstraint(QLayout::SetNoConstraint);
     root->addWidget(createTitleBar());
 
     pnlHolderBG = WidgetStyle::MakePanel(this, QStringLiteral("pnlHolderBG"), Silver);
