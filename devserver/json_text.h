@@ -41,6 +41,13 @@ public:
         std::memcpy(m_text.data() + m_len, s.data(), s.size());
         m_len += s.size();
     }
+    // A short piece kept in a 32-byte slot (`size` <= 32): copied as one block.
+    void PutSlot(const char (&slot)[32], std::size_t size)
+    {
+        Need(32);
+        std::memcpy(m_text.data() + m_len, slot, 32);
+        m_len += size;
+    }
     void PutInt(std::int64_t v)
     {
         Need(24);

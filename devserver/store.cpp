@@ -594,6 +594,21 @@ std::string Store::ResultJson(sqlite3_stmt* st, bool expanded, bool& failed)
         const std::size_t k = static_cast<std::size_t>(c);
         before[k] = expanded ? (c > 0 ? "," : "") + names[k] + ":" : ",";
     }
+    // The same in 32-byte slots, when every one fits, for copies of one block.
+    struct Slot {
+        char text[32] = {};
+        std::size_t size = 0;
+    };
+    std::vector<Slot> slots(static_cast<std::size_t>(n));
+    bool slotted = true;
+    for (std::size_t k = 0; k < before.size(); ++k) {
+        if (before[k].size() > sizeof slots[k].text) {
+            slotted = false;
+            break;
+        }
+        std::memcpy(slots[k].text, before[k].data(), before[k].size());
+        slots[k].size = before[k].size();
+    }
     auto plainHead = [&](JsonText& out) {
         out.Put("{\"fieldCount\":");
         out.PutInt(n);
@@ -627,7 +642,10 @@ std::string Store::ResultJson(sqlite3_stmt* st, bool expanded, bool& failed)
         if (expanded)
             out.Put(rows == 0 ? std::string_view("{") : std::string_view(",{"));
         for (int c = 0; c < n; ++c) {
-            out.Put(before[static_cast<std::size_t>(c)]);
+            if (slotted)
+                out.PutSlot(slots[static_cast<std::size_t>(c)].text, slots[static_cast<std::size_t>(c)].size);
+            else
+                out.Put(before[static_cast<std::size_t>(c)]);
             // One value fetch per column: the connection is ours alone while the
             // store's lock is held, so the row's value is read without SQLite's
             // per-call checks.

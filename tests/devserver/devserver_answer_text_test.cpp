@@ -45,6 +45,10 @@ TEST(DevserverAnswerText, ValuesAndEscapesInBothLayouts)
          "[{\"a\":null,\"b\":null,\"c\":\"\xEF\xBF\xB0" "AP8Q\",\"d\":\"\"}]\n",
          "{\"fieldCount\":4,\"values\":[\"a\",\"b\",\"c\",\"d\",null,null,\"\xEF\xBF\xB0" "AP8Q\",\"\"],"
          "\"rowCount\":1}\n"},
+        // A column name too long for the short-piece path.
+        {"SELECT 1 AS a, 2 AS a_name_longer_than_thirty_two_bytes",
+         "[{\"a\":1,\"a_name_longer_than_thirty_two_bytes\":2}]\n",
+         "{\"fieldCount\":2,\"values\":[\"a\",\"a_name_longer_than_thirty_two_bytes\",1,2],\"rowCount\":1}\n"},
         // Column names are escaped too.
         {"SELECT 1 AS \"q\"\"x\"", "[{\"q\\\"x\":1}]\n",
          "{\"fieldCount\":1,\"values\":[\"q\\\"x\",1],\"rowCount\":1}\n"},
