@@ -134,8 +134,14 @@ std::uint16_t deriveXf(XLSBook& book, std::uint16_t xfIndex, XfChange change, st
     if (xfIndex >= book.xfs.size())
         xfIndex = book.xfs.size() > 15 ? 15 : 0;
     std::pair<std::uint32_t, std::uint64_t> key{xfIndex, (std::uint64_t(change) << 32) | arg};
-    if (auto it = book.derivedXf.find(key); it != book.derivedXf.end())
+    auto& memo = book.derivedXfMemo[(key.first * 31u + static_cast<std::uint32_t>(key.second * 0x9E3779B97F4A7C15u >> 40)) %
+                                    book.derivedXfMemo.size()];
+    if (memo.xf == key.first && memo.change == key.second)
+        return memo.result;
+    if (auto it = book.derivedXf.find(key); it != book.derivedXf.end()) {
+        memo = {key.first, key.second, it->second};
         return it->second;
+    }
 
     XfBytes xf = book.xfs[xfIndex];
     switch (change) {
@@ -189,6 +195,7 @@ std::uint16_t deriveXf(XLSBook& book, std::uint16_t xfIndex, XfChange change, st
         book.xfIndex.emplace(xf, result);
     }
     book.derivedXf.emplace(key, result);
+    memo = {key.first, key.second, result};
     return result;
 }
 

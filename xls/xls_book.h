@@ -79,7 +79,9 @@ struct XLSSheet {
     std::vector<xls::Record> before;            // BOF .. DIMENSIONS (INDEX dropped)
     std::vector<xls::Record> after;             // records behind the cell table .. EOF
     std::map<int, xls::RowData> rows;           // by 0-based row
-    std::map<int, std::uint16_t> columnXf;      // COLINFO formats by 0-based column
+    // COLINFO formats by 0-based column; kNoColumnXf where a column has none.
+    static constexpr std::uint16_t kNoColumnXf = 0xFFFF;
+    std::array<std::uint16_t, xls::kMaxColumns> columnXf = noColumnXfs();
     std::uint16_t fallbackXf = 15;              // the default cell format (XF 15)
     std::unique_ptr<IXLSWorksheet> api;
 
@@ -94,10 +96,22 @@ struct XLSSheet {
     std::uint16_t defaultXf(int row, int col) const;
 
 private:
+    static constexpr std::array<std::uint16_t, xls::kMaxColumns> noColumnXfs()
+    {
+        std::array<std::uint16_t, xls::kMaxColumns> a{};
+        a.fill(kNoColumnXf);
+        return a;
+    }
+    using RowMap = std::map<int, xls::RowData>;
+    RowMap::iterator locateRow(int row, bool create) const;
+
     // The row of the latest lookup: reports write row after row, so most lookups ask
-    // for it again. Map nodes stay put until erased, and erase() forgets it.
-    mutable int m_cachedRow = -1;
-    mutable xls::RowData* m_cachedData = nullptr;
+    // for it again or for the row after it. Map nodes stay put until erased, and
+    // erase() forgets it.
+    mutable RowMap::iterator m_cached{};
+    mutable bool m_hasCached = false;
+    // Cells of the row written before the current one: a new row usually gets as many.
+    std::size_t m_widthHint = 0;
 };
 
 // A substream that is no worksheet (chart, macro sheet), or a worksheet, in file order.
@@ -120,6 +134,14 @@ struct XLSBook {
     std::size_t originalXfs = 0;
     std::map<std::array<std::uint8_t, 20>, std::uint16_t> xfIndex;   // first XF with those bytes
     std::map<std::pair<std::uint32_t, std::uint64_t>, std::uint16_t> derivedXf;  // (xf, change) -> xf
+    // The latest answers of derivedXf, by a hash of the key: formatting a range asks for
+    // the same few pairs cell after cell.
+    struct DerivedXfMemo {
+        std::uint32_t xf = UINT32_MAX;
+        std::uint64_t change = 0;
+        std::uint16_t result = 0;
+    };
+    std::array<DerivedXfMemo, 64> derivedXfMemo{};
     std::array<std::uint32_t, 56> palette{};    // 0x00RRGGBB of indexes 8..63
     bool hasPalette = false;
     bool paletteChanged = false;

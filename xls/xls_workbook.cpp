@@ -30,26 +30,40 @@ std::uint32_t XLSBook::internString(std::string_view text)
     return index;
 }
 
+XLSSheet::RowMap::iterator XLSSheet::locateRow(int row, bool create) const
+{
+    auto& map = const_cast<RowMap&>(rows);
+    if (m_hasCached) {
+        if (m_cached->first == row)
+            return m_cached;
+        auto next = std::next(m_cached);
+        if (next != map.end() && next->first == row) {
+            const_cast<XLSSheet*>(this)->m_widthHint = m_cached->second.cells.size();
+            return m_cached = next;
+        }
+        if (create && m_cached->first < row && (next == map.end() || next->first > row)) {
+            const_cast<XLSSheet*>(this)->m_widthHint = m_cached->second.cells.size();
+            return m_cached = map.emplace_hint(next, row, RowData{});
+        }
+    }
+    auto it = create ? map.try_emplace(row).first : map.find(row);
+    if (it == map.end())
+        return it;
+    if (m_hasCached)
+        const_cast<XLSSheet*>(this)->m_widthHint = m_cached->second.cells.size();
+    m_hasCached = true;
+    return m_cached = it;
+}
+
 RowData* XLSSheet::findRow(int row) const
 {
-    if (row == m_cachedRow)
-        return m_cachedData;
-    auto r = const_cast<XLSSheet*>(this)->rows.find(row);
-    if (r == rows.end())
-        return nullptr;
-    m_cachedRow = row;
-    m_cachedData = &r->second;
-    return m_cachedData;
+    auto it = locateRow(row, false);
+    return it == rows.end() ? nullptr : &it->second;
 }
 
 RowData& XLSSheet::obtainRow(int row)
 {
-    if (row == m_cachedRow)
-        return *m_cachedData;
-    RowData& data = rows[row];
-    m_cachedRow = row;
-    m_cachedData = &data;
-    return data;
+    return locateRow(row, true)->second;
 }
 
 namespace {
@@ -80,6 +94,8 @@ Cell& XLSSheet::obtain(int row, int col)
 {
     auto& cells = obtainRow(row).cells;
     if (cells.empty() || cells.back().col < col) {
+        if (cells.capacity() == 0)
+            cells.reserve(std::max<std::size_t>(m_widthHint, 4));
         const std::uint16_t xf = defaultXf(row, col);
         Cell& c = cells.emplace_back();
         c.col = static_cast<std::uint16_t>(col);
@@ -106,10 +122,8 @@ void XLSSheet::erase(int row, int col)
     if (it != cells.end() && it->col == col)
         cells.erase(it);
     if (cells.empty() && !r->second.hasRecord) {
-        if (m_cachedData == &r->second) {
-            m_cachedRow = -1;
-            m_cachedData = nullptr;
-        }
+        if (m_hasCached && m_cached == r)
+            m_hasCached = false;
         rows.erase(r);
     }
 }
@@ -121,10 +135,8 @@ std::uint16_t XLSSheet::defaultXf(int row, int col) const
         if (flags & 0x80)
             return static_cast<std::uint16_t>((flags >> 16) & 0x0FFF);
     }
-    if (columnXf.empty())
-        return fallbackXf;
-    if (auto c = columnXf.find(col); c != columnXf.end())
-        return c->second;
+    if (col >= 0 && col < kMaxColumns && columnXf[col] != kNoColumnXf)
+        return columnXf[col];
     return fallbackXf;
 }
 
@@ -364,8 +376,9 @@ void IXLSRange::SetValue(const XLSValue& value)
 
 namespace {
 
-void applyXf(IXLSWorksheet* ws, int row1, int col1, int row2, int col2,
-             const std::function<std::uint16_t(std::uint16_t xf, int row, int col)>& change)
+// change(xf, row, col) gives the cell's new format; rows and columns 1-based.
+template <class Change>
+void applyXf(IXLSWorksheet* ws, int row1, int col1, int row2, int col2, Change&& change)
 {
     if (!ws)
         return;
