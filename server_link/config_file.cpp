@@ -107,6 +107,26 @@ bool WriteAll(int fd, std::string_view text) {
     return true;
 }
 
+// The file a chain of symbolic links ends at (the name itself when it is no link);
+// a link relative to its folder is taken from that folder.
+std::string FollowLinks(std::string name) {
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            break;
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(name.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= target.size())
+            break;
+        target.resize(static_cast<std::size_t>(n));
+        const std::size_t slash = name.rfind('/');
+        if (target.front() != '/' && slash != std::string::npos)
+            target = name.substr(0, slash + 1) + target;
+        name = std::move(target);
+    }
+    return name;
+}
+
 }  // namespace
 
 void SetDefaultConnection() {
@@ -150,14 +170,19 @@ std::string ConfigFileText(std::string_view address, std::string_view port, int 
 
 void SaveConfig() {
     const std::string text = ConfigFileText(ServerAddress, ServerPort, CurrentMO);
-    const std::string fileName(ConfigFileName);
+    // A config.xml that is a symbolic link is written through, as a plain write
+    // would: the file it names is replaced and the link stays.
+    const std::string fileName = FollowLinks(std::string(ConfigFileName));
+    const std::size_t slash = fileName.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
+    const std::string baseName = fileName.substr(folder.size());
 
     // A fresh temporary file beside config.xml; the rename below replaces the old file
     // in one step, so readers see either the old or the new file, never a cut-off one.
     std::string tempName;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        tempName = fmt::format(".{}.{}.{}.tmp", fileName, ::getpid(), attempt);
+        tempName = fmt::format("{}.{}.{}.{}.tmp", folder, baseName, ::getpid(), attempt);
         fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             RaiseWrite("cannot create " + tempName, errno);

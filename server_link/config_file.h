@@ -39,7 +39,8 @@ void LoadConfig();
 
 // Writes the three globals into config.xml in the current folder, replacing the
 // whole file. The text goes to a temporary file beside it that is then renamed over
-// config.xml, so a failed write never leaves a cut-off file behind. Raises
+// config.xml, so a failed write never leaves a cut-off file behind. A config.xml that
+// is a symbolic link stays one: the file it names is replaced. Raises
 // ConfigWriteError when the file cannot be written; the old file is then untouched.
 void SaveConfig();
 

@@ -229,6 +229,41 @@ TEST_F(ConfigFileTest, SaveReplacesTheWholeFileAndKeepsItsPermissions) {
     EXPECT_EQ(StrayFiles(), 0);
 }
 
+// A config.xml that links to the real file (directly, or through a relative link in
+// another folder) is written through: the link stays and the file it names is replaced.
+TEST_F(ConfigFileTest, SaveThroughALinkReplacesTheFileItNames) {
+    struct Case { const char* name; const char* link; const char* target; };
+    const Case cases[] = {
+        {"link to a file beside it", "shared.xml", "shared.xml"},
+        {"link into a folder", "real/config-shared.xml", "real/config-shared.xml"},
+        {"link to a link", "hop.xml", "real/config-shared.xml"},
+        {"link that names no file yet", "real/new.xml", "real/new.xml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all("real");
+        fs::remove("config.xml");
+        fs::remove("hop.xml");
+        fs::remove("shared.xml");
+        fs::create_directory("real");
+        WriteFile("shared.xml", "old");
+        WriteFile("real/config-shared.xml", "old");
+        fs::create_symlink("real/config-shared.xml", "hop.xml");
+        fs::create_symlink(c.link, "config.xml");
+        ServerAddress = "127.0.0.1";
+        ServerPort = "8078";
+        CurrentMO = 0;
+        SaveConfig();
+        EXPECT_TRUE(fs::is_symlink("config.xml"));
+        EXPECT_EQ(ReadFile(c.target), kStandardFile);
+        EXPECT_EQ(ReadFile("config.xml"), kStandardFile);
+        int files = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(m_dir))
+            files += entry.is_regular_file() && !entry.is_symlink() ? 1 : 0;
+        EXPECT_EQ(files, std::string(c.target) == "real/new.xml" ? 3 : 2);  // no temporary file left
+    }
+}
+
 TEST_F(ConfigFileTest, SaveThatCannotReplaceRaisesAndLeavesNoTemporaryFile) {
     fs::create_directory("config.xml");
     WriteFile("config.xml/keep", "x");
