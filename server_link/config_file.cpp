@@ -177,6 +177,11 @@ void SaveConfig() {
     const std::string folder = slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
     const std::string baseName = fileName.substr(folder.size());
 
+    // A config.xml this process may not write stays as it is, as a plain write would
+    // leave it: the rename below would replace it all the same.
+    if (::access(fileName.c_str(), F_OK) == 0 && ::access(fileName.c_str(), W_OK) != 0)
+        RaiseWrite("cannot write", errno);
+
     // A fresh temporary file beside config.xml; the rename below replaces the old file
     // in one step, so readers see either the old or the new file, never a cut-off one.
     std::string tempName;

@@ -264,6 +264,21 @@ TEST_F(ConfigFileTest, SaveThroughALinkReplacesTheFileItNames) {
     }
 }
 
+// A config.xml the user may not write is not replaced behind its back: the save
+// fails as writing into it would. (The superuser may write any file.)
+TEST_F(ConfigFileTest, ReadOnlyFileIsKeptAndTheSaveRaises) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser may write a read-only file";
+    WriteFile("config.xml", "old");
+    ::chmod("config.xml", 0444);
+    ServerAddress = "127.0.0.1";
+    ServerPort = "8078";
+    CurrentMO = 0;
+    EXPECT_THROW(SaveConfig(), ConfigWriteError);
+    EXPECT_EQ(ReadFile("config.xml"), "old");
+    EXPECT_EQ(StrayFiles(), 0);
+}
+
 TEST_F(ConfigFileTest, SaveThatCannotReplaceRaisesAndLeavesNoTemporaryFile) {
     fs::create_directory("config.xml");
     WriteFile("config.xml/keep", "x");
