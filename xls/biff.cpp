@@ -71,21 +71,26 @@ std::u16string utf8ToUtf16(std::string_view text)
 
 void utf8ToUtf16(std::string_view text, std::u16string& out)
 {
-    out.clear();
-    out.reserve(text.size());
+    // Never more UTF-16 units than UTF-8 bytes: size once, write through a pointer.
+    out.resize(text.size());
+    char16_t* o = out.data();
+    const auto* b = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t i = 0;
     while (i < text.size()) {
-        auto c = static_cast<unsigned char>(text[i]);
+        auto c = b[i];
+        if (c < 0x80) {
+            *o++ = c;
+            ++i;
+            continue;
+        }
         char32_t cp = 0xFFFD;
         std::size_t len = 1;
-        if (c < 0x80) {
-            cp = c;
-        } else if ((c >> 5) == 6 || (c >> 4) == 14 || (c >> 3) == 30) {
+        if ((c >> 5) == 6 || (c >> 4) == 14 || (c >> 3) == 30) {
             len = (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
             char32_t v = c & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
             bool ok = i + len <= text.size();
             for (std::size_t k = 1; ok && k < len; ++k) {
-                auto cc = static_cast<unsigned char>(text[i + k]);
+                auto cc = b[i + k];
                 if ((cc >> 6) != 2)
                     ok = false;
                 else
@@ -100,12 +105,13 @@ void utf8ToUtf16(std::string_view text, std::u16string& out)
         i += len;
         if (cp >= 0x10000) {
             cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+            *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+            *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
         } else {
-            out.push_back(static_cast<char16_t>(cp));
+            *o++ = static_cast<char16_t>(cp);
         }
     }
+    out.resize(static_cast<std::size_t>(o - out.data()));
 }
 
 std::string utf16ToUtf8(std::u16string_view text)

@@ -222,7 +222,10 @@ void releaseFormulaGroup(XLSBook& book, XLSSheet& sheet, int row, int col, Cell&
 // The lines a wrapped text shows: one per line feed, a final line feed adding none.
 std::size_t lineCount(std::string_view text)
 {
-    std::size_t lines = 1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    std::size_t lines = 1;
+    for (const char* p = text.data(), *end = p + text.size();
+         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr; ++p)
+        ++lines;
     if (!text.empty() && text.back() == '\n')
         --lines;
     return std::max<std::size_t>(lines, 1);
