@@ -120,6 +120,24 @@ void TStatReportState::AddLabCounts(int column, int base, bool tick, bool notTes
         AddDiseaseCell(fields[i], 5 + i, base, Colour, notTested);
 }
 
+namespace {
+
+// One block of appendix 3 for the current answer row: the tested count in column,
+// then the counts by ELISA and by PCR, each with its four infections. A case
+// tested by neither method adds 0 to every column of the block.
+void AddLabBlock(TStatReportState& state, std::string_view elisaField,
+                 std::string_view pcrField, int column, int base, bool tick)
+{
+    const bool elisa = state.FieldEquals(elisaField, "Д");
+    const bool pcr = state.FieldEquals(pcrField, "Д");
+    const bool tested = elisa || pcr;
+    state.AddLabCounts(column, base, tick, !tested);
+    state.AddLabCounts(column + 1, base + 4, tick, !tested || !elisa);
+    state.AddLabCounts(column + 2, base + 8, tick, !tested || !pcr);
+}
+
+}  // namespace
+
 void WriteAppendix3(TStatReportState& state)
 {
     const int n = state.Answer->RowCount();
@@ -130,28 +148,8 @@ void WriteAppendix3(TStatReportState& state)
     state.AnswerRow = 1;
     state.Cell(state.R, 1).SetValue(LiteralText(state.FieldText("MOName")));
     for (state.AnswerRow = 1; state.AnswerRow <= n; ++state.AnswerRow) {
-        const bool tickElisa = state.FieldEquals("LabIFAKlesh", "Д");
-        const bool tickPcr = state.FieldEquals("LabPCRKlesh", "Д");
-        if (tickElisa || tickPcr) {
-            state.AddLabCounts(2, 0, true, false);
-            state.AddLabCounts(3, 4, true, !tickElisa);
-            state.AddLabCounts(4, 8, true, !tickPcr);
-        } else {
-            state.AddLabCounts(2, 0, true, true);
-            state.AddLabCounts(3, 4, true, true);
-            state.AddLabCounts(4, 8, true, true);
-        }
-        const bool personElisa = state.FieldEquals("LabIFAHuman", "Д");
-        const bool personPcr = state.FieldEquals("LabPCRHuman", "Д");
-        if (personElisa || personPcr) {
-            state.AddLabCounts(17, 15, false, false);
-            state.AddLabCounts(18, 19, false, !personElisa);
-            state.AddLabCounts(19, 23, false, !personPcr);
-        } else {
-            state.AddLabCounts(17, 15, false, true);
-            state.AddLabCounts(18, 19, false, true);
-            state.AddLabCounts(19, 23, false, true);
-        }
+        AddLabBlock(state, "LabIFAKlesh", "LabPCRKlesh", 2, 0, true);
+        AddLabBlock(state, "LabIFAHuman", "LabPCRHuman", 17, 15, false);
     }
     state.Pending.Flush(*state.Sheet);
 }
