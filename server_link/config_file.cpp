@@ -173,6 +173,9 @@ void SaveConfig() {
     // A config.xml that is a symbolic link is written through, as a plain write
     // would: the file it names is replaced and the link stays.
     const std::string fileName = FollowLinks(std::string(ConfigFileName));
+    struct stat link {};
+    if (::lstat(fileName.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+        RaiseWrite("cannot follow the links of", ELOOP);  // a loop of links, as open() finds
     const std::size_t slash = fileName.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
     const std::string baseName = fileName.substr(folder.size());

@@ -264,6 +264,15 @@ TEST_F(ConfigFileTest, SaveThroughALinkReplacesTheFileItNames) {
     }
 }
 
+TEST_F(ConfigFileTest, LinksInALoopRaiseAndStayLinks) {
+    fs::create_symlink("other.xml", "config.xml");
+    fs::create_symlink("config.xml", "other.xml");
+    EXPECT_THROW(SaveConfig(), ConfigWriteError);
+    EXPECT_TRUE(fs::is_symlink("config.xml"));
+    EXPECT_TRUE(fs::is_symlink("other.xml"));
+    EXPECT_EQ(StrayFiles(), 1);  // other.xml
+}
+
 // A config.xml the user may not write is not replaced behind its back: the save
 // fails as writing into it would. (The superuser may write any file.)
 TEST_F(ConfigFileTest, ReadOnlyFileIsKeptAndTheSaveRaises) {
