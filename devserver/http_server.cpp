@@ -107,7 +107,7 @@ bool HasBody(const HttpResponse& r) { return r.status != 204 && r.status != 304;
 bool SendAnswer(int fd, const HttpResponse& r, bool withBody)
 {
     const std::string head = HeadOf(r);
-    std::string_view parts[2] = {head, withBody && HasBody(r) ? std::string_view(r.Body()) : std::string_view()};
+    std::string_view parts[2] = {head, withBody && HasBody(r) ? r.Body() : std::string_view()};
     std::size_t first = 0;
     while (first < 2) {
         iovec io[2];

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "devserver/text_block.h"
+
 namespace devserver {
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
@@ -35,9 +37,9 @@ struct HttpResponse {
     std::string body;
     bool close = false; // end the connection after this answer
     // A body shared with the server's kept answers; sent instead of `body` when set.
-    std::shared_ptr<const std::string> sharedBody{};
+    std::shared_ptr<const TextBlock> sharedBody{};
 
-    const std::string& Body() const { return sharedBody ? *sharedBody : body; }
+    std::string_view Body() const { return sharedBody ? sharedBody->View() : std::string_view(body); }
 };
 
 using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;

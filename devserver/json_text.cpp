@@ -1,6 +1,7 @@
 #include "devserver/json_text.h"
 
 #include <array>
+#include <new>
 
 namespace devserver {
 namespace {
@@ -74,19 +75,40 @@ char* WriteJsonString(char* out, std::string_view text)
     return out;
 }
 
-void JsonText::Grow(std::size_t n)
+JsonText::JsonText(std::size_t capacity)
 {
-    std::size_t size = m_text.size() * 2;
-    if (size < m_len + n)
-        size = m_len + n;
-    m_text.resize(size);
+    m_capacity = capacity < 64 ? 64 : capacity;
+    m_data = static_cast<char*>(std::malloc(m_capacity));
+    if (m_data == nullptr)
+        throw std::bad_alloc();
 }
 
-std::string JsonText::Take()
+void JsonText::Grow(std::size_t n)
 {
-    m_text.resize(m_len);
+    std::size_t capacity = m_capacity * 2;
+    if (capacity < m_len + n)
+        capacity = m_len + n;
+    // Large blocks grow by remapping, without copying.
+    char* data = static_cast<char*>(std::realloc(m_data, capacity));
+    if (data == nullptr)
+        throw std::bad_alloc();
+    m_data = data;
+    m_capacity = capacity;
+}
+
+std::shared_ptr<const TextBlock> JsonText::Take()
+{
+    // A block grown far beyond its text gives the rest back (one sized from the
+    // last answer of its statement keeps its small slack: no remapping then).
+    if (m_capacity - m_len > 4096 && m_capacity - m_len > m_len / 4) {
+        if (char* data = static_cast<char*>(std::realloc(m_data, m_len == 0 ? 1 : m_len)))
+            m_data = data;
+    }
+    auto block = std::make_shared<const TextBlock>(m_data, m_len);
+    m_data = nullptr;
+    m_capacity = 0;
     m_len = 0;
-    return std::move(m_text);
+    return block;
 }
 
 } // namespace devserver

@@ -315,7 +315,7 @@ struct Store::Cache {
     struct Answer {
         std::string sql;
         bool expanded;
-        std::shared_ptr<const std::string> body;
+        std::shared_ptr<const TextBlock> body;
     };
     std::list<Answer> answers;
     std::size_t answerBytes = 0;
@@ -331,7 +331,7 @@ struct Store::Cache {
         answers.clear();
         answerBytes = 0;
     }
-    std::shared_ptr<const std::string> FindAnswer(std::string_view sql, bool expanded)
+    std::shared_ptr<const TextBlock> FindAnswer(std::string_view sql, bool expanded)
     {
         for (auto it = answers.begin(); it != answers.end(); ++it)
             if (it->expanded == expanded && it->sql == sql) {
@@ -340,16 +340,17 @@ struct Store::Cache {
             }
         return nullptr;
     }
-    void KeepAnswer(std::string_view sql, bool expanded, std::shared_ptr<const std::string> body)
+    void KeepAnswer(std::string_view sql, bool expanded, std::shared_ptr<const TextBlock> body)
     {
-        if (body->size() > MaxAnswerBytes)
+        const std::size_t size = body->View().size();
+        if (size > MaxAnswerBytes)
             return;
         while (!answers.empty() &&
-               (answers.size() >= MaxAnswers || answerBytes + body->size() > MaxAnswerBytes)) {
-            answerBytes -= answers.back().body->size();
+               (answers.size() >= MaxAnswers || answerBytes + size > MaxAnswerBytes)) {
+            answerBytes -= answers.back().body->View().size();
             answers.pop_back();
         }
-        answerBytes += body->size();
+        answerBytes += size;
         answers.push_front({std::string(sql), expanded, std::move(body)});
     }
 };
@@ -580,9 +581,8 @@ private:
 
 } // namespace
 
-std::string Store::ResultJson(sqlite3_stmt* st, bool expanded, bool& failed)
+std::shared_ptr<const TextBlock> Store::ResultJson(sqlite3_stmt* st, bool expanded)
 {
-    failed = false;
     const int n = sqlite3_column_count(st);
     std::vector<std::string> names(static_cast<std::size_t>(n));
     for (int c = 0; c < n; ++c)
@@ -635,9 +635,8 @@ std::string Store::ResultJson(sqlite3_stmt* st, bool expanded, bool& failed)
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW) {
-            failed = true;
             sqlite3_reset(st);
-            return {};
+            return nullptr;
         }
         if (expanded)
             out.Put(rows == 0 ? std::string_view("{") : std::string_view(",{"));
@@ -678,14 +677,16 @@ std::string Store::ResultJson(sqlite3_stmt* st, bool expanded, bool& failed)
             out.Put('}');
         ++rows;
         if (out.size() - cellsStart > m_answerBytes) {
-            failed = true;
             sqlite3_reset(st);
-            return {};
+            return nullptr;
         }
     }
     sqlite3_reset(st);
-    if (n == 0)
-        return "[]\n";
+    if (n == 0) {
+        out.Cut(0);
+        out.Put("[]\n");
+        return out.Take();
+    }
     if (expanded && rows > 0) {
         out.Put("]\n");
         hint = out.size();
@@ -753,18 +754,15 @@ StoreAnswer Store::Select(std::string_view sql, bool expanded, bool sqlRight)
             ++m_writes;
         Bind(st, bound.values);
         const QueryDeadline deadline(m_deadline, m_querySeconds);
-        bool failed = false;
-        std::string body = ResultJson(st, expanded, failed);
-        if (failed)
+        StoreAnswer a;
+        a.shared = ResultJson(st, expanded);
+        if (a.shared == nullptr)
             return {400, {}};
         if (repeatable && readOnly) {
             CheckKeptAnswers();
-            StoreAnswer a;
-            a.shared = std::make_shared<const std::string>(std::move(body));
             m_cache->KeepAnswer(sql, expanded, a.shared);
-            return a;
         }
-        return {200, std::move(body)};
+        return a;
     } catch (const StoreError&) {
         return {400, {}};
     }
@@ -862,14 +860,14 @@ StoreAnswer Store::GetRecord(const TableDef& table, std::int64_t id)
     try {
         sqlite3_stmt* st = Prepare(sql);
         Bind(st, {id});
-        bool failed = false;
-        std::string body = ResultJson(st, true, failed);
-        if (failed)
+        const std::shared_ptr<const TextBlock> text = ResultJson(st, true);
+        if (text == nullptr)
             return {400, {}};
+        const std::string_view body = text->View();
         if (body.empty() || body[0] != '[')
             return {404, {}};
         // One object, without the brackets and the final line feed.
-        return {200, body.substr(1, body.size() - 3)};
+        return {200, std::string(body.substr(1, body.size() - 3))};
     } catch (const StoreError&) {
         return {400, {}};
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "devserver/inline_sql.h"
+#include "devserver/text_block.h"
 #include "records/record.h"
 
 struct sqlite3;
@@ -49,9 +50,9 @@ struct StoreAnswer {
     std::string body;
     std::int64_t id = 0; // the new ID of an add
     // The text of a query's answer, shared with the kept answers; `body` is empty then.
-    std::shared_ptr<const std::string> shared{};
+    std::shared_ptr<const TextBlock> shared{};
 
-    const std::string& Text() const { return shared ? *shared : body; }
+    std::string_view Text() const { return shared ? shared->View() : std::string_view(body); }
 };
 
 // A thrown SQLite failure.
@@ -120,7 +121,8 @@ public:
 private:
     sqlite3_stmt* Prepare(std::string_view sql); // cached; throws StoreError
     void Bind(sqlite3_stmt* st, const std::vector<SqlValue>& values);
-    std::string ResultJson(sqlite3_stmt* st, bool expanded, bool& failed);
+    // The answer's text; nullptr when stepping fails or the answer grows too large.
+    std::shared_ptr<const TextBlock> ResultJson(sqlite3_stmt* st, bool expanded);
     // Empties the kept answers when the data may have changed since they were made.
     void CheckKeptAnswers();
 

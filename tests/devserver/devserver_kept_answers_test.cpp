@@ -23,7 +23,7 @@ std::string Names(Store& store, bool expanded = true)
 {
     const devserver::StoreAnswer a = store.Select(NamesSql, expanded, false);
     EXPECT_EQ(a.status, 200);
-    return a.Text();
+    return std::string(a.Text());
 }
 
 struct WriteCase {
@@ -136,7 +136,7 @@ TEST(DevserverKeptAnswers, LayoutsAndUnrepeatableReadsAreApart)
     for (const char* sql : {"SELECT random() AS r", "select hex(RANDOMBLOB (8)) as r",
                             "WITH t AS (SELECT random() AS r) SELECT r FROM t"}) {
         SCOPED_TRACE(sql);
-        const std::string first = store.Select(sql, true, false).Text();
+        const std::string first(store.Select(sql, true, false).Text());
         EXPECT_NE(store.Select(sql, true, false).Text(), first);
     }
 }
