@@ -192,9 +192,10 @@ void readSst(const Record& record, XLSBook& book)
         s.text = utf16ToUtf8(in.chars(count, flags & 0x01));
         s.runs = in.raw(runs * 4);
         s.phonetic = in.raw(ext);
-        if (s.runs.empty() && s.phonetic.empty())
-            book.plainStrings.emplace(s.text, static_cast<std::uint32_t>(book.strings.size()));
+        const bool plain = s.runs.empty() && s.phonetic.empty();
         book.strings.push_back(std::move(s));
+        if (plain)
+            book.indexPlainString(static_cast<std::uint32_t>(book.strings.size() - 1));
     }
 }
 

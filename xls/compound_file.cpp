@@ -4,6 +4,7 @@
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-memory.h>
 #include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-utils.h>
@@ -132,36 +133,64 @@ bool readCompoundDocument(const void* data, std::size_t size, CompoundDocument& 
     return true;
 }
 
-std::string writeCompoundDocument(const CompoundDocument& document)
+namespace {
+
+// Writes the document into `sink` and closes it. Throws when libgsf reports a failure.
+void writeDocumentTo(GsfOutput* sink, const CompoundDocument& document)
 {
-    GsfOutput* sink = gsf_output_memory_new();
     GsfOutfile* root = gsf_outfile_msole_new(sink);
-    if (!root) {
-        g_object_unref(sink);
+    if (!root)
         throw std::runtime_error("cannot create a compound document");
-    }
     gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(root), document.rootClassId.data());
     try {
         writeChildren(root, document.entries);
     } catch (...) {
         gsf_output_close(GSF_OUTPUT(root));
         g_object_unref(root);
-        g_object_unref(sink);
         throw;
     }
     bool ok = gsf_output_close(GSF_OUTPUT(root));
     g_object_unref(root);
+    if (!ok)
+        throw std::runtime_error("cannot write the compound document");
+}
+
+} // namespace
+
+std::string writeCompoundDocument(const CompoundDocument& document)
+{
+    GsfOutput* sink = gsf_output_memory_new();
     std::string bytes;
-    if (ok) {
+    try {
+        writeDocumentTo(sink, document);
         const guint8* raw = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink));
         gsf_off_t len = gsf_output_size(sink);
         if (raw && len > 0)
             bytes.assign(reinterpret_cast<const char*>(raw), static_cast<std::size_t>(len));
+    } catch (...) {
+        g_object_unref(sink);
+        throw;
     }
     g_object_unref(sink);   // closed together with the compound document
-    if (!ok || bytes.empty())
+    if (bytes.empty())
         throw std::runtime_error("cannot write the compound document");
     return bytes;
+}
+
+void writeCompoundDocument(const CompoundDocument& document, std::FILE* file)
+{
+    GsfOutput* sink = gsf_output_stdio_new_FILE("workbook", file, TRUE);
+    if (!sink)
+        throw std::runtime_error("cannot write the compound document");
+    try {
+        writeDocumentTo(sink, document);
+    } catch (...) {
+        g_object_unref(sink);
+        throw;
+    }
+    g_object_unref(sink);
+    if (std::fflush(file) != 0 || std::ferror(file))
+        throw std::runtime_error("cannot write the compound document");
 }
 
 } // namespace xls

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -33,5 +34,8 @@ bool readCompoundDocument(const void* data, std::size_t size, CompoundDocument& 
 
 // The bytes of a compound document holding `document`. Throws std::runtime_error.
 std::string writeCompoundDocument(const CompoundDocument& document);
+// The same bytes written into `file` from its current position, without a copy in
+// memory; the file stays open. Throws std::runtime_error.
+void writeCompoundDocument(const CompoundDocument& document, std::FILE* file);
 
 } // namespace xls

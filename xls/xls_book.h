@@ -33,6 +33,65 @@ struct SharedString {
     std::string phonetic;  // raw ExtRst, usually empty
 };
 
+// The plain entries of the shared string table by their text: open addressing over
+// (hash, index) slots, so a lookup reads one slot and the one string it compares with.
+class StringIndex {
+public:
+    static constexpr std::uint32_t npos = UINT32_MAX;
+    static std::uint32_t hashOf(std::string_view text)
+    {
+        const std::size_t h = std::hash<std::string_view>{}(text);
+        return static_cast<std::uint32_t>(h ^ (h >> 32));
+    }
+    // The index of the entry of `strings` that holds `text`, npos when none does.
+    std::uint32_t find(std::string_view text, std::uint32_t hash, const std::vector<SharedString>& strings) const
+    {
+        if (m_slots.empty())
+            return npos;
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot& slot = m_slots[i];
+            if (slot.index == npos)
+                return npos;
+            if (slot.hash == hash && strings[slot.index].text == text)
+                return slot.index;
+        }
+    }
+    // Adds an entry whose text is not in the index yet.
+    void insert(std::uint32_t hash, std::uint32_t index)
+    {
+        if (2 * (m_count + 1) > m_slots.size())
+            rehash(m_slots.empty() ? 1024 : 2 * m_slots.size());
+        place(hash, index);
+        ++m_count;
+    }
+    std::size_t size() const { return m_count; }
+
+private:
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t index = npos;
+    };
+    void place(std::uint32_t hash, std::uint32_t index)
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t i = hash & mask;
+        while (m_slots[i].index != npos)
+            i = (i + 1) & mask;
+        m_slots[i] = Slot{hash, index};
+    }
+    void rehash(std::size_t size)
+    {
+        std::vector<Slot> old(size);
+        old.swap(m_slots);
+        for (const Slot& slot : old)
+            if (slot.index != npos)
+                place(slot.hash, slot.index);
+    }
+    std::vector<Slot> m_slots;   // a power of two in size, at most half full
+    std::size_t m_count = 0;
+};
+
 // A rectangle of cells, 0-based and inclusive.
 struct Area {
     int row1 = 0, col1 = 0, row2 = 0, col2 = 0;
@@ -149,13 +208,11 @@ struct XLSBook {
     // Shared strings: the table as read plus every text written since; unused entries are
     // dropped when saving.
     std::vector<xls::SharedString> strings;
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-    };
-    std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> plainStrings;   // text -> index
+    xls::StringIndex plainStrings;   // the first plain entry of each text
 
     std::uint32_t internString(std::string_view text);
+    // Lists strings[index] among the plain strings unless an earlier entry has its text.
+    void indexPlainString(std::uint32_t index);
     std::uint16_t fontIndexToRecord(std::uint16_t ifnt) const { return ifnt >= 5 ? ifnt - 1 : ifnt; }
 };
 

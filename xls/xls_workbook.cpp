@@ -22,12 +22,21 @@ using namespace xls;
 
 std::uint32_t XLSBook::internString(std::string_view text)
 {
-    if (auto it = plainStrings.find(text); it != plainStrings.end())
-        return it->second;
+    const std::uint32_t hash = StringIndex::hashOf(text);
+    if (std::uint32_t found = plainStrings.find(text, hash, strings); found != StringIndex::npos)
+        return found;
     const auto index = static_cast<std::uint32_t>(strings.size());
     strings.push_back(SharedString{std::string(text), {}, {}});
-    plainStrings.emplace(strings.back().text, index);
+    plainStrings.insert(hash, index);
     return index;
+}
+
+void XLSBook::indexPlainString(std::uint32_t index)
+{
+    const std::string& text = strings[index].text;
+    const std::uint32_t hash = StringIndex::hashOf(text);
+    if (plainStrings.find(text, hash, strings) == StringIndex::npos)
+        plainStrings.insert(hash, index);
 }
 
 XLSSheet::RowMap::iterator XLSSheet::locateRow(int row, bool create) const
@@ -604,57 +613,72 @@ IXLSWorksheet* TXLSWorkbook::WorkSheets(int index1)
     return m_book->sheets[static_cast<std::size_t>(index1 - 1)]->api.get();
 }
 
+namespace {
+
+// The compound document of a workbook, its Workbook stream first.
+CompoundDocument documentOf(XLSBook& book)
+{
+    CompoundDocument document;
+    document.rootClassId = book.container.rootClassId;
+    CompoundEntry stream;
+    stream.name = "Workbook";
+    stream.data = writeWorkbookStream(book);
+    document.entries.push_back(std::move(stream));
+    for (const CompoundEntry& e : book.container.entries)
+        document.entries.push_back(e);
+    return document;
+}
+
+} // namespace
+
 std::string TXLSWorkbook::SaveToMemory()
 {
     if (!m_book)
         throw std::runtime_error("the workbook is empty: nothing to save");
-    CompoundDocument document;
-    document.rootClassId = m_book->container.rootClassId;
-    CompoundEntry stream;
-    stream.name = "Workbook";
-    stream.data = writeWorkbookStream(*m_book);
-    document.entries.push_back(std::move(stream));
-    for (const CompoundEntry& e : m_book->container.entries)
-        document.entries.push_back(e);
-    return writeCompoundDocument(document);
+    return writeCompoundDocument(documentOf(*m_book));
 }
 
 void TXLSWorkbook::SaveAs(const std::string& path)
 {
-    std::string bytes;
+    const std::string failure = "cannot save the workbook as " + path + ": ";
+    CompoundDocument document;
     try {
-        bytes = SaveToMemory();
+        if (!m_book)
+            throw std::runtime_error("the workbook is empty: nothing to save");
+        document = documentOf(*m_book);
     } catch (const std::exception& e) {
-        throw std::runtime_error("cannot save the workbook as " + path + ": " + e.what());
+        throw std::runtime_error(failure + e.what());
     }
+    // The document goes straight into a temporary file beside the target, which then
+    // replaces the target: a failed save leaves an earlier file as it was.
     std::string temp = path + ".XXXXXX";
     int fd = mkstemp(temp.data());
     if (fd < 0)
-        throw std::runtime_error("cannot save the workbook as " + path + ": " + std::strerror(errno));
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    int error = 0;
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            break;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
+        throw std::runtime_error(failure + std::strerror(errno));
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        int error = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        throw std::runtime_error(failure + std::strerror(error));
+    }
+    std::string error;
+    errno = 0;
+    try {
+        writeCompoundDocument(document, file);
+    } catch (const std::exception& e) {
+        error = errno ? std::strerror(errno) : e.what();
     }
     mode_t mask = ::umask(0);
     ::umask(mask);
-    if (!error && ::fchmod(fd, 0666 & ~mask) != 0)
-        error = errno;
-    if (::close(fd) != 0 && !error)
-        error = errno;
-    if (!error && std::rename(temp.c_str(), path.c_str()) != 0)
-        error = errno;
-    if (error) {
+    if (error.empty() && ::fchmod(fd, 0666 & ~mask) != 0)
+        error = std::strerror(errno);
+    if (std::fclose(file) != 0 && error.empty())
+        error = std::strerror(errno);
+    if (error.empty() && std::rename(temp.c_str(), path.c_str()) != 0)
+        error = std::strerror(errno);
+    if (!error.empty()) {
         ::unlink(temp.c_str());
-        throw std::runtime_error("cannot save the workbook as " + path + ": " + std::strerror(error));
+        throw std::runtime_error(failure + error);
     }
 }
