@@ -209,16 +209,17 @@ bool IsRead(std::string_view sql)
            w == "execute";
 }
 
-// True when a read gives the same answer as long as the data stay the same: a
-// SELECT or WITH that calls nothing that reads the clock, makes random numbers or
-// counts changes. Names inside string literals count too (such a query is merely
-// not kept).
+// True for a SELECT or a WITH.
 bool StartsAsQuery(std::string_view sql)
 {
     const std::string first = FirstWord(sql);
     return first == "select" || first == "with";
 }
 
+// True when a read gives the same answer as long as the data stay the same: a
+// SELECT or WITH that calls nothing that reads the clock, makes random numbers or
+// counts changes. Names inside string literals count too (such a query is merely
+// not kept).
 bool RepeatableRead(std::string_view sql)
 {
     if (!StartsAsQuery(sql))
@@ -645,9 +646,9 @@ std::shared_ptr<const TextBlock> Store::ResultJson(sqlite3_stmt* st, bool expand
                 out.PutSlot(slots[static_cast<std::size_t>(c)].text, slots[static_cast<std::size_t>(c)].size);
             else
                 out.Put(before[static_cast<std::size_t>(c)]);
-            // One value fetch per column: the connection is ours alone while the
-            // store's lock is held, so the row's value is read without SQLite's
-            // per-call checks.
+            // One value fetch per column instead of a call each for its type, text
+            // and length; reading the row's value directly is safe because the
+            // store's lock keeps the connection to this thread.
             sqlite3_value* v = sqlite3_column_value(st, c);
             switch (sqlite3_value_type(v)) {
             case SQLITE_INTEGER: out.PutInt(sqlite3_value_int64(v)); break;
