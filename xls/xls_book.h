@@ -153,6 +153,7 @@ struct XLSSheet {
     xls::Cell& obtain(int row, int col);
     void erase(int row, int col);
     std::uint16_t defaultXf(int row, int col) const;
+    std::uint16_t defaultXf(const xls::RowData* row, int col) const;   // row: nullptr when absent
 
 private:
     static constexpr std::array<std::uint16_t, xls::kMaxColumns> noColumnXfs()

@@ -101,11 +101,12 @@ const Cell* XLSSheet::find(int row, int col) const
 
 Cell& XLSSheet::obtain(int row, int col)
 {
-    auto& cells = obtainRow(row).cells;
+    RowData& data = obtainRow(row);
+    auto& cells = data.cells;
     if (cells.empty() || cells.back().col < col) {
         if (cells.capacity() == 0)
             cells.reserve(std::max<std::size_t>(m_widthHint, 4));
-        const std::uint16_t xf = defaultXf(row, col);
+        const std::uint16_t xf = defaultXf(&data, col);
         Cell& c = cells.emplace_back();
         c.col = static_cast<std::uint16_t>(col);
         c.xf = xf;
@@ -114,7 +115,7 @@ Cell& XLSSheet::obtain(int row, int col)
     auto it = cellAt(cells, col);
     if (it != cells.end() && it->col == col)
         return *it;
-    const std::uint16_t xf = defaultXf(row, col);
+    const std::uint16_t xf = defaultXf(&data, col);
     it = cells.emplace(it);
     it->col = static_cast<std::uint16_t>(col);
     it->xf = xf;
@@ -139,8 +140,13 @@ void XLSSheet::erase(int row, int col)
 
 std::uint16_t XLSSheet::defaultXf(int row, int col) const
 {
-    if (const RowData* r = findRow(row); r && r->hasRecord) {
-        std::uint32_t flags = get32(r->record.data() + 12);
+    return defaultXf(findRow(row), col);
+}
+
+std::uint16_t XLSSheet::defaultXf(const RowData* row, int col) const
+{
+    if (row && row->hasRecord) {
+        std::uint32_t flags = get32(row->record.data() + 12);
         if (flags & 0x80)
             return static_cast<std::uint16_t>((flags >> 16) & 0x0FFF);
     }
