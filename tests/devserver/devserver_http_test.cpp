@@ -120,6 +120,46 @@ TEST(DevserverHttp, BodiesWaitingForContinue)
     EXPECT_EQ(a.body, "[{\"c\":3}]\n");
 }
 
+// Answers far larger than the socket's buffers arrive whole, again from the kept
+// answer, with their length announced to HEAD, and anew after a write.
+TEST(DevserverHttp, LargeAnswersArriveWhole)
+{
+    DevServer server;
+    wire::Client client(server.port());
+    ASSERT_EQ(client.Login("Admin", "kvartel").status, 200);
+    const int rows = 120000;
+    const std::string sql = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<" +
+                            std::to_string(rows) + ") SELECT x AS n, printf('%08d', x) || 'Клещ' AS t, " +
+                            "(SELECT count(*) FROM MO) AS m FROM c";
+    auto expected = [&](int organisations) {
+        std::string text = "[";
+        char number[16];
+        for (int x = 1; x <= rows; ++x) {
+            std::snprintf(number, sizeof number, "%08d", x);
+            text += (x > 1 ? ",{\"n\":" : "{\"n\":") + std::to_string(x) + ",\"t\":\"" + number +
+                    "Клещ\",\"m\":" + std::to_string(organisations) + "}";
+        }
+        return text + "]\n";
+    };
+    const std::string before = expected(0);
+    ASSERT_GT(before.size(), 4u << 20);
+    for (int round = 0; round < 2; ++round) {
+        const wire::Answer a = client.Query(sql);
+        EXPECT_EQ(a.status, 200);
+        EXPECT_TRUE(a.body == before) << "round " << round << ": " << a.body.size() << " bytes";
+    }
+    const wire::Answer head =
+        client.Wire().Raw("HEAD /" + client.Sign("root", ++client.tick) + " HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                              std::to_string(sql.size()) + "\r\n\r\n" + sql,
+                          10000, false);
+    EXPECT_EQ(head.status, 200);
+    EXPECT_EQ(head.Header("Content-Length"), std::to_string(before.size()));
+    EXPECT_EQ(client.Call("POST", "root", "INSERT INTO MO(Name) VALUES('A')").status, 200);
+    const wire::Answer after = client.Query(sql);
+    EXPECT_EQ(after.status, 200);
+    EXPECT_TRUE(after.body == expected(1)) << after.body.size() << " bytes";
+}
+
 TEST(DevserverHttp, RunawayQueriesAreStopped)
 {
     DevServer server({"--query-seconds", "0.5"});
