@@ -1,5 +1,7 @@
 #include "devserver/http_server.h"
 
+#include "records/ascii_text.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -19,22 +21,6 @@ namespace {
 
 constexpr std::size_t MaxHeaderBytes = 64 * 1024;
 constexpr std::size_t MaxConnections = 1000;
-
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 std::string_view Trim(std::string_view s)
 {
@@ -142,7 +128,7 @@ bool SendAnswer(int fd, const HttpResponse& r, bool withBody)
 std::string HttpRequest::Header(std::string_view name) const
 {
     for (const auto& [n, v] : headers)
-        if (EqualNoCase(n, name))
+        if (SameTextAscii(n, name))
             return v;
     return {};
 }
@@ -354,9 +340,9 @@ void HttpServer::Serve(int fd)
         std::size_t length = 0;
         if (!malformed) {
             const std::string connection = req.Header("Connection");
-            if (EqualNoCase(connection, "close"))
+            if (SameTextAscii(connection, "close"))
                 keepAlive = false;
-            else if (EqualNoCase(connection, "keep-alive"))
+            else if (SameTextAscii(connection, "keep-alive"))
                 keepAlive = true;
             if (!req.Header("Transfer-Encoding").empty()) {
                 bad = ErrorAnswer(411);
@@ -388,7 +374,7 @@ void HttpServer::Serve(int fd)
         }
         buffer.erase(0, headerEnd + 4);
         // A client that waits for leave to send its body gets it.
-        if (buffer.size() < length && EqualNoCase(req.Header("Expect"), "100-continue") &&
+        if (buffer.size() < length && SameTextAscii(req.Header("Expect"), "100-continue") &&
             !SendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n"))
             break;
         while (buffer.size() < length) {

@@ -1,5 +1,7 @@
 #include "devserver/rest_api.h"
 
+#include "records/ascii_text.h"
+
 #include <cmath>
 #include <ctime>
 #include <sqlite3.h>
@@ -8,18 +10,6 @@
 
 namespace devserver {
 namespace {
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
-    return true;
-}
 
 std::vector<std::string_view> SplitPath(std::string_view path)
 {
@@ -52,7 +42,7 @@ std::string Param(const std::vector<std::pair<std::string, std::string>>& params
                   bool* present = nullptr)
 {
     for (const auto& [n, v] : params)
-        if (EqualNoCase(n, name)) {
+        if (SameTextAscii(n, name)) {
             if (present)
                 *present = true;
             return v;
@@ -160,7 +150,7 @@ HttpResponse RestApi::Handle(const HttpRequest& request)
         return WithCommonHeaders(r);
     }
     const auto parts = SplitPath(path);
-    if (!EqualNoCase(parts[0], Root)) {
+    if (!SameTextAscii(parts[0], Root)) {
         HttpResponse r;
         r.status = 404;
         return WithCommonHeaders(r);
@@ -168,13 +158,13 @@ HttpResponse RestApi::Handle(const HttpRequest& request)
     const std::string verb = request.method == "HEAD" ? std::string("GET") : request.method;
 
     // Open without a session: the time stamp and the login.
-    if (parts.size() == 2 && EqualNoCase(parts[1], "Timestamp")) {
+    if (parts.size() == 2 && SameTextAscii(parts[1], "Timestamp")) {
         HttpResponse r;
         r.body = std::to_string(UtcTimeLog());
         r.headers.emplace_back("Content-Type", "text/plain;charset=utf-8");
         return WithCommonHeaders(r);
     }
-    if (parts.size() == 2 && EqualNoCase(parts[1], "Auth"))
+    if (parts.size() == 2 && SameTextAscii(parts[1], "Auth"))
         return WithCommonHeaders(Auth(url, query));
 
     const SignedRequest signedRequest = m_sessions.Check(url);
@@ -210,10 +200,10 @@ HttpResponse RestApi::Handle(const HttpRequest& request)
     // Keep-alive (root/CacheFlush/_ping_): the signed request has refreshed the
     // session already; a server without interface services answers 400, as it
     // does to any other CacheFlush call.
-    if (EqualNoCase(parts[1], "CacheFlush"))
+    if (SameTextAscii(parts[1], "CacheFlush"))
         return WithCommonHeaders(ErrorAnswer(400));
 
-    if (parts.size() == 2 && EqualNoCase(parts[1], "Batch")) {
+    if (parts.size() == 2 && SameTextAscii(parts[1], "Batch")) {
         if (verb != "PUT" && verb != "POST")
             return WithCommonHeaders(ErrorAnswer(400, "PUT/POST only"));
         return fromStore(m_store.Batch(nullptr, request.body, session.sqlRight));
@@ -225,7 +215,7 @@ HttpResponse RestApi::Handle(const HttpRequest& request)
     const auto params = ParseQuery(query);
     // Users and groups are changed by the groups with the SQL right only.
     if (verb != "GET" && IsAccountTable(*table) && !session.sqlRight &&
-        !(parts.size() == 4 && EqualNoCase(parts[3], "blob")) && !(parts.size() == 3 && EqualNoCase(parts[2], "Batch")))
+        !(parts.size() == 4 && SameTextAscii(parts[3], "blob")) && !(parts.size() == 3 && SameTextAscii(parts[2], "Batch")))
         return WithCommonHeaders(ErrorAnswer(403));
 
     if (parts.size() == 2) {
@@ -255,7 +245,7 @@ HttpResponse RestApi::Handle(const HttpRequest& request)
         return WithCommonHeaders(ErrorAnswer(400));
     }
 
-    if (parts.size() == 3 && EqualNoCase(parts[2], "Batch")) {
+    if (parts.size() == 3 && SameTextAscii(parts[2], "Batch")) {
         if (verb != "PUT" && verb != "POST")
             return WithCommonHeaders(ErrorAnswer(400, "PUT/POST only"));
         return fromStore(m_store.Batch(table, request.body, session.sqlRight));
@@ -276,7 +266,7 @@ HttpResponse RestApi::Handle(const HttpRequest& request)
     }
 
     // The method service "blob" on a record: acknowledges the call.
-    if (parts.size() == 4 && EqualNoCase(parts[3], "blob")) {
+    if (parts.size() == 4 && SameTextAscii(parts[3], "blob")) {
         std::string body = "{\"result\":true,\"table\":";
         AppendJsonString(body, table->name);
         body += ",\"id\":" + std::to_string(*id) + ",\"method\":";

@@ -1,5 +1,7 @@
 #include "devserver/sessions.h"
 
+#include "records/ascii_text.h"
+
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <zlib.h>
@@ -38,22 +40,6 @@ std::optional<std::uint32_t> ParseHex8(std::string_view s)
         v = (v << 4) | static_cast<std::uint32_t>(d);
     }
     return v;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y + 32);
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 constexpr std::int64_t NonceWindowSeconds = 300;
@@ -131,7 +117,7 @@ bool Sessions::CheckProof(std::string_view proof, std::string_view root, std::st
                           .count();
     const std::int64_t window = unix / NonceWindowSeconds;
     for (const std::int64_t w : {window, window - 1})
-        if (EqualNoCase(proof, LoginProof(root, NonceFor(w), clientNonce, logonName, passwordHash)))
+        if (SameTextAscii(proof, LoginProof(root, NonceFor(w), clientNonce, logonName, passwordHash)))
             return true;
     return false;
 }

@@ -1,5 +1,7 @@
 #include "devserver/store.h"
 
+#include "records/ascii_text.h"
+
 #include "devserver/json_text.h"
 
 #include <algorithm>
@@ -18,16 +20,6 @@ namespace devserver {
 namespace {
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
-    return true;
-}
 
 template <class R>
 TableDef MakeTable(std::vector<std::string> extra = {})
@@ -171,12 +163,12 @@ SqlValue JsonToValue(const nlohmann::json& v)
 const ColumnDef* FindColumn(const TableDef& t, std::string_view name)
 {
     for (const auto& c : t.columns)
-        if (EqualNoCase(c.name, name))
+        if (SameTextAscii(c.name, name))
             return &c;
     return nullptr;
 }
 
-bool IsIdName(std::string_view name) { return EqualNoCase(name, "ID") || EqualNoCase(name, "RowID"); }
+bool IsIdName(std::string_view name) { return SameTextAscii(name, "ID") || SameTextAscii(name, "RowID"); }
 
 // First keyword of a statement, after blanks and comments, in lower case.
 std::string FirstWord(std::string_view sql)
@@ -264,7 +256,7 @@ std::string RewriteCaseList(std::string_view sql)
         ++i;
     constexpr std::string_view Prefix = "select * from recs r";
     const std::string_view rest = sql.substr(i);
-    if (rest.size() < Prefix.size() || !EqualNoCase(rest.substr(0, Prefix.size()), Prefix))
+    if (rest.size() < Prefix.size() || !SameTextAscii(rest.substr(0, Prefix.size()), Prefix))
         return std::string(sql);
     if (rest.size() > Prefix.size()) {
         const char next = rest[Prefix.size()];
@@ -377,7 +369,7 @@ const std::vector<TableDef>& ModelTables()
 const TableDef* FindTable(std::string_view name)
 {
     for (const auto& t : ModelTables())
-        if (EqualNoCase(t.name, name))
+        if (SameTextAscii(t.name, name))
             return &t;
     return nullptr;
 }
@@ -1011,7 +1003,7 @@ StoreAnswer Store::Batch(const TableDef* table, std::string_view json, bool acco
         return fail("malformed JSON");
     const nlohmann::json* items = nullptr;
     if (table) {
-        if (!root.is_object() || root.size() != 1 || !EqualNoCase(root.begin().key(), table->name) ||
+        if (!root.is_object() || root.size() != 1 || !SameTextAscii(root.begin().key(), table->name) ||
             !root.begin().value().is_array())
             return fail("expected {\"" + table->name + "\":[...]}");
         items = &root.begin().value();
