@@ -147,8 +147,19 @@ struct XLSSheet {
     xls::Cell* find(int row, int col);
     const xls::Cell* find(int row, int col) const;
     // The row's data, nullptr when the sheet has none; obtainRow creates it.
-    xls::RowData* findRow(int row) const;
-    xls::RowData& obtainRow(int row);
+    xls::RowData* findRow(int row) const
+    {
+        if (m_hasCached && m_cached->first == row)
+            return &m_cached->second;
+        auto it = locateRow(row, false);
+        return it == rows.end() ? nullptr : &it->second;
+    }
+    xls::RowData& obtainRow(int row)
+    {
+        if (m_hasCached && m_cached->first == row)
+            return m_cached->second;
+        return locateRow(row, true)->second;
+    }
     // The cell at (row, col), created as a BLANK with the default format when absent.
     xls::Cell& obtain(int row, int col);
     void erase(int row, int col);

@@ -64,17 +64,6 @@ XLSSheet::RowMap::iterator XLSSheet::locateRow(int row, bool create) const
     return m_cached = it;
 }
 
-RowData* XLSSheet::findRow(int row) const
-{
-    auto it = locateRow(row, false);
-    return it == rows.end() ? nullptr : &it->second;
-}
-
-RowData& XLSSheet::obtainRow(int row)
-{
-    return locateRow(row, true)->second;
-}
-
 namespace {
 
 auto cellAt(std::vector<Cell>& cells, int col)
