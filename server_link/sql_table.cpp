@@ -12,6 +12,10 @@
 #include <cstring>
 #include <new>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 std::string_view TrimRight(std::string_view s)
@@ -207,6 +211,282 @@ struct TableBuilder {
     }
 };
 
+// A direct walk of the expanded layout as the server writes it: an array of flat
+// objects whose values are texts, numbers, null, true or false. Text without escapes
+// is never copied, keys after the first row are only skipped (rows are read by
+// position), and escapes are undone only once the whole answer has been walked, so
+// an answer this walk does not take is still intact for the general parser.
+struct ExpandedScanner {
+    TSQLTable& table;
+    const char* base;
+    const char* p;
+    const char* end;
+    std::vector<std::size_t> escaped; // cells whose text still holds escapes
+
+    ExpandedScanner(TSQLTable& t, const std::string& json)
+        : table(t)
+        , base(json.data())
+        , p(json.data())
+        , end(json.data() + json.size())
+    {
+    }
+
+    [[gnu::always_inline]] void Blanks()
+    {
+        while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
+            ++p;
+    }
+
+    // At an opening quote: moves past the closing one; the content is [first, p - 1).
+    // Looks for a quote or a backslash a block of bytes at a time; the answer has
+    // padding after its end, so a block may run past it.
+    [[gnu::always_inline]] bool String(const char*& first, bool& hasEscape)
+    {
+        first = ++p;
+        hasEscape = false;
+        const char* q = first;
+        for (;;) {
+            if (q >= end)
+                return false;
+#ifdef __SSE2__
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+            const unsigned hits = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')),
+                                               _mm_cmpeq_epi8(block, _mm_set1_epi8('\\')))));
+            if (hits == 0) {
+                q += 16;
+                continue;
+            }
+            const char* at = q + __builtin_ctz(hits);
+#else
+            constexpr std::uint64_t Ones = 0x0101010101010101ull;
+            constexpr std::uint64_t Highs = 0x8080808080808080ull;
+            std::uint64_t word;
+            std::memcpy(&word, q, sizeof word);
+            const std::uint64_t quotes = word ^ (Ones * '"');
+            const std::uint64_t slashes = word ^ (Ones * '\\');
+            const std::uint64_t hits = ((quotes - Ones) & ~quotes & Highs) | ((slashes - Ones) & ~slashes & Highs);
+            if (hits == 0) {
+                q += sizeof word;
+                continue;
+            }
+            const char* at = q + (__builtin_ctzll(hits) >> 3);
+#endif
+            if (at >= end)
+                return false;
+            if (*at == '"') {
+                p = at + 1;
+                return true;
+            }
+            hasEscape = true;
+            q = at + 2; // the escaped character is skipped
+        }
+    }
+
+    // The key of a column as the first row wrote it, quotes and colon included:
+    // later rows nearly always repeat it byte for byte.
+    struct KeyText {
+        std::uint64_t bytes[2] = {0, 0};
+        std::uint64_t mask[2] = {0, 0};
+        std::string text;
+    };
+    std::vector<KeyText> keys;
+
+    void AddKey(std::string_view name)
+    {
+        KeyText k;
+        k.text.reserve(name.size() + 3);
+        k.text += '"';
+        k.text += name;
+        k.text += "\":";
+        if (k.text.size() <= 16) {
+            char bytes[16] = {};
+            char mask[16] = {};
+            std::memcpy(bytes, k.text.data(), k.text.size());
+            std::memset(mask, 0xFF, k.text.size());
+            std::memcpy(k.bytes, bytes, 16);
+            std::memcpy(k.mask, mask, 16);
+        }
+        keys.push_back(std::move(k));
+    }
+
+    // Moves past the key of column `col` when the text at p is that key.
+    [[gnu::always_inline]] bool SameKey(std::size_t col)
+    {
+        const KeyText& k = keys[col];
+        const std::size_t n = k.text.size();
+        if (static_cast<std::size_t>(end - p) < n)
+            return false;
+        if (n <= 16) {
+            std::uint64_t w[2];
+            std::memcpy(w, p, 16); // within the padding after the answer
+            if ((((w[0] ^ k.bytes[0]) & k.mask[0]) | ((w[1] ^ k.bytes[1]) & k.mask[1])) != 0)
+                return false;
+        } else if (std::memcmp(p, k.text.data(), n) != 0) {
+            return false;
+        }
+        p += n;
+        return true;
+    }
+
+    static bool Delimiter(char c)
+    {
+        return c == ',' || c == '}' || c == ']' || c == ' ' || c == '\n' || c == '\r' || c == '\t';
+    }
+
+    // A value other than a text; false for anything this walk leaves to the parser.
+    [[gnu::always_inline]] bool Scalar(TSQLTable::CellRef& cell)
+    {
+        const char* first = p;
+        const char c = *p;
+        if (c == '-' || (c >= '0' && c <= '9')) {
+            ++p;
+            while (p < end && ((*p >= '0' && *p <= '9') || *p == '.' || *p == 'e' || *p == 'E' ||
+                               *p == '+' || *p == '-'))
+                ++p;
+        } else if (c == 'n' && end - p >= 4 && std::memcmp(p, "null", 4) == 0) {
+            p += 4;
+            cell = {0, TSQLTable::NullLength};
+            return p < end && Delimiter(*p);
+        } else if (c == 't' && end - p >= 4 && std::memcmp(p, "true", 4) == 0) {
+            p += 4;
+        } else if (c == 'f' && end - p >= 5 && std::memcmp(p, "false", 5) == 0) {
+            p += 5;
+        } else {
+            return false;
+        }
+        if (p >= end || !Delimiter(*p))
+            return false;
+        cell = {static_cast<std::uint32_t>(first - base), static_cast<std::uint32_t>(p - first)};
+        return true;
+    }
+
+    int Run()
+    {
+        if (simdjson::validate_utf8(base, static_cast<std::size_t>(end - base)) == false)
+            return -1;
+        Blanks();
+        if (p >= end || *p != '[')
+            return -1;
+        ++p;
+        Blanks();
+        std::size_t fields = 0;
+        int row = 0;
+        if (p < end && *p == ']') {
+            ++p;
+        } else {
+            for (;;) {
+                if (p >= end || *p != '{')
+                    return -1;
+                const char* rowOpen = p++;
+                Blanks();
+                const std::size_t rowStart = table.m_cells.size();
+                std::size_t col = 0;
+                if (p < end && *p == '}') {
+                    ++p;
+                } else {
+                    for (;;) {
+                        if (row != 0 && col < fields && SameKey(col)) {
+                            // the key of the first row at the same place
+                        } else {
+                            if (p >= end || *p != '"')
+                                return -1;
+                            const char* key = nullptr;
+                            bool keyEscape = false;
+                            if (!String(key, keyEscape))
+                                return -1;
+                            if (row == 0) {
+                                if (keyEscape)
+                                    return -1;
+                                const std::string_view name(key, static_cast<std::size_t>(p - 1 - key));
+                                table.m_names.emplace_back(name);
+                                AddKey(name);
+                            }
+                            Blanks();
+                            if (p >= end || *p != ':')
+                                return -1;
+                            ++p;
+                        }
+                        Blanks();
+                        if (p >= end)
+                            return -1;
+                        TSQLTable::CellRef cell{};
+                        if (*p == '"') {
+                            const char* text = nullptr;
+                            bool hasEscape = false;
+                            if (!String(text, hasEscape))
+                                return -1;
+                            cell = {static_cast<std::uint32_t>(text - base),
+                                    static_cast<std::uint32_t>(p - 1 - text)};
+                            if (hasEscape && (row == 0 || col < fields))
+                                escaped.push_back(table.m_cells.size());
+                        } else if (!Scalar(cell)) {
+                            return -1;
+                        }
+                        if (row == 0 || col < fields)
+                            table.m_cells.push_back(cell);
+                        ++col;
+                        Blanks();
+                        if (p >= end)
+                            return -1;
+                        if (*p == ',') {
+                            ++p;
+                            Blanks();
+                            continue;
+                        }
+                        if (*p != '}')
+                            return -1;
+                        ++p;
+                        break;
+                    }
+                }
+                if (row == 0) {
+                    fields = col;
+                    if (fields == 0)
+                        return -1;
+                } else {
+                    if (row == 1) {
+                        // reserve the whole table from the length of this row
+                        const auto stride = static_cast<std::size_t>(p - rowOpen);
+                        table.m_cells.reserve((static_cast<std::size_t>(end - base) / stride + 2) * fields);
+                    }
+                    // an object that stops early: its missing trailing cells are null
+                    while (table.m_cells.size() < rowStart + fields)
+                        table.m_cells.push_back({0, TSQLTable::NullLength});
+                }
+                ++row;
+                Blanks();
+                if (p >= end)
+                    return -1;
+                if (*p == ',') {
+                    ++p;
+                    Blanks();
+                    continue;
+                }
+                if (*p != ']')
+                    return -1;
+                ++p;
+                break;
+            }
+        }
+        Blanks();
+        if (p != end)
+            return -1;
+        // the walk is complete: now the texts with escapes are undone in place
+        for (const std::size_t i : escaped) {
+            TSQLTable::CellRef& cell = table.m_cells[i];
+            char* at = const_cast<char*>(base) + cell.offset;
+            const long n = Unescape(std::string_view(at, cell.length), at);
+            if (n < 0)
+                return 0;
+            cell.length = static_cast<std::uint32_t>(n);
+        }
+        table.m_fieldCount = static_cast<int>(fields);
+        table.m_rowCount = row;
+        return 1;
+    }
+};
+
 TSQLTable::CellBuffer::~CellBuffer()
 {
     std::free(m_data);
@@ -256,8 +536,16 @@ std::unique_ptr<TSQLTable> TSQLTable::Parse(std::string json)
         return nullptr;
     bool ok = false;
     try {
-        if (text[first] == '[')
-            ok = table->ParseExpanded();
+        if (text[first] == '[') {
+            const int direct = table->ParseExpandedDirect();
+            if (direct < 0) {
+                table->m_names.clear();
+                table->m_cells.clear();
+                ok = table->ParseExpanded();
+            } else {
+                ok = direct == 1;
+            }
+        }
         else if (text[first] == '{')
             ok = table->ParseNotExpanded();
     } catch (const std::exception&) {
@@ -273,6 +561,12 @@ std::unique_ptr<TSQLTable> TSQLTable::Parse(std::string json)
         }
     }
     return table;
+}
+
+int TSQLTable::ParseExpandedDirect()
+{
+    ExpandedScanner scanner(*this, m_json);
+    return scanner.Run();
 }
 
 bool TSQLTable::ParseExpanded()

@@ -43,6 +43,8 @@ public:
 
 private:
     TSQLTable() = default;
+    // 1 built, 0 no table, -1 an unusual answer left to ParseExpanded.
+    int ParseExpandedDirect();
     bool ParseExpanded();
     bool ParseNotExpanded();
 
@@ -69,6 +71,7 @@ private:
         }
         std::size_t size() const { return m_size; }
         const CellRef& operator[](std::size_t i) const { return m_data[i]; }
+        CellRef& operator[](std::size_t i) { return m_data[i]; }
         void clear() { m_size = 0; }
 
     private:
@@ -86,4 +89,5 @@ private:
     int m_idField = -1;
     std::size_t m_answerSize = 0;
     friend struct TableBuilder;
+    friend struct ExpandedScanner;
 };

@@ -100,6 +100,10 @@ TEST(SqlTable, BrokenAnswersGiveNoTable)
         "{\"values\":[\"ID\"]}",                                          // no field count
         "{\"fieldCount\":1,\"values\":[null,1],\"rowCount\":1}",           // name not a text
         "[{\"ID\":1,\"Name\":\"bad \\x escape\"}]",
+        "[{\"ID\":1,\"Name\":\"a\"},{\"ID\":2,\"Name\":\"bad \\x escape in a later row\"}]",
+        "[{\"ID\":1,\"Name\":\"a\"},{\"ID\":2,\"Name\":\"cut off after an escape \\",
+        "[{\"ID\":1,\"Name\":\"a\"},{\"ID\":2,\"Name\":\"ends in a lone escape\\\"}]",
+        "[{\"ID\":1,\"Name\":\"not UTF-8 \xC3\x28\"}]",
         "[1,2,3]",
         "[{}]",
         "{\r\n\"errorCode\":400,\r\n\"errorText\":\"Bad Request\"\r\n}",
@@ -119,6 +123,83 @@ TEST(SqlTable, ExpandedRowThatStopsEarlyEndsInNulls)
     EXPECT_TRUE(t->IsNull(2, 2));
     EXPECT_EQ(t->Get(3, 2), "4"); // surplus members of a later row are ignored
     EXPECT_EQ(t->GetAsInteger(3, 0), 3);
+}
+
+// Expanded answers that differ from the usual shape in one way each: every one must
+// still give its cells, read by position.
+TEST(SqlTable, ExpandedAnswersOfUnusualShape)
+{
+    struct Case {
+        const char* name;
+        std::string json;
+        std::vector<std::vector<std::string>> rows; // row 0 = names
+    } cases[] = {
+        {"blanks and line breaks everywhere",
+         " [ {\r\n \"ID\" : 1 ,\t\"Name\" : \"a\" } ,\n { \"ID\" : 2 , \"Name\" : \"b\" } ] \r\n",
+         {{"ID", "Name"}, {"1", "a"}, {"2", "b"}}},
+        {"later row names its keys otherwise",
+         "[{\"ID\":1,\"Name\":\"a\"},{\"id\":2,\"NAME\":\"b\"},{\"Name\":\"c\",\"ID\":3}]",
+         {{"ID", "Name"}, {"1", "a"}, {"2", "b"}, {"c", "3"}}},
+        {"escaped key in the first row",
+         "[{\"ID\":1,\"N\\u0061me\\\"\":\"a\"},{\"ID\":2,\"N\\u0061me\\\"\":\"b\"}]",
+         {{"ID", "Name\""}, {"1", "a"}, {"2", "b"}}},
+        {"keys longer than a block",
+         "[{\"AVeryLongColumnNameIndeed\":1,\"AnotherLongColumnName_2\":\"x\"},"
+         "{\"AVeryLongColumnNameIndeed\":2,\"AnotherLongColumnName_2\":\"y\"}]",
+         {{"AVeryLongColumnNameIndeed", "AnotherLongColumnName_2"}, {"1", "x"}, {"2", "y"}}},
+        {"key spelt like a value",
+         "[{\"a\":\"\\\"a\\\":\",\"b\":1},{\"a\":\"\\\"b\\\":\",\"b\":2}]",
+         {{"a", "b"}, {"\"a\":", "1"}, {"\"b\":", "2"}}},
+        {"nested value in a later row",
+         "[{\"ID\":1,\"V\":2},{\"ID\":2,\"V\":[3,{\"w\":\"]}\"}]}]",
+         {{"ID", "V"}, {"1", "2"}, {"2", "[3,{\"w\":\"]}\"}]"}}},
+        {"exponents, signs and literals",
+         "[{\"a\":-0.5e+3,\"b\":1E-2,\"c\":true,\"d\":false},{\"a\":0,\"b\":-1,\"c\":false,\"d\":true}]",
+         {{"a", "b", "c", "d"}, {"-0.5e+3", "1E-2", "true", "false"}, {"0", "-1", "false", "true"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto t = TSQLTable::Parse(c.json);
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(t->RowCount() + 1, static_cast<int>(c.rows.size()));
+        ASSERT_EQ(t->FieldCount(), static_cast<int>(c.rows[0].size()));
+        for (std::size_t r = 0; r < c.rows.size(); ++r)
+            for (std::size_t f = 0; f < c.rows[r].size(); ++f)
+                EXPECT_EQ(t->Get(static_cast<int>(r), static_cast<int>(f)), c.rows[r][f])
+                    << "row " << r << " field " << f;
+    }
+}
+
+// Texts of every length up to a few blocks, with an escape at every place in them,
+// and plain ones next to them: each must come back whole.
+TEST(SqlTable, TextsOfEveryLengthWithEscapesAnywhere)
+{
+    struct Piece {
+        const char* json;
+        const char* text;
+    } pieces[] = {{"\\\"", "\""}, {"\\\\", "\\"}, {"\\u0416", "Ж"}, {"\\n", "\n"}};
+    std::string json = "[";
+    std::vector<std::pair<std::string, std::string>> expected; // (escaped, plain) texts
+    for (const auto& piece : pieces)
+        for (std::size_t length = 0; length <= 40; ++length)
+            for (std::size_t at = 0; at <= length; ++at) {
+                const std::string before(at, 'x');
+                const std::string after(length - at, 'y');
+                expected.emplace_back(before + piece.text + after, std::string(length, 'z'));
+                json += expected.size() == 1 ? "{" : ",{";
+                json += "\"e\":\"" + before + piece.json + after + "\",\"p\":\"" + expected.back().second +
+                        "\",\"n\":" + std::to_string(length) + "}";
+            }
+    json += "]";
+    auto t = TSQLTable::Parse(json);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->RowCount(), static_cast<int>(expected.size()));
+    for (int r = 1; r <= t->RowCount(); ++r) {
+        const auto& e = expected[static_cast<std::size_t>(r - 1)];
+        ASSERT_EQ(t->Get(r, 0), e.first) << "row " << r;
+        ASSERT_EQ(t->Get(r, 1), e.second) << "row " << r;
+        ASSERT_EQ(t->GetAsInteger(r, 2), static_cast<std::int64_t>(e.second.size())) << "row " << r;
+    }
 }
 
 TEST(SqlTable, LiteralsAndNestedValuesKeepTheirJsonText)
