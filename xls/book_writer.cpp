@@ -43,13 +43,11 @@ class Evaluator {
 public:
     explicit Evaluator(XLSBook& book) : m_book(book) {}
 
-    void run()
+    // Computes the SUM formulas listed, in sheet and row order.
+    void run(const std::vector<std::pair<XLSSheet*, Cell*>>& sums)
     {
-        for (auto& sheet : m_book.sheets)
-            for (auto& [row, data] : sheet->rows)
-                for (Cell& cell : data.cells)
-                    if (cell.kind == CellKind::Formula && cell.formula->isSum)
-                        evaluate(*sheet, cell, 0);
+        for (auto [sheet, cell] : sums)
+            evaluate(*sheet, *cell, 0);
     }
 
 private:
@@ -131,15 +129,48 @@ struct StringTable {
     std::size_t textBytes = 0;            // UTF-8 bytes of the strings written
 };
 
-StringTable collectStrings(const XLSBook& book)
+// What the writer needs to know of the cells before it writes: the strings they use,
+// each sheet's used area (DIMENSIONS) and the SUM formulas to compute. One walk over
+// every cell gathers all of it.
+struct CellSurvey {
+    StringTable strings;
+    std::unordered_map<const XLSSheet*, std::string> dimensions;   // DIMENSIONS data by sheet
+    std::vector<std::pair<XLSSheet*, Cell*>> sums;
+};
+
+std::string dimensionsData(int firstRow, int lastRow, int firstCol, int lastCol)
 {
-    StringTable t;
+    std::string data;
+    if (firstRow < 0) {
+        data.assign(14, '\0');
+        return data;
+    }
+    append32(data, static_cast<std::uint32_t>(firstRow));
+    append32(data, static_cast<std::uint32_t>(lastRow + 1));
+    append16(data, static_cast<std::uint16_t>(firstCol));
+    append16(data, static_cast<std::uint16_t>(lastCol + 1));
+    append16(data, 0);
+    return data;
+}
+
+CellSurvey surveyCells(XLSBook& book)
+{
+    CellSurvey survey;
+    StringTable& t = survey.strings;
     t.remap.assign(book.strings.size(), UINT32_MAX);
-    for (const auto& sheet : book.sheets) {
+    for (auto& sheet : book.sheets) {
         t.rows += sheet->rows.size();
-        for (const auto& [row, data] : sheet->rows) {
+        int firstRow = -1, lastRow = -1, firstCol = kMaxColumns, lastCol = -1;
+        for (auto& [row, data] : sheet->rows) {
+            if (data.cells.empty())
+                continue;
+            if (firstRow < 0)
+                firstRow = row;
+            lastRow = row;
+            firstCol = std::min<int>(firstCol, data.cells.front().col);
+            lastCol = std::max<int>(lastCol, data.cells.back().col);
             t.cells += data.cells.size();
-            for (const Cell& cell : data.cells)
+            for (Cell& cell : data.cells) {
                 if (cell.kind == CellKind::Text) {
                     ++t.references;
                     if (t.remap[cell.text] == UINT32_MAX) {
@@ -147,10 +178,14 @@ StringTable collectStrings(const XLSBook& book)
                         t.order.push_back(cell.text);
                         t.textBytes += book.strings[cell.text].text.size();
                     }
+                } else if (cell.kind == CellKind::Formula && cell.formula->isSum) {
+                    survey.sums.emplace_back(sheet.get(), &cell);
                 }
+            }
         }
+        survey.dimensions[sheet.get()] = dimensionsData(firstRow, lastRow, firstCol, lastCol);
     }
-    return t;
+    return survey;
 }
 
 // Writes SST and its CONTINUE records, then EXTSST, following the splitting rules:
@@ -432,36 +467,12 @@ void writeCellTable(std::string& out, const XLSSheet& sheet, const StringTable& 
     }
 }
 
-std::string dimensions(const XLSSheet& sheet)
+void writeSheet(std::string& out, const XLSSheet& sheet, const CellSurvey& survey)
 {
-    int firstRow = -1, lastRow = -1, firstCol = kMaxColumns, lastCol = -1;
-    for (const auto& [row, data] : sheet.rows) {
-        if (data.cells.empty())
-            continue;
-        if (firstRow < 0)
-            firstRow = row;
-        lastRow = row;
-        firstCol = std::min<int>(firstCol, data.cells.front().col);
-        lastCol = std::max<int>(lastCol, data.cells.back().col);
-    }
-    std::string data;
-    if (firstRow < 0) {
-        data.assign(14, '\0');
-        return data;
-    }
-    append32(data, static_cast<std::uint32_t>(firstRow));
-    append32(data, static_cast<std::uint32_t>(lastRow + 1));
-    append16(data, static_cast<std::uint16_t>(firstCol));
-    append16(data, static_cast<std::uint16_t>(lastCol + 1));
-    append16(data, 0);
-    return data;
-}
-
-void writeSheet(std::string& out, const XLSSheet& sheet, const StringTable& strings)
-{
+    const StringTable& strings = survey.strings;
     for (const Record& r : sheet.before) {
         if (r.id == kDimensions)
-            appendRecord(out, kDimensions, dimensions(sheet));
+            appendRecord(out, kDimensions, survey.dimensions.at(&sheet));
         else
             appendRaw(out, r);
     }
@@ -474,8 +485,9 @@ void writeSheet(std::string& out, const XLSSheet& sheet, const StringTable& stri
 
 std::string writeWorkbookStream(XLSBook& book)
 {
-    Evaluator(book).run();
-    StringTable strings = collectStrings(book);
+    CellSurvey survey = surveyCells(book);
+    Evaluator(book).run(survey.sums);
+    const StringTable& strings = survey.strings;
 
     std::size_t lastFont = SIZE_MAX, lastXf = SIZE_MAX, paletteAfter = SIZE_MAX;
     bool hasSst = false;
@@ -559,7 +571,7 @@ std::string writeWorkbookStream(XLSBook& book)
             if (record == sub.boundSheet)
                 put32(out.data() + offset, static_cast<std::uint32_t>(out.size()));
         if (sub.sheet) {
-            writeSheet(out, *sub.sheet, strings);
+            writeSheet(out, *sub.sheet, survey);
         } else {
             for (const Record& r : sub.records)
                 appendRaw(out, r);
