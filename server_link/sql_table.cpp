@@ -6,6 +6,7 @@
 
 #include <sys/mman.h>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -211,19 +212,19 @@ struct TableBuilder {
     }
 };
 
-// A direct walk of the expanded layout as the server writes it: an array of flat
-// objects whose values are texts, numbers, null, true or false. Text without escapes
-// is never copied, keys after the first row are only skipped (rows are read by
-// position), and escapes are undone only once the whole answer has been walked, so
-// an answer this walk does not take is still intact for the general parser.
-struct ExpandedScanner {
+// A direct walk of either layout as the server writes it: flat values that are texts,
+// numbers, null, true or false. Text without escapes is never copied, keys after the
+// first row of the expanded layout are only skipped (rows are read by position), and
+// escapes are undone only once the whole answer has been walked, so an answer this
+// walk does not take is still intact for the general parser.
+struct AnswerScanner {
     TSQLTable& table;
     const char* base;
     const char* p;
     const char* end;
     std::vector<std::size_t> escaped; // cells whose text still holds escapes
 
-    ExpandedScanner(TSQLTable& t, const std::string& json)
+    AnswerScanner(TSQLTable& t, const std::string& json)
         : table(t)
         , base(json.data())
         , p(json.data())
@@ -329,9 +330,20 @@ struct ExpandedScanner {
         return true;
     }
 
-    static bool Delimiter(char c)
+    [[gnu::always_inline]] static bool Delimiter(char c)
     {
         return c == ',' || c == '}' || c == ']' || c == ' ' || c == '\n' || c == '\r' || c == '\t';
+    }
+
+    // A cell made in one register (two 32-bit halves stored apart and read back as
+    // one word would stall the store buffer on every cell).
+    [[gnu::always_inline]] static TSQLTable::CellRef MakeCell(std::uint32_t offset, std::uint32_t length)
+    {
+        static_assert(sizeof(TSQLTable::CellRef) == sizeof(std::uint64_t));
+        const std::uint64_t packed = std::endian::native == std::endian::little
+                                         ? (static_cast<std::uint64_t>(length) << 32) | offset
+                                         : (static_cast<std::uint64_t>(offset) << 32) | length;
+        return std::bit_cast<TSQLTable::CellRef>(packed);
     }
 
     // A value other than a text; false for anything this walk leaves to the parser.
@@ -346,7 +358,7 @@ struct ExpandedScanner {
                 ++p;
         } else if (c == 'n' && end - p >= 4 && std::memcmp(p, "null", 4) == 0) {
             p += 4;
-            cell = {0, TSQLTable::NullLength};
+            cell = MakeCell(0, TSQLTable::NullLength);
             return p < end && Delimiter(*p);
         } else if (c == 't' && end - p >= 4 && std::memcmp(p, "true", 4) == 0) {
             p += 4;
@@ -357,11 +369,175 @@ struct ExpandedScanner {
         }
         if (p >= end || !Delimiter(*p))
             return false;
-        cell = {static_cast<std::uint32_t>(first - base), static_cast<std::uint32_t>(p - first)};
+        cell = MakeCell(static_cast<std::uint32_t>(first - base), static_cast<std::uint32_t>(p - first));
         return true;
     }
 
-    int Run()
+    // Undoes the escapes of the texts that hold them; false for a malformed one.
+    bool UnescapeAll()
+    {
+        for (const std::size_t i : escaped) {
+            TSQLTable::CellRef& cell = table.m_cells[i];
+            char* at = const_cast<char*>(base) + cell.offset;
+            const long n = Unescape(std::string_view(at, cell.length), at);
+            if (n < 0)
+                return false;
+            cell.length = static_cast<std::uint32_t>(n);
+        }
+        return true;
+    }
+
+    // A value of the values array or of an expanded row, as a cell.
+    [[gnu::always_inline]] bool Value(TSQLTable::CellRef& cell, bool& hasEscape)
+    {
+        hasEscape = false;
+        if (*p != '"')
+            return Scalar(cell);
+        const char* text = nullptr;
+        if (!String(text, hasEscape))
+            return false;
+        cell = MakeCell(static_cast<std::uint32_t>(text - base), static_cast<std::uint32_t>(p - 1 - text));
+        return true;
+    }
+
+    // A count: plain decimal digits only.
+    bool Count(std::int64_t& out)
+    {
+        const char* first = p;
+        out = 0;
+        while (p < end && *p >= '0' && *p <= '9' && p - first < 15)
+            out = out * 10 + (*p++ - '0');
+        return p > first && p < end && Delimiter(*p);
+    }
+
+    int RunNotExpanded()
+    {
+        if (simdjson::validate_utf8(base, static_cast<std::size_t>(end - base)) == false)
+            return -1;
+        Blanks();
+        if (p >= end || *p != '{')
+            return -1;
+        ++p;
+        Blanks();
+        std::int64_t fieldCount = -1;
+        std::int64_t rowCount = -1;
+        bool haveValues = false;
+        if (p < end && *p == '}')
+            return -1;
+        for (;;) {
+            if (p >= end || *p != '"')
+                return -1;
+            const char* key = nullptr;
+            bool keyEscape = false;
+            if (!String(key, keyEscape) || keyEscape)
+                return -1;
+            const std::string_view name(key, static_cast<std::size_t>(p - 1 - key));
+            Blanks();
+            if (p >= end || *p != ':')
+                return -1;
+            ++p;
+            Blanks();
+            if (p >= end)
+                return -1;
+            if (SameTextAscii(name, "fieldCount")) {
+                if (fieldCount >= 0 || !Count(fieldCount))
+                    return -1;
+            } else if (SameTextAscii(name, "rowCount")) {
+                if (rowCount >= 0 || !Count(rowCount))
+                    return -1;
+            } else if (SameTextAscii(name, "values")) {
+                if (haveValues || fieldCount < 0 || fieldCount > 1000000 || *p != '[')
+                    return -1;
+                haveValues = true;
+                ++p;
+                // every value takes at least two bytes of the answer, so no more cells
+                // than that are reserved, whatever rowCount claims; only the pages
+                // really filled become resident
+                const std::size_t most = static_cast<std::size_t>(end - base) / 2 + 1;
+                const auto fields = static_cast<std::size_t>(fieldCount);
+                table.m_cells.reserve(rowCount >= 0 && fields != 0 &&
+                                              static_cast<std::uint64_t>(rowCount) <= most / fields
+                                          ? static_cast<std::size_t>(rowCount) * fields
+                                          : most);
+                Blanks();
+                std::int64_t index = 0;
+                if (p < end && *p == ']') {
+                    ++p;
+                } else {
+                    for (;;) {
+                        if (p >= end)
+                            return -1;
+                        TSQLTable::CellRef cell{};
+                        bool hasEscape = false;
+                        if (index < fieldCount) {
+                            // a column name: a text without escapes
+                            if (*p != '"' || !Value(cell, hasEscape) || hasEscape)
+                                return -1;
+                            table.m_names.emplace_back(base + cell.offset, cell.length);
+                        } else {
+                            if (!Value(cell, hasEscape))
+                                return -1;
+                            if (hasEscape)
+                                escaped.push_back(table.m_cells.size());
+                            table.m_cells.push_back(cell);
+                        }
+                        ++index;
+                        Blanks();
+                        if (p >= end)
+                            return -1;
+                        if (*p == ',') {
+                            ++p;
+                            Blanks();
+                            continue;
+                        }
+                        if (*p != ']')
+                            return -1;
+                        ++p;
+                        break;
+                    }
+                }
+            } else {
+                return -1;
+            }
+            Blanks();
+            if (p >= end)
+                return -1;
+            if (*p == ',') {
+                ++p;
+                Blanks();
+                continue;
+            }
+            if (*p != '}')
+                return -1;
+            ++p;
+            break;
+        }
+        Blanks();
+        if (p != end)
+            return -1;
+        if (fieldCount < 0 || fieldCount > 1000000)
+            return -1;
+        if (fieldCount == 0) {
+            table.m_names.clear();
+            table.m_cells.clear();
+            table.m_fieldCount = 0;
+            table.m_rowCount = 0;
+            return 1;
+        }
+        if (!haveValues || table.m_names.size() != static_cast<std::size_t>(fieldCount) ||
+            table.m_cells.size() % static_cast<std::size_t>(fieldCount) != 0)
+            return 0;
+        const auto rows = static_cast<std::int64_t>(table.m_cells.size()) / fieldCount;
+        if (rowCount >= 0 && rowCount != rows)
+            return 0;
+        if (!UnescapeAll())
+            return 0;
+        table.m_fieldCount = static_cast<int>(fieldCount);
+        table.m_rowCount = static_cast<int>(rows);
+        return 1;
+    }
+
+    int RunExpanded()
     {
         if (simdjson::validate_utf8(base, static_cast<std::size_t>(end - base)) == false)
             return -1;
@@ -416,8 +592,8 @@ struct ExpandedScanner {
                             bool hasEscape = false;
                             if (!String(text, hasEscape))
                                 return -1;
-                            cell = {static_cast<std::uint32_t>(text - base),
-                                    static_cast<std::uint32_t>(p - 1 - text)};
+                            cell = MakeCell(static_cast<std::uint32_t>(text - base),
+                                            static_cast<std::uint32_t>(p - 1 - text));
                             if (hasEscape && (row == 0 || col < fields))
                                 escaped.push_back(table.m_cells.size());
                         } else if (!Scalar(cell)) {
@@ -473,14 +649,8 @@ struct ExpandedScanner {
         if (p != end)
             return -1;
         // the walk is complete: now the texts with escapes are undone in place
-        for (const std::size_t i : escaped) {
-            TSQLTable::CellRef& cell = table.m_cells[i];
-            char* at = const_cast<char*>(base) + cell.offset;
-            const long n = Unescape(std::string_view(at, cell.length), at);
-            if (n < 0)
-                return 0;
-            cell.length = static_cast<std::uint32_t>(n);
-        }
+        if (!UnescapeAll())
+            return 0;
         table.m_fieldCount = static_cast<int>(fields);
         table.m_rowCount = row;
         return 1;
@@ -546,8 +716,16 @@ std::unique_ptr<TSQLTable> TSQLTable::Parse(std::string json)
                 ok = direct == 1;
             }
         }
-        else if (text[first] == '{')
-            ok = table->ParseNotExpanded();
+        else if (text[first] == '{') {
+            const int direct = table->ParseNotExpandedDirect();
+            if (direct < 0) {
+                table->m_names.clear();
+                table->m_cells.clear();
+                ok = table->ParseNotExpanded();
+            } else {
+                ok = direct == 1;
+            }
+        }
     } catch (const std::exception&) {
         ok = false;
     }
@@ -565,8 +743,14 @@ std::unique_ptr<TSQLTable> TSQLTable::Parse(std::string json)
 
 int TSQLTable::ParseExpandedDirect()
 {
-    ExpandedScanner scanner(*this, m_json);
-    return scanner.Run();
+    AnswerScanner scanner(*this, m_json);
+    return scanner.RunExpanded();
+}
+
+int TSQLTable::ParseNotExpandedDirect()
+{
+    AnswerScanner scanner(*this, m_json);
+    return scanner.RunNotExpanded();
 }
 
 bool TSQLTable::ParseExpanded()

@@ -43,8 +43,10 @@ public:
 
 private:
     TSQLTable() = default;
-    // 1 built, 0 no table, -1 an unusual answer left to ParseExpanded.
+    // 1 built, 0 no table, -1 an unusual answer left to the general parser
+    // (ParseExpanded / ParseNotExpanded).
     int ParseExpandedDirect();
+    int ParseNotExpandedDirect();
     bool ParseExpanded();
     bool ParseNotExpanded();
 
@@ -89,5 +91,5 @@ private:
     int m_idField = -1;
     std::size_t m_answerSize = 0;
     friend struct TableBuilder;
-    friend struct ExpandedScanner;
+    friend struct AnswerScanner;
 };

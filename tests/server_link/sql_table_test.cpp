@@ -104,6 +104,10 @@ TEST(SqlTable, BrokenAnswersGiveNoTable)
         "[{\"ID\":1,\"Name\":\"a\"},{\"ID\":2,\"Name\":\"cut off after an escape \\",
         "[{\"ID\":1,\"Name\":\"a\"},{\"ID\":2,\"Name\":\"ends in a lone escape\\\"}]",
         "[{\"ID\":1,\"Name\":\"not UTF-8 \xC3\x28\"}]",
+        "{\"fieldCount\":2,\"values\":[\"ID\",\"Name\",1,\"bad \\x escape\"],\"rowCount\":1}",
+        "{\"fieldCount\":1,\"values\":[\"v\",\"not UTF-8 \xC3\x28\"]}",
+        "{\"fieldCount\":-1,\"values\":[]}",
+        "{\"fieldCount\":1,\"values\":[\"v\",1]} trailing",
         "[1,2,3]",
         "[{}]",
         "{\r\n\"errorCode\":400,\r\n\"errorText\":\"Bad Request\"\r\n}",
@@ -171,14 +175,15 @@ TEST(SqlTable, ExpandedAnswersOfUnusualShape)
 }
 
 // Texts of every length up to a few blocks, with an escape at every place in them,
-// and plain ones next to them: each must come back whole.
+// and plain ones next to them: each must come back whole, in both layouts.
 TEST(SqlTable, TextsOfEveryLengthWithEscapesAnywhere)
 {
     struct Piece {
         const char* json;
         const char* text;
     } pieces[] = {{"\\\"", "\""}, {"\\\\", "\\"}, {"\\u0416", "Ж"}, {"\\n", "\n"}};
-    std::string json = "[";
+    std::string expanded = "[";
+    std::string values = "{\"fieldCount\":3,\"values\":[\"e\",\"p\",\"n\"";
     std::vector<std::pair<std::string, std::string>> expected; // (escaped, plain) texts
     for (const auto& piece : pieces)
         for (std::size_t length = 0; length <= 40; ++length)
@@ -186,19 +191,57 @@ TEST(SqlTable, TextsOfEveryLengthWithEscapesAnywhere)
                 const std::string before(at, 'x');
                 const std::string after(length - at, 'y');
                 expected.emplace_back(before + piece.text + after, std::string(length, 'z'));
-                json += expected.size() == 1 ? "{" : ",{";
-                json += "\"e\":\"" + before + piece.json + after + "\",\"p\":\"" + expected.back().second +
-                        "\",\"n\":" + std::to_string(length) + "}";
+                const std::string e = "\"" + before + piece.json + after + "\"";
+                const std::string plain = "\"" + expected.back().second + "\"";
+                const std::string n = std::to_string(length);
+                expanded += expected.size() == 1 ? "{" : ",{";
+                expanded += "\"e\":" + e + ",\"p\":" + plain + ",\"n\":" + n + "}";
+                values += "," + e + "," + plain + "," + n;
             }
-    json += "]";
-    auto t = TSQLTable::Parse(json);
-    ASSERT_NE(t, nullptr);
-    ASSERT_EQ(t->RowCount(), static_cast<int>(expected.size()));
-    for (int r = 1; r <= t->RowCount(); ++r) {
-        const auto& e = expected[static_cast<std::size_t>(r - 1)];
-        ASSERT_EQ(t->Get(r, 0), e.first) << "row " << r;
-        ASSERT_EQ(t->Get(r, 1), e.second) << "row " << r;
-        ASSERT_EQ(t->GetAsInteger(r, 2), static_cast<std::int64_t>(e.second.size())) << "row " << r;
+    expanded += "]";
+    values += "]}";
+    for (const std::string& json : {expanded, values}) {
+        SCOPED_TRACE(json.substr(0, 20));
+        auto t = TSQLTable::Parse(json);
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(t->RowCount(), static_cast<int>(expected.size()));
+        for (int r = 1; r <= t->RowCount(); ++r) {
+            const auto& e = expected[static_cast<std::size_t>(r - 1)];
+            ASSERT_EQ(t->Get(r, 0), e.first) << "row " << r;
+            ASSERT_EQ(t->Get(r, 1), e.second) << "row " << r;
+            ASSERT_EQ(t->GetAsInteger(r, 2), static_cast<std::int64_t>(e.second.size())) << "row " << r;
+        }
+    }
+}
+
+// Non-expanded answers beyond the usual shape: still a table.
+TEST(SqlTable, NotExpandedAnswersOfUnusualShape)
+{
+    struct Case {
+        const char* name;
+        std::string json;
+        std::vector<std::vector<std::string>> rows; // row 0 = names
+    } cases[] = {
+        {"escaped column name",
+         "{\"fieldCount\":2,\"values\":[\"ID\",\"N\\u0061me\",1,\"a\"],\"rowCount\":1}",
+         {{"ID", "Name"}, {"1", "a"}}},
+        {"member names in other case, a member the table does not use",
+         "{\"FIELDCOUNT\":1,\"extra\":{\"x\":[1,2]},\"Values\":[\"v\",\"a\",\"b\"],\"RowCount\":2}",
+         {{"v"}, {"a"}, {"b"}}},
+        {"nested value among the cells",
+         "{\"fieldCount\":2,\"values\":[\"ID\",\"V\",1,[2,\"]\"],2,{\"w\":3}],\"rowCount\":2}",
+         {{"ID", "V"}, {"1", "[2,\"]\"]"}, {"2", "{\"w\":3}"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto t = TSQLTable::Parse(c.json);
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(t->RowCount() + 1, static_cast<int>(c.rows.size()));
+        ASSERT_EQ(t->FieldCount(), static_cast<int>(c.rows[0].size()));
+        for (std::size_t r = 0; r < c.rows.size(); ++r)
+            for (std::size_t f = 0; f < c.rows[r].size(); ++f)
+                EXPECT_EQ(t->Get(static_cast<int>(r), static_cast<int>(f)), c.rows[r][f])
+                    << "row " << r << " field " << f;
     }
 }
 
