@@ -250,9 +250,23 @@ std::string DateTimeToText(bool showTime, TDateTime value) {
     if (value == 0)
         return std::string(NoDateText);
     const DateTimeParts p = DecodeDateTime(value);
-    if (showTime)
-        return fmt::format("{:02}.{:02}.{:04} {:02}:{:02}", p.day, p.month, p.year, p.hour, p.minute);
-    return fmt::format("{:02}.{:02}.{:04}", p.day, p.month, p.year);
+    if (p.year < 0 || p.year > 9999)
+        return showTime ? fmt::format("{:02}.{:02}.{:04} {:02}:{:02}", p.day, p.month, p.year, p.hour, p.minute)
+                        : fmt::format("{:02}.{:02}.{:04}", p.day, p.month, p.year);
+    // The list exports write this for every date cell: digits straight into a buffer.
+    char text[16] = {'0', '0', '.', '0', '0', '.', '0', '0', '0', '0', ' ', '0', '0', ':', '0', '0'};
+    auto put = [&text](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + i] = static_cast<char>('0' + value % 10);
+    };
+    put(0, p.day, 2);
+    put(3, p.month, 2);
+    put(6, p.year, 4);
+    if (!showTime)
+        return std::string(text, 10);
+    put(11, p.hour, 2);
+    put(14, p.minute, 2);
+    return std::string(text, 16);
 }
 
 std::string NowToText(bool showTime) {
