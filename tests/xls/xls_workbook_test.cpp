@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -342,6 +343,68 @@ TEST_F(WorkbookTest, ValuesWrittenReadBackThroughTheLayerAndXlrd)
         }
         EXPECT_EQ(cell["wrap"], c.wrap ? 1 : 0);
         ++row;
+    }
+}
+
+// The sheet remembers the row it wrote last; writes in any order must still land in
+// their own cells, rows must stay in order in the file, and later writes into rows
+// left out earlier must not disturb their neighbours.
+TEST_F(WorkbookTest, CellsWrittenInAnyOrderLandInTheirPlaces)
+{
+    constexpr int firstRow = 3, rows = 40, columns = 6;
+    std::vector<std::pair<int, int>> forward;
+    for (int r = firstRow; r < firstRow + rows; ++r)
+        for (int c = 1; c <= columns; ++c)
+            forward.emplace_back(r, c);
+    std::vector<std::pair<int, int>> backward(forward.rbegin(), forward.rend());
+    std::vector<std::pair<int, int>> gapsLater;   // every third row first, the rest after
+    for (int pass = 0; pass < 3; ++pass)
+        for (const auto& cell : forward)
+            if ((cell.first - firstRow) % 3 == pass)
+                gapsLater.push_back(cell);
+    std::vector<std::pair<int, int>> columnFirst;
+    for (int c = columns; c >= 1; --c)
+        for (int r = firstRow; r < firstRow + rows; ++r)
+            columnFirst.emplace_back(r, c);
+    std::vector<std::pair<int, int>> shuffled = forward;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+
+    const struct {
+        const char* what;
+        const std::vector<std::pair<int, int>>& order;
+    } orders[] = {{"forward", forward},
+                  {"backward", backward},
+                  {"gaps filled later", gapsLater},
+                  {"column by column", columnFirst},
+                  {"shuffled", shuffled}};
+    for (const auto& o : orders) {
+        SCOPED_TRACE(o.what);
+        TXLSWorkbook book;
+        IXLSWorksheet& s = openTemplate(book, "список дп.xls");
+        for (const auto& [r, c] : o.order) {
+            if (c % 2)
+                s.Cells(r, c).SetValue(r * 100.0 + c);
+            else
+                s.Cells(r, c).SetValue("r" + std::to_string(r) + "c" + std::to_string(c));
+        }
+        const std::string file = std::string(o.what) + ".xls";
+        json dump = saveAndRead(book, file);
+        TXLSWorkbook reread;
+        ASSERT_EQ(reread.Open(path(file)), xlsOpenOk) << reread.LastError();
+        for (const auto& [r, c] : forward) {
+            json cell = xlrdCell(dump, 1, r, c);
+            ASSERT_FALSE(cell.is_null()) << r << "," << c;
+            XLSValue again = reread.WorkSheets(1)->Cells(r, c).Value();
+            if (c % 2) {
+                EXPECT_EQ(cell["v"].get<double>(), r * 100.0 + c) << r << "," << c;
+                EXPECT_EQ(again.Number(), r * 100.0 + c) << r << "," << c;
+            } else {
+                const std::string text = "r" + std::to_string(r) + "c" + std::to_string(c);
+                EXPECT_EQ(cell["v"].get<std::string>(), text) << r << "," << c;
+                EXPECT_EQ(again.Text(), text) << r << "," << c;
+            }
+        }
+        EXPECT_EQ(reread.WorkSheets(1)->UsedRange().RowsCount(), firstRow + rows - 1);
     }
 }
 
