@@ -1,9 +1,11 @@
 #include "server_link/http_client.h"
 
 #include <curl/curl.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <mutex>
 
 namespace {
@@ -40,6 +42,21 @@ std::string_view HeaderValue(std::string_view line, std::size_t nameSize)
     while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
         value.remove_suffix(1);
     return value;
+}
+
+// Makes room for a body of `bytes`. A large body is asked to lie in huge pages
+// where the system allows it: far fewer page faults while it is filled.
+void ReserveBody(std::string& body, std::size_t bytes)
+{
+    constexpr std::size_t HugePage = 2u << 20;
+    body.reserve(bytes);
+    if (bytes < 2 * HugePage)
+        return;
+    const auto start = reinterpret_cast<std::uintptr_t>(body.data());
+    const std::uintptr_t first = (start + HugePage - 1) / HugePage * HugePage;
+    const std::uintptr_t last = (start + body.capacity()) / HugePage * HugePage;
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 struct Exchange {
@@ -83,7 +100,7 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
             length = length * 10 + static_cast<std::size_t>(c - '0');
         }
         if (digits)
-            exchange->response->body.reserve(length + AnswerPadding);
+            ReserveBody(exchange->response->body, length + AnswerPadding);
     }
     return bytes;
 }
