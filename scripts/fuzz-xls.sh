@@ -15,7 +15,7 @@ out="$root/build-fuzz"
 mkdir -p "$out/corpus" "$out/findings"
 
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I"$root" "$root"/xls/*.cpp "$root/fuzz/xls_reader_fuzz.cpp" \
+    -I"$root" "$root"/xls/*.cpp "$root/records/ascii_text.cpp" "$root/fuzz/xls_reader_fuzz.cpp" \
     $(pkg-config --cflags --libs libgsf-1) -o "$out/xls_reader_fuzz"
 
 # Seeds: whole files, and their workbook streams alone (they reach the record parser).

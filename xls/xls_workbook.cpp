@@ -1,5 +1,7 @@
 #include "xls/xls_workbook.h"
 
+#include "records/ascii_text.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -507,13 +509,6 @@ namespace {
 
 constexpr std::uintmax_t kMaxFileSize = 256u << 20;
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 } // namespace
 
 int TXLSWorkbook::Open(const std::string& path)
@@ -564,7 +559,7 @@ int TXLSWorkbook::OpenFromMemory(const void* data, std::size_t size)
     // (an Excel 5 "Book" does not, and is refused below).
     auto named = [&](std::string_view name) {
         return std::find_if(entries.begin(), entries.end(), [&](const CompoundEntry& e) {
-            return !e.storage && equalsIgnoreCase(e.name, name);
+            return !e.storage && SameTextAscii(e.name, name);
         });
     };
     auto workbook = named("Workbook");
