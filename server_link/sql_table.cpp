@@ -696,6 +696,10 @@ std::unique_ptr<TSQLTable> TSQLTable::Parse(std::string json)
     table->m_answerSize = json.size();
     if (json.capacity() < json.size() + simdjson::SIMDJSON_PADDING)
         json.reserve(json.size() + simdjson::SIMDJSON_PADDING);
+    // the walk reads whole blocks that may run into the padding: give it known bytes
+    const std::size_t size = json.size();
+    json.append(simdjson::SIMDJSON_PADDING, '\0');
+    json.resize(size);
     table->m_json = std::move(json);
     const std::string& text = table->m_json;
     std::size_t first = 0;
