@@ -222,10 +222,11 @@ struct AnswerScanner {
     const char* base;
     const char* p;
     const char* end;
-    std::vector<std::size_t> escaped; // cells whose text still holds escapes
+    std::vector<std::size_t>& escaped; // cells whose text still holds escapes
 
-    AnswerScanner(TSQLTable& t, const std::string& json)
+    AnswerScanner(TSQLTable& t, const std::string& json, std::vector<std::size_t>& e)
         : table(t)
+        , escaped(e)
         , base(json.data())
         , p(json.data())
         , end(json.data() + json.size())
@@ -410,7 +411,7 @@ struct AnswerScanner {
         return p > first && p < end && Delimiter(*p);
     }
 
-    int RunNotExpanded()
+    [[gnu::always_inline]] int RunNotExpanded()
     {
         if (simdjson::validate_utf8(base, static_cast<std::size_t>(end - base)) == false)
             return -1;
@@ -537,7 +538,7 @@ struct AnswerScanner {
         return 1;
     }
 
-    int RunExpanded()
+    [[gnu::always_inline]] int RunExpanded()
     {
         if (simdjson::validate_utf8(base, static_cast<std::size_t>(end - base)) == false)
             return -1;
@@ -747,13 +748,17 @@ std::unique_ptr<TSQLTable> TSQLTable::Parse(std::string json)
 
 int TSQLTable::ParseExpandedDirect()
 {
-    AnswerScanner scanner(*this, m_json);
+    // the walk is inlined here and the scanner is local, so its position can stay in a register
+    std::vector<std::size_t> escaped;
+    AnswerScanner scanner(*this, m_json, escaped);
     return scanner.RunExpanded();
 }
 
 int TSQLTable::ParseNotExpandedDirect()
 {
-    AnswerScanner scanner(*this, m_json);
+    // the walk is inlined here and the scanner is local, so its position can stay in a register
+    std::vector<std::size_t> escaped;
+    AnswerScanner scanner(*this, m_json, escaped);
     return scanner.RunNotExpanded();
 }
 
