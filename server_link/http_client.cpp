@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 
 namespace {
@@ -68,9 +69,14 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user)
     auto* exchange = static_cast<Exchange*>(user);
     std::string& body = exchange->response->body;
     const std::size_t bytes = size * count;
-    if (body.capacity() < body.size() + bytes + AnswerPadding)
-        body.reserve(std::max(body.capacity() * 2, body.size() + bytes + AnswerPadding));
-    body.append(data, bytes);
+    // no exception may cross libcurl: an answer that finds no room fails the exchange
+    try {
+        if (body.capacity() < body.size() + bytes + AnswerPadding)
+            body.reserve(std::max(body.capacity() * 2, body.size() + bytes + AnswerPadding));
+        body.append(data, bytes);
+    } catch (const std::exception&) {
+        return 0;
+    }
     return bytes;
 }
 
@@ -99,8 +105,15 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
             }
             length = length * 10 + static_cast<std::size_t>(c - '0');
         }
-        if (digits)
-            ReserveBody(exchange->response->body, length + AnswerPadding);
+        if (digits) {
+            // an announced size beyond what can be held fails the exchange here
+            // rather than letting the exception cross libcurl
+            try {
+                ReserveBody(exchange->response->body, length + AnswerPadding);
+            } catch (const std::exception&) {
+                return 0;
+            }
+        }
     }
     return bytes;
 }
