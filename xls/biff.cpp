@@ -4,28 +4,34 @@
 
 namespace xls {
 
+std::uint16_t readRecord(std::string_view stream, std::size_t& pos, std::size_t end,
+                         std::vector<Record>& records)
+{
+    if (end - pos < 4)
+        throw CorruptError("truncated record header");
+    std::uint16_t id = get16(stream.data() + pos);
+    std::uint16_t len = get16(stream.data() + pos + 2);
+    if (end - pos - 4 < len)
+        throw CorruptError("record runs past the end of the stream");
+    if (id == kContinue && !records.empty()) {
+        records.back().continues.append(stream.data() + pos, 4 + len);
+    } else {
+        Record r;
+        r.id = id;
+        r.data.assign(stream.data() + pos + 4, len);
+        r.position = pos;
+        records.push_back(std::move(r));
+    }
+    pos += 4 + len;
+    return id;
+}
+
 std::vector<Record> splitRecords(std::string_view stream, std::size_t begin, std::size_t end)
 {
     std::vector<Record> records;
     std::size_t pos = begin;
-    while (pos < end) {
-        if (end - pos < 4)
-            throw CorruptError("truncated record header");
-        std::uint16_t id = get16(stream.data() + pos);
-        std::uint16_t len = get16(stream.data() + pos + 2);
-        if (end - pos - 4 < len)
-            throw CorruptError("record runs past the end of the stream");
-        if (id == kContinue && !records.empty()) {
-            records.back().continues.append(stream.data() + pos, 4 + len);
-        } else {
-            Record r;
-            r.id = id;
-            r.data.assign(stream.data() + pos + 4, len);
-            r.position = pos;
-            records.push_back(std::move(r));
-        }
-        pos += 4 + len;
-    }
+    while (pos < end)
+        readRecord(stream, pos, end, records);
     return records;
 }
 

@@ -75,6 +75,11 @@ struct Record {
     std::size_t position = 0;   // stream position of the record's header
 };
 
+// Reads the record at pos (which lies before end) into records, joining a CONTINUE
+// to the record before it; moves pos past it and returns the record's id.
+std::uint16_t readRecord(std::string_view stream, std::size_t& pos, std::size_t end,
+                         std::vector<Record>& records);
+
 // Splits a workbook stream into records. CONTINUE records are attached to the record
 // before them. Throws CorruptError when a record runs past the end.
 std::vector<Record> splitRecords(std::string_view stream, std::size_t begin, std::size_t end);

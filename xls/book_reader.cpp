@@ -63,22 +63,9 @@ std::vector<Record> readSubstream(std::string_view stream, std::size_t begin, st
     while (true) {
         if (stream.size() - pos < 4)
             throw CorruptError("substream without EOF");
-        std::uint16_t id = get16(stream.data() + pos);
-        std::uint16_t len = get16(stream.data() + pos + 2);
-        if (stream.size() - pos - 4 < len)
-            throw CorruptError("record runs past the end of the stream");
-        if (records.empty() && id != kBof)
+        if (records.empty() && get16(stream.data() + pos) != kBof)
             throw CorruptError("substream does not start with BOF");
-        if (id == kContinue && !records.empty()) {
-            records.back().continues.append(stream.data() + pos, 4 + len);
-        } else {
-            Record r;
-            r.id = id;
-            r.data.assign(stream.data() + pos + 4, len);
-            r.position = pos;
-            records.push_back(std::move(r));
-        }
-        pos += 4 + len;
+        const std::uint16_t id = readRecord(stream, pos, stream.size(), records);
         if (id == kBof) {
             if (++depth > 8)
                 throw CorruptError("substreams nested too deeply");
