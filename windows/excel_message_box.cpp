@@ -1,5 +1,4 @@
-// The reports' template errors go to a plain message box. Kept apart from the
-// other sources because the workbook helpers' header brings its own error types.
+// The reports' template errors go to a plain message box.
 #include "windows/platform/message_boxes.h"
 #include "windows/report_launch.h"
 
