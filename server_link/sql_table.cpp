@@ -226,10 +226,10 @@ struct AnswerScanner {
 
     AnswerScanner(TSQLTable& t, const std::string& json, std::vector<std::size_t>& e)
         : table(t)
-        , escaped(e)
         , base(json.data())
         , p(json.data())
         , end(json.data() + json.size())
+        , escaped(e)
     {
     }
 
@@ -237,6 +237,24 @@ struct AnswerScanner {
     {
         while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
             ++p;
+    }
+
+    // After a value inside a list: 1 when a comma follows (passed, with the blanks
+    // after it), 0 when the list's closing character follows (passed), -1 otherwise.
+    [[gnu::always_inline]] int NextInList(char close)
+    {
+        Blanks();
+        if (p >= end)
+            return -1;
+        if (*p == ',') {
+            ++p;
+            Blanks();
+            return 1;
+        }
+        if (*p != close)
+            return -1;
+        ++p;
+        return 0;
     }
 
     // At an opening quote: moves past the closing one; the content is [first, p - 1).
@@ -483,34 +501,22 @@ struct AnswerScanner {
                             table.m_cells.push_back(cell);
                         }
                         ++index;
-                        Blanks();
-                        if (p >= end)
+                        const int next = NextInList(']');
+                        if (next < 0)
                             return -1;
-                        if (*p == ',') {
-                            ++p;
-                            Blanks();
+                        if (next > 0)
                             continue;
-                        }
-                        if (*p != ']')
-                            return -1;
-                        ++p;
                         break;
                     }
                 }
             } else {
                 return -1;
             }
-            Blanks();
-            if (p >= end)
+            const int next = NextInList('}');
+            if (next < 0)
                 return -1;
-            if (*p == ',') {
-                ++p;
-                Blanks();
+            if (next > 0)
                 continue;
-            }
-            if (*p != '}')
-                return -1;
-            ++p;
             break;
         }
         Blanks();
@@ -603,17 +609,11 @@ struct AnswerScanner {
                         if (row == 0 || col < fields)
                             table.m_cells.push_back(cell);
                         ++col;
-                        Blanks();
-                        if (p >= end)
+                        const int next = NextInList('}');
+                        if (next < 0)
                             return -1;
-                        if (*p == ',') {
-                            ++p;
-                            Blanks();
+                        if (next > 0)
                             continue;
-                        }
-                        if (*p != '}')
-                            return -1;
-                        ++p;
                         break;
                     }
                 }
@@ -632,17 +632,11 @@ struct AnswerScanner {
                         table.m_cells.push_back({0, TSQLTable::NullLength});
                 }
                 ++row;
-                Blanks();
-                if (p >= end)
+                const int next = NextInList(']');
+                if (next < 0)
                     return -1;
-                if (*p == ',') {
-                    ++p;
-                    Blanks();
+                if (next > 0)
                     continue;
-                }
-                if (*p != ']')
-                    return -1;
-                ++p;
                 break;
             }
         }
