@@ -98,8 +98,9 @@ TEST(Connection, EveryOutcomeOfLogin)
         EXPECT_EQ(CurrentMO, c.currentMO);
         EXPECT_EQ(Client->HasSession(), std::string(c.sessionUser) != "");
         EXPECT_EQ(Client->SessionUser(), c.sessionUser);
-        if (Client->HasSession()) // the session really works
+        if (Client->HasSession()) { // the session really works
             EXPECT_NE(Client->ExecuteList("SELECT ID FROM MO"), nullptr);
+        }
     }
     std::remove(fixture.c_str());
 }
