@@ -6,7 +6,7 @@
 #include "reports/excel_module.h"
 #include "reports/report_files.h"
 #include "reports/stat_report_state.h"
-#include "reports/text_case.h"
+#include "records/text_case.h"
 #include "server_link/connection.h"
 #include "sql/conditions.h"
 

@@ -1,6 +1,7 @@
 #include "server_link/data_import.h"
 
 #include "records/ascii_text.h"
+#include "records/text_case.h"
 
 #include <charconv>
 #include <fstream>
@@ -43,47 +44,6 @@ std::string FromUtf16(std::string_view bytes, bool bigEndian)
         AppendUtf8(out, cp);
     }
     return out;
-}
-
-// Reads one UTF-8 code point at i (advancing i); malformed bytes come back one by one.
-char32_t NextCodePoint(std::string_view s, std::size_t& i)
-{
-    const auto c = static_cast<unsigned char>(s[i]);
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    if (c >= 0x80 && extra == 0) {
-        ++i;
-        return 0xFFFFFFFF; // not a lead byte
-    }
-    if (i + static_cast<std::size_t>(extra) >= s.size()) {
-        ++i;
-        return 0xFFFFFFFF; // cut-off sequence
-    }
-    char32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
-    for (int k = 1; k <= extra; ++k) {
-        const auto cc = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-        if ((cc & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFFFFFF;
-        }
-        cp = (cp << 6) | (cc & 0x3F);
-    }
-    i += static_cast<std::size_t>(extra) + 1;
-    return cp;
-}
-
-char32_t UpperCodePoint(char32_t cp)
-{
-    if (cp >= U'a' && cp <= U'z')
-        return cp - 32;
-    if (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7) // Latin-1 letters
-        return cp - 32;
-    if (cp >= 0x0430 && cp <= 0x044F) // а..я
-        return cp - 32;
-    if (cp >= 0x0450 && cp <= 0x045F) // ѐ..џ, ё among them
-        return cp - 80;
-    if (cp == 0x0491) // ґ
-        return 0x0490;
-    return cp;
 }
 
 std::vector<std::string_view> SplitValues(std::string_view line)
@@ -196,23 +156,6 @@ std::vector<std::string> SplitImportLines(std::string_view text)
     return lines;
 }
 
-std::string UpperCaseUtf8(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const std::size_t at = i;
-        const char32_t cp = NextCodePoint(text, i);
-        if (cp == 0xFFFFFFFF) {
-            out.append(text.substr(at, i - at));
-            continue;
-        }
-        AppendUtf8(out, UpperCodePoint(cp));
-    }
-    return out;
-}
-
 TImportResult ImportCSV(TSQLHttpClient& client, const TSQLRecord& prototype,
                         const std::string& fileName, const std::string& keyField,
                         int rowsPerTransaction, bool quoted)
@@ -233,7 +176,7 @@ TImportResult ImportCSV(TSQLHttpClient& client, const TSQLRecord& prototype,
         std::unique_ptr<TSQLRecord> record = prototype.CreateNew();
         client.Retrieve(keyField + " = ?", {key}, *record);
         for (std::size_t j = 0; j < fieldCount; ++j) {
-            std::string text = UpperCaseUtf8(values[j]);
+            std::string text = Utf8UpperCase(values[j]);
             if (quoted)
                 text = Unquote(text);
             if (record->Field(j).kind == FieldKind::Boolean)

@@ -34,5 +34,3 @@ TImportResult ImportLogins(TSQLHttpClient& client, const std::string& fileName);
 std::string DecodeImportText(std::string_view bytes);
 // Lines split at CR LF, LF or CR; a final line break adds no empty line.
 std::vector<std::string> SplitImportLines(std::string_view text);
-// Upper case of UTF-8 text, Latin and Cyrillic letters included.
-std::string UpperCaseUtf8(std::string_view text);

@@ -7,7 +7,7 @@
 #include "records/date_time.h"
 #include "reports/recs_export.h"
 #include "reports/stat_report.h"
-#include "reports/text_case.h"
+#include "records/text_case.h"
 #include "tests/reports/report_fixture.h"
 
 using namespace reports_testing;

@@ -6,6 +6,7 @@
 
 #include "records/app_records.h"
 #include "records/data_records.h"
+#include "records/text_case.h"
 #include "server_link/server_options.h"
 #include "tests/server_link/link_fixture.h"
 
@@ -81,12 +82,12 @@ TEST(ImportText, UpperCase)
         {"абанская рб ёж", "АБАНСКАЯ РБ ЁЖ"},
         {"Mixed 123 ok;", "MIXED 123 OK;"},
         {"ґїєіў", "ҐЇЄІЎ"},
-        {"àéü÷ÿ", "ÀÉÜ÷ÿ"},
+        {"àéü÷ÿ", "ÀÉÜ÷Ÿ"},
         {"bad \xD0 tail", "BAD \xD0 TAIL"},
         {"cut \xE2\x82", "CUT \xE2\x82"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(UpperCaseUtf8(c.text), c.upper) << c.text;
+        EXPECT_EQ(Utf8UpperCase(c.text), c.upper) << c.text;
 }
 
 // Reads "Name|FullName|Actual" rows of MO in ID order.

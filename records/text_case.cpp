@@ -1,4 +1,4 @@
-#include "reports/text_case.h"
+#include "records/text_case.h"
 
 namespace {
 
