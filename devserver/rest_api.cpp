@@ -315,6 +315,8 @@ HttpResponse RestApi::Auth(std::string_view url, std::string_view query)
 
     if (userName.empty())
         return ErrorAnswer(400);
+    if (m_options.failAuth)
+        return ErrorAnswer(*m_options.failAuth, "Login failed on purpose (--fail-auth)");
     bool hasPassword = false;
     const std::string password = Param(params, "Password", &hasPassword);
     const std::string clientNonce = Param(params, "ClientNonce");

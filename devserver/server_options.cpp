@@ -61,6 +61,8 @@ ServerOptions ParseOptions(const std::vector<std::string>& args)
             o.seedSqlFiles.push_back(value());
         } else if (a == "--fail-sql") {
             o.failSql.push_back(value());
+        } else if (a == "--fail-auth") {
+            o.failAuth = static_cast<int>(ToInteger(a, value(), 400, 599));
         } else if (a == "--not-expanded") {
             o.expanded = false;
         } else if (a == "--version-option") {
@@ -119,6 +121,8 @@ Options (the last value of an option wins):
                          statements of FILE (may be given several times)
   --fail-sql TEXT        any SQL query whose text contains TEXT gets the error
                          answer 400 (may be given several times)
+  --fail-auth STATUS     every login request (both steps; not the logout) gets
+                         the error answer STATUS (400 to 599)
   --not-expanded         answer queries in the non-expanded JSON layout
                          (default: expanded; an empty result is always
                          non-expanded)
@@ -138,7 +142,8 @@ Users made at every start (password hash: SHA-256 hex of "vexo" + password):
                       MO<N, two digits>, password PW<N, two digits>; no SQL
                       rights, timeout 60 minutes)
 The supervisors' and organisations' passwords are in capitals because the login
-window types capitals; the client itself logs in as Admin / kvartel.
+window types capitals. The client program logs in only as a supervisor; the
+administrator's password is given by whoever runs an administrative task.
 
 Stops cleanly on SIGTERM and SIGINT.
 )";

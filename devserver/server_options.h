@@ -19,6 +19,7 @@ struct ServerOptions {
     double supervisorTimeoutMinutes = 10;
     std::vector<std::string> seedSqlFiles;
     std::vector<std::string> failSql;  // queries containing one of these texts fail
+    std::optional<int> failAuth;       // every login request gets this error status
     bool expanded = true;
     std::optional<std::string> versionOption = std::string("1.8"); // nullopt: no option
     std::size_t maxBody = 16 * 1024 * 1024;

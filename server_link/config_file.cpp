@@ -2,8 +2,10 @@
 
 #include "records/ascii_text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
@@ -18,8 +20,29 @@
 
 namespace {
 
-// Any failure while reading; LoadConfig turns it into the default connection.
-struct ConfigReadFailure {};
+// Why the file cannot be read as the client's settings (Russian, for the user);
+// LoadConfig turns it into the default connection.
+struct ConfigReadFailure {
+    std::string reason;
+};
+
+// The one problem the last LoadConfig found; empty when the file was read or absent.
+std::string& LastReadProblem() {
+    static std::string problem;
+    return problem;
+}
+
+constexpr std::string_view Blanks = " \t\r\n";
+
+// The text without the blanks and line breaks around it (editors that lay XML out
+// put the value on a line of its own).
+std::string Trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(Blanks);
+    if (first == std::string_view::npos)
+        return {};
+    const std::size_t last = text.find_last_not_of(Blanks);
+    return std::string(text.substr(first, last - first + 1));
+}
 
 // The first direct child element of that name, in any letter case.
 pugi::xml_node ChildByName(pugi::xml_node node, std::string_view name) {
@@ -32,7 +55,7 @@ pugi::xml_node ChildByName(pugi::xml_node node, std::string_view name) {
 pugi::xml_node RequiredChild(pugi::xml_node node, std::string_view name) {
     pugi::xml_node child = ChildByName(node, name);
     if (!child)
-        throw ConfigReadFailure{};
+        throw ConfigReadFailure{fmt::format("нет элемента «{}»", name)};
     return child;
 }
 
@@ -45,22 +68,52 @@ std::string ElementText(pugi::xml_node node) {
     return text;
 }
 
-// A decimal 32-bit integer with an optional sign; blanks around it are allowed.
-std::int32_t ElementInteger(pugi::xml_node node) {
-    std::string text = ElementText(node);
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
-    const std::size_t last = text.find_last_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        throw ConfigReadFailure{};
-    text = text.substr(first, last - first + 1);
+// A decimal number with an optional sign and nothing else, in the range of T.
+template <class T>
+std::optional<T> DecimalNumber(std::string_view text) {
     const char* begin = text.data();
-    if (*begin == '+')
+    const char* end = text.data() + text.size();
+    if (begin != end && *begin == '+')
         ++begin;
-    std::int32_t value = 0;
-    const auto [end, ec] = std::from_chars(begin, text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size())
-        throw ConfigReadFailure{};
+    T value = 0;
+    const auto [stop, ec] = std::from_chars(begin, end, value);
+    if (begin == end || ec != std::errc() || stop != end)
+        return std::nullopt;
     return value;
+}
+
+// A decimal 32-bit integer with an optional sign; blanks around it are allowed.
+std::int32_t ElementInteger(pugi::xml_node node, std::string_view name) {
+    const std::string text = Trimmed(ElementText(node));
+    const std::optional<std::int32_t> value = DecimalNumber<std::int32_t>(text);
+    if (!value)
+        throw ConfigReadFailure{fmt::format("«{}» не целое число: «{}»", name, text)};
+    return *value;
+}
+
+// A TCP port: decimal digits only, from 1 to 65535.
+std::optional<std::uint16_t> PortNumber(std::string_view text) {
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const std::optional<std::uint32_t> value = DecimalNumber<std::uint32_t>(text);
+    if (!value || *value == 0 || *value > 65535)
+        return std::nullopt;
+    return static_cast<std::uint16_t>(*value);
+}
+
+// Why pugixml could not take the file, in the user's words.
+std::string ParseFailureReason(const pugi::xml_parse_result& result) {
+    switch (result.status) {
+    case pugi::status_file_not_found:
+    case pugi::status_io_error:
+        return "файл не удалось прочитать";
+    case pugi::status_out_of_memory:
+        return "не хватило памяти для чтения файла";
+    case pugi::status_no_document_element:
+        return "в файле нет ни одного элемента XML";
+    default:
+        return fmt::format("файл не является документом XML (ошибка у байта {})", result.offset);
+    }
 }
 
 void AppendEscaped(std::string& out, std::string_view text) {
@@ -135,6 +188,7 @@ void SetDefaultConnection() {
 }
 
 void LoadConfig() {
+    LastReadProblem().clear();
     const std::string fileName(ConfigFileName);
     struct stat st {};
     if (::stat(fileName.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -143,20 +197,52 @@ void LoadConfig() {
     }
     try {
         pugi::xml_document doc;
-        if (!doc.load_file(fileName.c_str()))
-            throw ConfigReadFailure{};
+        const pugi::xml_parse_result parsed = doc.load_file(fileName.c_str());
+        if (!parsed)
+            throw ConfigReadFailure{ParseFailureReason(parsed)};
         const pugi::xml_node root = doc.document_element();
         if (!root)
-            throw ConfigReadFailure{};
-        const pugi::xml_node connection = ChildByName(root, "connection");
-        if (!connection)
-            return;  // a file without a connection changes nothing
-        ServerAddress = ElementText(RequiredChild(connection, "ip"));
-        ServerPort = ElementText(RequiredChild(connection, "port"));
-        CurrentMO = ElementInteger(RequiredChild(connection, "mo_id"));
+            throw ConfigReadFailure{ParseFailureReason(parsed)};
+        const pugi::xml_node connection = RequiredChild(root, "connection");
+        // All three first: a file that fails half-way sets nothing of its own.
+        std::string address = Trimmed(ElementText(RequiredChild(connection, "ip")));
+        std::string port = Trimmed(ElementText(RequiredChild(connection, "port")));
+        const std::int32_t mo = ElementInteger(RequiredChild(connection, "mo_id"), "mo_id");
+        ServerAddress = std::move(address);
+        ServerPort = std::move(port);
+        CurrentMO = mo;
+    } catch (const ConfigReadFailure& failure) {
+        SetDefaultConnection();
+        LastReadProblem() = fmt::format(
+            "{}: {}. Программа работает с сервером по умолчанию {}:{}, файл остаётся без изменений.",
+            ConfigFileName, failure.reason, DefaultServerAddress, DefaultServerPort);
     } catch (...) {
         SetDefaultConnection();
+        LastReadProblem() = fmt::format(
+            "{}: файл не удалось прочитать. Программа работает с сервером по умолчанию {}:{}, "
+            "файл остаётся без изменений.",
+            ConfigFileName, DefaultServerAddress, DefaultServerPort);
     }
+}
+
+const std::string& ConfigReadProblem() {
+    return LastReadProblem();
+}
+
+std::string ConnectionSettingsProblem() {
+    std::string problem;
+    auto add = [&problem](const std::string& line) {
+        if (!problem.empty())
+            problem += '\n';
+        problem += fmt::format("{}: {}", ConfigFileName, line);
+    };
+    if (ServerAddress.empty())
+        add("не указан адрес сервера (ip).");
+    if (ServerPort.empty())
+        add("не указан порт сервера (port).");
+    else if (!PortNumber(ServerPort))
+        add(fmt::format("порт сервера «{}» — не число от 1 до 65535.", ServerPort));
+    return problem;
 }
 
 std::string ConfigFileText(std::string_view address, std::string_view port, int moId) {
@@ -169,6 +255,8 @@ std::string ConfigFileText(std::string_view address, std::string_view port, int 
 }
 
 void SaveConfig() {
+    if (!LastReadProblem().empty())
+        return;  // the user's file could not be read: keep it for them to mend
     const std::string text = ConfigFileText(ServerAddress, ServerPort, CurrentMO);
     // A config.xml that is a symbolic link is written through, as a plain write
     // would: the file it names is replaced and the link stays.

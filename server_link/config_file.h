@@ -30,18 +30,34 @@ public:
 };
 
 // Reads config.xml from the current folder into the three globals. Never raises.
-// - no file, a file that cannot be read or parsed, no element at all, a
-//   "connection" without "ip", "port" or "mo_id", or a "mo_id" that is no integer:
-//   SetDefaultConnection (CurrentMO keeps its value);
-// - a root element (of any name) without a "connection" child: nothing changes.
-// Element names are compared without regard to letter case.
+// The texts of "ip", "port" and "mo_id" are taken without the blanks and line
+// breaks around them. Element names are compared without regard to letter case,
+// the root element may have any name.
+// - no file: SetDefaultConnection (CurrentMO keeps its value);
+// - a file that cannot be read as the client's settings (it cannot be opened, is no
+//   XML, has no "connection" under its root, a "connection" without "ip", "port" or
+//   "mo_id", or a "mo_id" that is no integer): SetDefaultConnection, CurrentMO keeps
+//   its value, ConfigReadProblem says why, and SaveConfig leaves the file as it is.
 void LoadConfig();
 
+// Why the last LoadConfig could not read the existing config.xml, for the user:
+// "config.xml: …" in Russian, naming what is wrong and saying that the default
+// server is used and the file is kept. Empty when the file was read or did not exist.
+const std::string& ConfigReadProblem();
+
+// Why the current ServerAddress and ServerPort cannot be connected to, for the user:
+// an empty address, or a port that is not a number from 1 to 65535, as
+// "config.xml: …" in Russian naming the value (one line per fault). Empty when both
+// are usable. Connect makes no request while this is not empty.
+std::string ConnectionSettingsProblem();
+
 // Writes the three globals into config.xml in the current folder, replacing the
-// whole file. The text goes to a temporary file beside it that is then renamed over
-// config.xml, so a failed write never leaves a cut-off file behind. A config.xml that
-// is a symbolic link stays one: the file it names is replaced. Raises
-// ConfigWriteError when the file cannot be written; the old file is then untouched.
+// whole file; does nothing when the last LoadConfig found a config.xml it could not
+// read (the user's file is kept as it is). The text goes to a temporary file beside
+// it that is then renamed over config.xml, so a failed write never leaves a cut-off
+// file behind. A config.xml that is a symbolic link stays one: the file it names is
+// replaced. Raises ConfigWriteError when the file cannot be written; the old file is
+// then untouched.
 void SaveConfig();
 
 // ServerAddress := DefaultServerAddress, ServerPort := DefaultServerPort.

@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include <nlohmann/json.hpp>
+
 #include "records/app_records.h"
 #include "records/data_records.h"
 #include "server_link/config_file.h"
@@ -19,6 +21,43 @@ namespace {
 constexpr const char* SupervisorDZO = "ДЗО";
 constexpr const char* SupervisorRPN = "РПН";
 
+// The framework's server answers a wrong password or an unknown user with 403
+// ("Authentication Failed"); 401 is the plain HTTP word for the same.
+bool IsLoginRefusal(int status)
+{
+    return status == 401 || status == 403;
+}
+
+// The server's own words from an error answer: the framework's
+// {"errorCode":..,"errorText":".."}, or the body itself when it is short text.
+std::string ServerErrorText(const std::string& body)
+{
+    const nlohmann::json json = nlohmann::json::parse(body, nullptr, false);
+    if (json.is_object()) {
+        const auto text = json.find("errorText");
+        if (text != json.end() && text->is_string())
+            return text->get<std::string>();
+        return {};
+    }
+    constexpr std::size_t Longest = 200;
+    if (body.size() > Longest || body.find('<') != std::string::npos) // an HTML page says nothing
+        return {};
+    return body;
+}
+
+// What failed in a login the server neither accepted nor refused, for the user.
+std::string LoginFailureReason(int status, const std::string& message)
+{
+    const std::string server = "Сервер " + ServerAddress + ":" + ServerPort;
+    if (status == 0)
+        return server + " не ответил на вход" + (message.empty() ? "" : " (" + message + ")") + ".";
+    if (status >= 200 && status < 300)
+        return server + " прислал на вход ответ, которого программа не понимает.";
+    const std::string detail = ServerErrorText(message);
+    return server + " ответил на вход ошибкой " + std::to_string(status) +
+           (detail.empty() ? "" : " (" + detail + ")") + ".";
+}
+
 } // namespace
 
 void SetDefaults()
@@ -26,7 +65,7 @@ void SetDefaults()
     ProgramTitle = "Тримелон";
 }
 
-bool Connect(unsigned mode)
+bool Connect(unsigned mode, const AdminLogon& admin)
 {
     // a client of an earlier Connect goes first: it refers to the old model
     Client.reset();
@@ -34,41 +73,55 @@ bool Connect(unsigned mode)
     LoadConfig();
     Client = std::make_unique<TSQLHttpClient>(ServerAddress, ServerPort, *Model,
                                               TimeoutsForMode(mode));
+    if (!ConnectionSettingsProblem().empty())
+        return false; // no address to ask: the caller shows the problem, not a network failure
     const bool answered = Client->ServerTimestampSynchronize();
     if (answered)
-        AfterConnect(mode);
+        AfterConnect(mode, admin);
     return answered;
 }
 
-void AfterConnect(unsigned mode)
+void AfterConnect(unsigned mode, const AdminLogon& admin)
 {
     InitializePaths({pdData, pdExport});
-    if (!Client || !Client->SetUser(AdminUserName, AdminPassword))
+    if (mode != 1 && mode != 3)
+        return;
+    if (!Client || admin.userName.empty() || !Client->SetUser(admin.userName, admin.password))
         return;
     if (mode == 1) {
         ImportLogins(*Client, "logins.csv");
         ImportCSV(*Client, app_data::TSQLMO(), "MO.csv", "Name", 100, false);
         ImportCSV(*Client, TSQLMestoUkusa(), "mestoukusa.csv", "Name", 100, false);
-    } else if (mode == 3) {
+    } else {
         SetServerVersion();
     }
     Client->SessionClose();
 }
 
+LoginResult TryLogin(const std::string& name, const std::string& password)
+{
+    CurrentMO = 0;
+    if (name != SupervisorDZO && name != SupervisorRPN) {
+        if (Client && Client->HasSession())
+            Client->SessionClose(); // a refused attempt leaves no session behind
+        return {LoginOutcome::Refused, {}};
+    }
+    if (name == SupervisorRPN)
+        CurrentMO = -1;
+    if (!Client)
+        return {LoginOutcome::Failed, "Соединение с сервером не установлено."};
+    // SetUser closes an open session first, so no session outlives a failed attempt
+    if (Client->SetUser(name, password))
+        return {LoginOutcome::Accepted, {}};
+    const int code = Client->LastErrorCode();
+    if (IsLoginRefusal(code))
+        return {LoginOutcome::Refused, {}};
+    return {LoginOutcome::Failed, LoginFailureReason(code, Client->LastErrorMessage())};
+}
+
 bool Login(const std::string& name, const std::string& password)
 {
-    bool result = false;
-    CurrentMO = 0;
-    if (!Client || !Client->SetUser(AdminUserName, AdminPassword))
-        return false;
-    TSQLAuthUser user;
-    Client->Retrieve("LogonName = ?", {name}, user);
-    if (user.ID != 0 && (name == SupervisorDZO || name == SupervisorRPN)) {
-        result = Client->SetUser(name, password);
-        if (name == SupervisorRPN)
-            CurrentMO = -1;
-    }
-    return result;
+    return TryLogin(name, password).outcome == LoginOutcome::Accepted;
 }
 
 std::string GetNoServerMessage()

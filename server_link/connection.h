@@ -1,6 +1,6 @@
 #pragma once
 // The connection to the central server: the model and the one HTTP client, the
-// start-up check, the administrator session and the supervisors' login.
+// start-up check, the supervisors' login and the administrative modes.
 
 #include <cstdint>
 #include <memory>
@@ -18,20 +18,42 @@ extern std::unique_ptr<TSQLHttpClient> Client; // built by Connect
 extern std::shared_ptr<TSQLTable> ListTable;
 extern std::shared_ptr<TSQLTable> WorkTable;
 
-// The built-in administrator account.
-inline constexpr const char* AdminUserName = "Admin";
-inline constexpr const char* AdminPassword = "kvartel";
+// The administrator's logon for the administrative modes of Connect, given by
+// whoever runs them: the client program itself holds no administrator password.
+struct AdminLogon {
+    std::string userName;
+    std::string password;
+};
+
+// How a supervisor's login ended.
+enum class LoginOutcome {
+    Accepted, // a supervisor session is open
+    Refused,  // a name other than the two supervisors', or a password the server refused
+    Failed,   // the server failed or did not answer: `reason` says what happened
+};
+
+struct LoginResult {
+    LoginOutcome outcome = LoginOutcome::Refused;
+    std::string reason; // Failed only: for the user, in Russian ("Сервер … ")
+};
 
 // ProgramTitle := "Тримелон".
 void SetDefaults();
 // Builds Model and Client (reading the configuration file again), synchronises the
 // time stamp and, on success, runs AfterConnect. True when the server answered.
-// Errors of the import modes (1) propagate to the caller.
-bool Connect(unsigned mode);
-// Makes the data and export folders, opens the administrator session, runs the
-// mode's administrative work (1 import, 3 version) and closes the session.
-void AfterConnect(unsigned mode);
-// A supervisor's login through the administrator session; sets CurrentMO.
+// Makes no request and returns false while ConnectionSettingsProblem (config_file.h)
+// is not empty. Errors of the import mode (1) propagate to the caller.
+bool Connect(unsigned mode, const AdminLogon& admin = {});
+// Makes the data and export folders. Modes 1 (import) and 3 (version) then log in
+// as `admin`, do their work and close the session; a refused administrator login
+// skips the work. Mode 0 and the other modes open no session.
+void AfterConnect(unsigned mode, const AdminLogon& admin = {});
+// A supervisor's login: only "ДЗО" and "РПН" (exactly) are tried, with the two-step
+// login of that user and nothing else; any other name is refused without a request.
+// CurrentMO := 0, or -1 after an attempt as "РПН" whatever its outcome. An attempt
+// that is not accepted leaves no session open.
+LoginResult TryLogin(const std::string& name, const std::string& password);
+// TryLogin(name, password) accepted.
 bool Login(const std::string& name, const std::string& password);
 // "Удаленный сервер не отвечает. \n\rПроверьте поключение к интернету."
 std::string GetNoServerMessage();

@@ -1,5 +1,6 @@
 #include "server_link/config_file.h"
 
+#include <cctype>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -114,16 +115,19 @@ const LoadCase kLoadCases[] = {
      "127.0.0.1", "8078", 7},
     {"MissingPort", "<config><connection><ip>a</ip><mo_id>3</mo_id></connection></config>",
      "127.0.0.1", "8078", 7},
-    {"NoConnectionChangesNothing", "<config><other/></config>", "10.1.1.1", "1", 7},
-    {"ConnectionDeeperChangesNothing",
+    {"NoConnection", "<config><other/></config>", "127.0.0.1", "8078", 7},
+    {"ConnectionDeeper",
      "<config><x><connection><ip>a</ip><port>b</port><mo_id>3</mo_id></connection></x></config>",
-     "10.1.1.1", "1", 7},
+     "127.0.0.1", "8078", 7},
     {"FirstConnectionWins",
      "<config><connection><ip>a</ip><port>b</port><mo_id>3</mo_id></connection>"
      "<connection><ip>c</ip><port>d</port><mo_id>4</mo_id></connection></config>",
      "a", "b", 3},
     {"EmptyIpAndPort", "<config><connection><ip/><port></port><mo_id>2</mo_id></connection></config>",
      "", "", 2},
+    {"BlanksAroundIpAndPort",
+     "<config><connection><ip> \t10.0.0.5 </ip><port>\r\n\t\t\t9000\r\n\t\t</port><mo_id>1</mo_id></connection></config>",
+     "10.0.0.5", "9000", 1},
     {"EscapedText", "<config><connection><ip>a&amp;b&lt;c</ip><port>80</port><mo_id>1</mo_id></connection></config>",
      "a&b<c", "80", 1},
     {"TextAroundComment",
@@ -157,6 +161,109 @@ INSTANTIATE_TEST_SUITE_P(ConfigFile, LoadConfigCases, ::testing::ValuesIn(kLoadC
                          [](const ::testing::TestParamInfo<LoadCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// What the user is told about the file, and what it holds after the program's save.
+struct FileCase {
+    const char* name;
+    std::string file;
+    const char* readProblem;     // part of ConfigReadProblem, "" none
+    const char* settingsProblem; // part of ConnectionSettingsProblem, "" none
+    std::string savedAddress;    // the save writes these; unused when the file is kept
+    std::string savedPort;
+};
+
+const FileCase kFileCases[] = {
+    {"blanks around ip and port",
+     "<config><connection><ip> 10.0.0.5 </ip><port> 9000\t</port><mo_id>3</mo_id></connection></config>",
+     "", "", "10.0.0.5", "9000"},
+    {"ip and port on indented lines of their own",
+     "<config>\r\n\t<connection>\r\n\t\t<ip>\r\n\t\t\t10.0.0.5\r\n\t\t</ip>\r\n\t\t<port>\n\t\t\t9000\n\t\t</port>"
+     "\r\n\t\t<mo_id>3</mo_id>\r\n\t</connection>\r\n</config>\r\n",
+     "", "", "10.0.0.5", "9000"},
+    {"port abc", "<config><connection><ip>10.0.0.5</ip><port>abc</port><mo_id>3</mo_id></connection></config>",
+     "", "config.xml: порт сервера «abc» — не число от 1 до 65535.", "10.0.0.5", "abc"},
+    {"port 0", "<config><connection><ip>10.0.0.5</ip><port>0</port><mo_id>3</mo_id></connection></config>",
+     "", "«0» — не число от 1 до 65535", "10.0.0.5", "0"},
+    {"port 99999", "<config><connection><ip>10.0.0.5</ip><port>99999</port><mo_id>3</mo_id></connection></config>",
+     "", "«99999» — не число от 1 до 65535", "10.0.0.5", "99999"},
+    {"port with a sign", "<config><connection><ip>10.0.0.5</ip><port>+80</port><mo_id>3</mo_id></connection></config>",
+     "", "«+80»", "10.0.0.5", "+80"},
+    {"empty ip", "<config><connection><ip>\r\n\t\t</ip><port>9000</port><mo_id>3</mo_id></connection></config>",
+     "", "config.xml: не указан адрес сервера (ip).", "", "9000"},
+    {"empty ip and port", "<config><connection><ip/><port/><mo_id>3</mo_id></connection></config>",
+     "", "config.xml: не указан адрес сервера (ip).\nconfig.xml: не указан порт сервера (port).", "", ""},
+    {"not XML", "ip=10.0.0.5\nport=9000\n", "config.xml: ", "", "", ""},
+    {"cut off", "<config><connection><ip>10.0.0.5</ip>", "не является документом XML", "", "", ""},
+    {"no connection", "<config><ip>10.0.0.5</ip></config>", "нет элемента «connection»", "", "", ""},
+    {"no port", "<config><connection><ip>10.0.0.5</ip><mo_id>3</mo_id></connection></config>",
+     "нет элемента «port»", "", "", ""},
+    {"mo_id letters", "<config><connection><ip>10.0.0.5</ip><port>9000</port><mo_id>abc</mo_id></connection></config>",
+     "config.xml: «mo_id» не целое число: «abc». Программа работает с сервером по умолчанию 127.0.0.1:8078, "
+     "файл остаётся без изменений.",
+     "", "", ""},
+};
+
+class ConfigFileCases : public ConfigFileTest, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(ConfigFileCases, ProblemAndFileAfterSave) {
+    const FileCase& c = GetParam();
+    WriteFile("config.xml", c.file);
+    CurrentMO = 7;
+    LoadConfig();
+    const bool unreadable = *c.readProblem != '\0';
+    if (unreadable) {
+        EXPECT_EQ(ConfigReadProblem().rfind("config.xml: ", 0), 0u) << ConfigReadProblem();
+        EXPECT_NE(ConfigReadProblem().find(c.readProblem), std::string::npos) << ConfigReadProblem();
+        EXPECT_NE(ConfigReadProblem().find("по умолчанию 127.0.0.1:8078"), std::string::npos);
+        EXPECT_EQ(ServerAddress, "127.0.0.1");  // the run works on the defaults
+        EXPECT_EQ(ServerPort, "8078");
+        EXPECT_EQ(CurrentMO, 7);
+    } else {
+        EXPECT_EQ(ConfigReadProblem(), "");
+        EXPECT_EQ(ServerAddress, c.savedAddress);
+        EXPECT_EQ(ServerPort, c.savedPort);
+    }
+    const std::string settings = ConnectionSettingsProblem();
+    if (*c.settingsProblem == '\0')
+        EXPECT_EQ(settings, "");
+    else
+        EXPECT_NE(settings.find(c.settingsProblem), std::string::npos) << settings;
+
+    SaveConfig();
+    if (unreadable)
+        EXPECT_EQ(ReadFile("config.xml"), c.file);  // kept for the user to mend
+    else
+        EXPECT_EQ(ReadFile("config.xml"), ConfigFileText(c.savedAddress, c.savedPort, CurrentMO));
+    EXPECT_EQ(StrayFiles(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ConfigFile, ConfigFileCases, ::testing::ValuesIn(kFileCases),
+                         [](const ::testing::TestParamInfo<FileCase>& info) {
+                             std::string name;
+                             for (const char ch : std::string(info.param.name))
+                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return name;
+                         });
+
+// The save follows the last read: a file mended during the run, or one that was not
+// there at the start, is written.
+TEST_F(ConfigFileTest, SaveFollowsTheLastRead) {
+    WriteFile("config.xml", "not xml");
+    LoadConfig();
+    ASSERT_NE(ConfigReadProblem(), "");
+    WriteFile("config.xml", kStandardFile);
+    LoadConfig();
+    EXPECT_EQ(ConfigReadProblem(), "");
+    CurrentMO = -1;
+    SaveConfig();
+    EXPECT_EQ(ReadFile("config.xml"), ConfigFileText("127.0.0.1", "8078", -1));
+
+    fs::remove("config.xml");
+    LoadConfig();
+    EXPECT_EQ(ConfigReadProblem(), "");
+    SaveConfig();
+    EXPECT_EQ(ReadFile("config.xml"), ConfigFileText("127.0.0.1", "8078", -1));
+}
 
 TEST_F(ConfigFileTest, FolderNamedConfigXmlCountsAsNoFile) {
     fs::create_directory("config.xml");

@@ -117,6 +117,7 @@ protected:
         env->WriteDataFile("logins.csv", logins);
     }
     std::unique_ptr<LinkEnv> env;
+    const AdminLogon admin{AdminUserName, AdminPassword};
 };
 
 TEST_F(Import, ModeOneImportsUsersOrganisationsAndPlaces)
@@ -133,7 +134,7 @@ TEST_F(Import, ModeOneImportsUsersOrganisationsAndPlaces)
                     "Петров П.П.;ПЕТРОВ;pw1;2;1;1\n"
                     "Коротко;СТРОКА\n"
                     "Сидоров;СИДОРОВ;pw2;3;0;4\n"));
-    ASSERT_TRUE(Connect(1));
+    ASSERT_TRUE(Connect(1, admin));
     EXPECT_FALSE(Client->HasSession()); // the administrator session was closed after the work
     ASSERT_TRUE(Client->SetUser(AdminUserName, AdminPassword));
     EXPECT_EQ(MORows(), (std::vector<std::string>{
@@ -210,7 +211,7 @@ TEST_F(Import, QuotedValues)
 TEST_F(Import, HeaderOnlyFilesChangeNothing)
 {
     WriteAll("Name;FullName;Address;Region;Login;Actual\r\n", "Name", "a;b;c;d;e;f\r\n");
-    ASSERT_TRUE(Connect(1));
+    ASSERT_TRUE(Connect(1, admin));
     ASSERT_TRUE(Client->SetUser(AdminUserName, AdminPassword));
     EXPECT_TRUE(MORows().empty());
 }
@@ -233,7 +234,7 @@ TEST_F(Import, ErrorsStopTheImportAndKeepTheSession)
         env->WriteDataFile("mestoukusa.csv", "h\nY\n");
         if (c.logins)
             env->WriteDataFile("logins.csv", Cp1251(std::string(c.logins) + "B;ТРИ;pw;2;1;1\n"));
-        EXPECT_ANY_THROW(Connect(1));
+        EXPECT_ANY_THROW(Connect(1, admin));
         EXPECT_TRUE(Client->HasSession()); // left open
         EXPECT_EQ(Client->SessionUser(), "Admin");
         TSQLUser user;
@@ -244,7 +245,7 @@ TEST_F(Import, ErrorsStopTheImportAndKeepTheSession)
 
 TEST_F(Import, ModeThreeWritesTheVersion)
 {
-    ASSERT_TRUE(Connect(3));
+    ASSERT_TRUE(Connect(3, admin));
     EXPECT_FALSE(Client->HasSession());
     ASSERT_TRUE(Client->SetUser(AdminUserName, AdminPassword));
     TSQLOptions options;
@@ -252,6 +253,33 @@ TEST_F(Import, ModeThreeWritesTheVersion)
     EXPECT_EQ(options.MO, 0);
     EXPECT_EQ(options.Value, OptionValueToText(TCurrency::FromDouble(1.8)));
     EXPECT_FLOAT_EQ(GetServerVersion(), 1.8f);
+}
+
+// The administrative modes log in only with the logon their caller gives; without
+// an accepted one the work is skipped and no session stays open.
+TEST_F(Import, AdministrativeModesNeedTheCallersAdministrator)
+{
+    WriteAll("h\nX;;;;;1\n", "h\nY\n", "h\nA;ДВА;pw;2;1;1\n");
+    const struct {
+        const char* name;
+        unsigned mode;
+        AdminLogon logon;
+    } cases[] = {
+        {"mode 1 without a logon", 1, {}},
+        {"mode 1 with a refused password", 1, {AdminUserName, "wrong"}},
+        {"mode 3 without a logon", 3, {}},
+        {"mode 3 with a refused password", 3, {AdminUserName, "wrong"}},
+        {"mode 2 with the right logon", 2, admin},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Connect(c.mode, c.logon)); // the time stamp answered
+        EXPECT_FALSE(Client->HasSession());
+        ASSERT_TRUE(Client->SetUser(AdminUserName, AdminPassword));
+        EXPECT_TRUE(MORows().empty());
+        TSQLOptions options;
+        EXPECT_FALSE(Client->Retrieve("Name = ?", {"version"}, options));
+    }
 }
 
 } // namespace

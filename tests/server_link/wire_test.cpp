@@ -1,6 +1,7 @@
 // The exact requests the client sends, as a loopback relay between the client and
 // the development server records them: login, a query, an add, an update, a delete,
-// the blob call, the keep-alive and the logout.
+// the blob call, the keep-alive and the logout; and what the start-up and each
+// supervisor's login send.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -14,6 +15,7 @@
 
 #include "records/data_records.h"
 #include "server_link/rest_client.h"
+#include "tests/server_link/link_fixture.h"
 #include "tests/support/dev_server.h"
 
 namespace {
@@ -186,7 +188,7 @@ TEST(Wire, RequestsMatchTheFrameworksClientByteForByte)
     {
         auto model = CreateModel();
         TSQLHttpClient client("127.0.0.1", std::to_string(relay.port()), *model);
-        ASSERT_TRUE(client.SetUser("Admin", "kvartel"));
+        ASSERT_TRUE(client.SetUser(AdminUserName, AdminPassword));
         ASSERT_NE(client.ExecuteList("SELECT ID,Name FROM MO WHERE Name=:('O''Brien'):"), nullptr);
         TSQLMestoUkusa place;
         place.Name = "Шея \"сзади\"";
@@ -210,7 +212,7 @@ TEST(Wire, RequestsMatchTheFrameworksClientByteForByte)
     ASSERT_EQ(requests.size(), 10u);
     ASSERT_EQ(answers.size(), 10u);
 
-    const std::string hash = PasswordHashHexa("kvartel");
+    const std::string hash = PasswordHashHexa(AdminPassword);
     const std::string nonce = JsonMember(answers[1].body, "result");
     const std::string result = JsonMember(answers[2].body, "result");
     ASSERT_EQ(nonce.size(), 64u);
@@ -273,6 +275,80 @@ TEST(Wire, RequestsMatchTheFrameworksClientByteForByte)
     EXPECT_EQ(answers[4].firstLine.substr(0, 12), "HTTP/1.1 201");
     EXPECT_EQ(answers[4].Header("Location"), "MestoUkusa/" + idText);
     EXPECT_EQ(answers[9].firstLine.substr(0, 12), "HTTP/1.1 200");
+}
+
+// The start-up sends the time stamp and no login; a supervisor's login sends the
+// framework's two steps for that user and nothing else; any other name sends nothing.
+// A refused password gets 403 at the second step, so no session is opened on the
+// server; an accepted one opens exactly one.
+TEST(Wire, StartAndLoginSendOnlyTheSupervisorsOwnRequests)
+{
+    linktest::LinkEnv env;
+    RecordingRelay relay(env.server->port());
+    env.WriteConfig(std::to_string(relay.port()));
+    struct Case {
+        const char* name;
+        const char* user;
+        const char* password;
+        bool sent;     // the two login steps went out
+        int status;    // of the second step's answer
+    } cases[] = {
+        {"ДЗО accepted", "ДЗО", "DZO1", true, 200},
+        {"РПН accepted", "РПН", "RPN1", true, 200},
+        {"ДЗО refused password", "ДЗО", "WRONG", true, 403},
+        {"РПН refused password", "РПН", "WRONG", true, 403},
+        {"another user of the register", "MO01", "PW01", false, 0},
+        {"the administrator", AdminUserName, AdminPassword, false, 0},
+        {"lower case", "дзо", "DZO1", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t up = relay.Up().size();
+        std::size_t down = relay.Down().size();
+        // the relay keeps the bytes before it passes them on, so an answered call is complete
+        auto sinceLast = [&](std::vector<Message>& requests, std::vector<Message>& answers) {
+            requests = SplitMessages(relay.Up().substr(up));
+            answers = SplitMessages(relay.Down().substr(down));
+            up = relay.Up().size();
+            down = relay.Down().size();
+        };
+        std::vector<Message> requests, answers;
+
+        ASSERT_TRUE(Connect(0));
+        sinceLast(requests, answers);
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].firstLine, "GET /root/Timestamp HTTP/1.1");
+
+        EXPECT_EQ(Login(c.user, c.password), c.status == 200);
+        sinceLast(requests, answers);
+        if (!c.sent) {
+            EXPECT_TRUE(requests.empty());
+        } else {
+            ASSERT_EQ(requests.size(), 2u);
+            ASSERT_EQ(answers.size(), 2u);
+            const std::string base = "GET /root/Auth?UserName=" + UrlEncode(c.user);
+            EXPECT_EQ(requests[0].firstLine, base + " HTTP/1.1");
+            const std::string nonce = JsonMember(answers[0].body, "result");
+            const std::string& step2 = requests[1].firstLine;
+            const std::size_t cnAt = step2.find("&ClientNonce=") + 13;
+            const std::string clientNonce = step2.substr(cnAt, 64);
+            EXPECT_EQ(step2, base + "&Password=" +
+                                 LoginProof("root", nonce, clientNonce, c.user, PasswordHashHexa(c.password)) +
+                                 "&ClientNonce=" + clientNonce + " HTTP/1.1");
+            EXPECT_EQ(answers[1].firstLine.substr(0, 12), "HTTP/1.1 " + std::to_string(c.status));
+        }
+        EXPECT_EQ(Client->HasSession(), c.status == 200);
+
+        FreeConnection(); // sends the logout of an open session, nothing otherwise
+        sinceLast(requests, answers);
+        if (c.status == 200) {
+            ASSERT_EQ(requests.size(), 1u);
+            EXPECT_NE(requests[0].firstLine.find("/root/Auth?UserName=" + UrlEncode(c.user) + "&Session="),
+                      std::string::npos);
+        } else {
+            EXPECT_TRUE(requests.empty());
+        }
+    }
 }
 
 } // namespace

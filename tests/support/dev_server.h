@@ -4,6 +4,12 @@
 #include <sys/types.h>
 #include <vector>
 
+// The development server's administrator account, made at every start. Only the
+// tests and the administrative tasks log in with it; the client program holds no
+// administrator password.
+inline constexpr const char* AdminUserName = "Admin";
+inline constexpr const char* AdminPassword = "kvartel";
+
 namespace trimelon::testing {
 
 // Runs the register's development server (trimelon-devserver from
@@ -21,7 +27,7 @@ namespace trimelon::testing {
 // every start: "Admin" (password "kvartel", administrators), "ДЗО" (password
 // "DZO1") and "РПН" (password "RPN1"), supervisors; with "--seed demo" also one
 // user per organisation ("MO01" / "PW01", ...). `trimelon-devserver --help`
-// lists every option (--seed-sql, --fail-sql, --not-expanded, --version-option,
+// lists every option (--seed-sql, --fail-sql, --fail-auth, --not-expanded, --version-option,
 // --no-version-option, --timeout-minutes, ...).
 class DevServer {
 public:
