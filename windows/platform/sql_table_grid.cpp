@@ -1,0 +1,669 @@
+#include "windows/platform/sql_table_grid.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QToolTip>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+#include "records/ascii_text.h"
+#include "records/date_time.h"
+
+namespace {
+
+// ---- texts -------------------------------------------------------------------
+
+std::size_t Utf8Length(std::string_view s)
+{
+    std::size_t n = 0;
+    for (const char c : s)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+// Next code point of a UTF-8 text; a broken byte reads as itself.
+char32_t NextCodePoint(std::string_view s, std::size_t& i)
+{
+    const auto b = static_cast<unsigned char>(s[i]);
+    int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+    if (i + static_cast<std::size_t>(extra) >= s.size())
+        extra = 0;
+    char32_t cp = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+    ++i;
+    for (int k = 0; k < extra; ++k, ++i)
+        cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
+    return cp;
+}
+
+// Sort weight of a character: case folded for Latin and Cyrillic, and "Ё" placed
+// right after "Е" as the Russian alphabet has it.
+std::uint32_t SortWeight(char32_t cp)
+{
+    if (cp >= U'a' && cp <= U'z')
+        cp -= 32;
+    else if (cp >= 0x0430 && cp <= 0x044F)
+        cp -= 0x20;
+    else if (cp >= 0x0450 && cp <= 0x045F)
+        cp -= 0x50;
+    if (cp >= 0x0410 && cp <= 0x042F) {
+        const std::uint32_t pos = cp - 0x0410;
+        return 0x0410 + pos * 2 + (pos > 5 ? 2 : 0); // Е is position 5
+    }
+    if (cp == 0x0401)
+        return 0x0410 + 5 * 2 + 1;
+    return cp;
+}
+
+int CompareFolded(std::string_view a, std::string_view b)
+{
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const std::uint32_t wa = SortWeight(NextCodePoint(a, i));
+        const std::uint32_t wb = SortWeight(NextCodePoint(b, j));
+        if (wa != wb)
+            return wa < wb ? -1 : 1;
+    }
+    if (i < a.size())
+        return 1;
+    if (j < b.size())
+        return -1;
+    return a.compare(b) < 0 ? -1 : a.compare(b) > 0 ? 1 : 0;
+}
+
+bool ParseInteger(std::string_view s, std::int64_t& out)
+{
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+bool ParseFloat(std::string_view s, double& out)
+{
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+bool LooksLikeIsoDate(std::string_view s)
+{
+    return s.size() >= 10 && s[4] == '-' && s[7] == '-' && IsoToDateTime(s).has_value();
+}
+
+// Delphi-style date format: d dd m mm yy yyyy h hh n nn s ss zzz, texts in quotes kept.
+QString FormatDateTime(const QString& format, TDateTime value)
+{
+    const DateTimeParts p = DecodeDateTime(value);
+    QString out;
+    bool afterHour = false;
+    const auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format[i].toLower();
+        qsizetype run = 1;
+        while (i + run < format.size() && format[i + run].toLower() == c)
+            ++run;
+        if (c == u'"' || c == u'\'') {
+            const qsizetype close = format.indexOf(format[i], i + 1);
+            const qsizetype end = close < 0 ? format.size() : close;
+            out += format.mid(i + 1, end - i - 1);
+            i = end + 1;
+            continue;
+        }
+        if (c == u'd')
+            out += run >= 2 ? two(p.day) : QString::number(p.day);
+        else if (c == u'm' && afterHour)
+            out += run >= 2 ? two(p.minute) : QString::number(p.minute);
+        else if (c == u'm')
+            out += run >= 2 ? two(p.month) : QString::number(p.month);
+        else if (c == u'y')
+            out += run <= 2 ? two(p.year % 100) : QStringLiteral("%1").arg(p.year, 4, 10, QLatin1Char('0'));
+        else if (c == u'h')
+            out += run >= 2 ? two(p.hour) : QString::number(p.hour);
+        else if (c == u'n')
+            out += run >= 2 ? two(p.minute) : QString::number(p.minute);
+        else if (c == u's')
+            out += run >= 2 ? two(p.second) : QString::number(p.second);
+        else if (c == u'z')
+            out += QStringLiteral("%1").arg(p.millisecond, run >= 3 ? 3 : 1, 10, QLatin1Char('0'));
+        else
+            out += format.mid(i, run);
+        if (c == u'h')
+            afterHour = true;
+        else if (c.isLetter())
+            afterHour = false;
+        i += run;
+    }
+    return out;
+}
+
+} // namespace
+
+// ---- model ---------------------------------------------------------------------
+
+class SqlTableModel : public QAbstractTableModel {
+public:
+    explicit SqlTableModel(TSQLTableToGrid& adapter)
+        : QAbstractTableModel(&adapter)
+        , m_adapter(adapter)
+    {
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : m_adapter.GridRowCount();
+    }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : m_adapter.m_table->FieldCount();
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid())
+            return {};
+        if (role == Qt::DisplayRole)
+            return m_adapter.CellText(index.column(), index.row() + 1);
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(Alignment(index.column()));
+        return {};
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal)
+            return {};
+        if (role == Qt::DisplayRole)
+            return m_adapter.CellText(section, 0);
+        if (role == Qt::FontRole && m_adapter.m_grid) {
+            QFont font = m_adapter.m_grid->font();
+            font.setBold(!m_adapter.m_onBackground);
+            return font;
+        }
+        if (role == Qt::ToolTipRole && !m_adapter.FieldTitleTruncatedNotShownAsHint && m_adapter.m_grid) {
+            const QString title = m_adapter.CellText(section, 0);
+            const QHeaderView* header = m_adapter.m_grid->horizontalHeader();
+            if (header->fontMetrics().horizontalAdvance(title) + 8 > header->sectionSize(section))
+                return title;
+        }
+        return {};
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+
+    // Puts the rows in a new order; persistent indexes (current row, selection)
+    // follow their table rows.
+    void Reorder(std::vector<int> order)
+    {
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        const QModelIndexList from = persistentIndexList();
+        std::vector<int> tableRows;
+        tableRows.reserve(static_cast<std::size_t>(from.size()));
+        for (const QModelIndex& i : from)
+            tableRows.push_back(m_adapter.TableRow(i.row() + 1));
+        m_adapter.m_order = std::move(order);
+        m_adapter.m_inverse.assign(m_adapter.m_order.size(), 0);
+        for (std::size_t g = 0; g < m_adapter.m_order.size(); ++g)
+            m_adapter.m_inverse[static_cast<std::size_t>(m_adapter.m_order[g] - 1)] = static_cast<int>(g) + 1;
+        QModelIndexList to;
+        to.reserve(from.size());
+        for (qsizetype k = 0; k < from.size(); ++k) {
+            const int gridRow = m_adapter.GridRow(tableRows[static_cast<std::size_t>(k)]);
+            to.append(gridRow > 0 ? index(gridRow - 1, from[k].column()) : QModelIndex());
+        }
+        changePersistentIndexList(from, to);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+
+private:
+    Qt::Alignment Alignment(int field) const
+    {
+        const auto& columns = m_adapter.m_columns;
+        const TAlignment a =
+            field >= 0 && field < static_cast<int>(columns.size()) ? columns[static_cast<std::size_t>(field)].align
+                                                                   : TAlignment::alLeft;
+        const Qt::Alignment h = a == TAlignment::alCenter ? Qt::AlignHCenter
+                                : a == TAlignment::alRight ? Qt::AlignRight
+                                                           : Qt::AlignLeft;
+        return h | Qt::AlignVCenter;
+    }
+
+    TSQLTableToGrid& m_adapter;
+};
+
+// ---- drawing -------------------------------------------------------------------
+
+// With a background hook, paints each data cell's background and then its text over
+// the whole cell; the empty row of an empty answer keeps the view's own background.
+class SqlTableDelegate : public QStyledItemDelegate {
+public:
+    SqlTableDelegate(TSQLTableToGrid& adapter)
+        : QStyledItemDelegate(&adapter)
+        , m_adapter(adapter)
+    {
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (!m_adapter.m_onBackground) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const bool selected = opt.state & QStyle::State_Selected;
+        const int gridRow = index.row() + 1;
+        const int tableRow = m_adapter.TableRow(gridRow);
+        const QColor highlight = opt.palette.color(QPalette::Highlight);
+        QColor brush = selected ? highlight : opt.palette.color(QPalette::Base);
+        if (tableRow > 0) {
+            m_adapter.m_onBackground({index.column(), gridRow, tableRow, selected}, brush);
+            painter->fillRect(opt.rect, brush);
+        }
+        const bool highlighted = selected && tableRow > 0 && brush == highlight;
+        opt.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
+        opt.backgroundBrush = Qt::NoBrush;
+        opt.palette.setColor(QPalette::Text, opt.palette.color(highlighted ? QPalette::HighlightedText : QPalette::Text));
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    }
+
+private:
+    TSQLTableToGrid& m_adapter;
+};
+
+// ---- adapter -------------------------------------------------------------------
+
+TSQLTableToGrid* TSQLTableToGrid::Create(QTableView* grid, std::shared_ptr<TSQLTable> table)
+{
+    if (!grid)
+        throw EGridAdapter("TSQLTableToGrid: no grid");
+    if (!table)
+        throw EGridAdapter("TSQLTableToGrid: no table to show");
+    TSQLTableToGrid* previous = From(grid);
+    auto* adapter = new TSQLTableToGrid(grid, std::move(table));
+    delete previous;
+    return adapter;
+}
+
+TSQLTableToGrid* TSQLTableToGrid::From(const QTableView* grid)
+{
+    if (!grid)
+        return nullptr;
+    for (QObject* child : grid->children()) {
+        auto* adapter = qobject_cast<TSQLTableToGrid*>(child);
+        if (adapter && adapter->m_model == grid->model())
+            return adapter;
+    }
+    return nullptr;
+}
+
+TSQLTableToGrid::TSQLTableToGrid(QTableView* grid, std::shared_ptr<TSQLTable> table)
+    : QObject(grid)
+    , m_grid(grid)
+    , m_table(std::move(table))
+    , m_columns(static_cast<std::size_t>(std::max(0, m_table->FieldCount())))
+{
+    m_model = new SqlTableModel(*this);
+    grid->setModel(m_model);
+    grid->setItemDelegate(new SqlTableDelegate(*this));
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setSortingEnabled(false);
+
+    // Uniform fixed rows: the view then finds the rows in sight without walking them.
+    QHeaderView* rows = grid->verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(grid->fontMetrics().height() + 8);
+
+    QHeaderView* titles = grid->horizontalHeader();
+    titles->show();
+    titles->setSectionsClickable(true);
+    titles->setSortIndicatorShown(false);
+    titles->setMinimumSectionSize(0);
+    titles->setStretchLastSection(false);
+    connect(titles, &QHeaderView::sectionClicked, this, &TSQLTableToGrid::OnTitleClicked);
+
+    grid->viewport()->installEventFilter(this);
+    titles->viewport()->installEventFilter(this);
+    SetCurrentRow(1);
+}
+
+TSQLTableToGrid::~TSQLTableToGrid() = default;
+
+void TSQLTableToGrid::SetOnDrawCellBackground(TDrawCellBackgroundEvent event)
+{
+    m_onBackground = std::move(event);
+    if (m_grid) {
+        m_grid->horizontalHeader()->viewport()->update();
+        m_grid->viewport()->update();
+    }
+}
+
+void TSQLTableToGrid::SetFieldType(std::string_view name, TSQLFieldType type, int contentSize)
+{
+    const int field = m_table->FieldIndex(name);
+    if (field < 0 || field >= static_cast<int>(m_columns.size()))
+        return;
+    Column& column = m_columns[static_cast<std::size_t>(field)];
+    column.forcedType = type;
+    column.contentSize = contentSize;
+}
+
+void TSQLTableToGrid::SetAlign(int field, TAlignment align)
+{
+    if (field >= 0 && field < static_cast<int>(m_columns.size()))
+        m_columns[static_cast<std::size_t>(field)].align = align;
+}
+
+void TSQLTableToGrid::SetCustomFormat(int field, const QString& format)
+{
+    if (field >= 0 && field < static_cast<int>(m_columns.size()))
+        m_columns[static_cast<std::size_t>(field)].format = format;
+}
+
+TSQLFieldType TSQLTableToGrid::FieldType(int field) const
+{
+    if (field < 0 || field >= static_cast<int>(m_columns.size()))
+        return TSQLFieldType::sftUnknown;
+    const Column& column = m_columns[static_cast<std::size_t>(field)];
+    if (column.forcedType != TSQLFieldType::sftUnknown)
+        return column.forcedType;
+    if (column.guessedType != TSQLFieldType::sftUnknown)
+        return column.guessedType;
+    // Integers, then numbers, then ISO dates; the first cell that is none of these
+    // makes the column a text column. Empty and null cells fit every type.
+    bool integer = true, number = true, date = true;
+    for (int row = 1; row <= m_table->RowCount() && (integer || number || date); ++row) {
+        const std::string_view cell = m_table->Get(row, field);
+        if (cell.empty())
+            continue;
+        std::int64_t i;
+        double d;
+        integer = integer && ParseInteger(cell, i);
+        number = number && (integer || ParseFloat(cell, d));
+        date = date && LooksLikeIsoDate(cell);
+    }
+    column.guessedType = integer ? TSQLFieldType::sftInteger
+                         : number ? TSQLFieldType::sftFloat
+                         : date   ? TSQLFieldType::sftDateTime
+                                  : TSQLFieldType::sftUTF8Text;
+    return column.guessedType;
+}
+
+int TSQLTableToGrid::GridRowCount() const
+{
+    return std::max(1, m_table->RowCount());
+}
+
+int TSQLTableToGrid::TableRow(int gridRow) const
+{
+    if (gridRow < 1 || gridRow > m_table->RowCount())
+        return 0;
+    return m_order.empty() ? gridRow : m_order[static_cast<std::size_t>(gridRow - 1)];
+}
+
+int TSQLTableToGrid::GridRow(int tableRow) const
+{
+    if (tableRow < 1 || tableRow > m_table->RowCount())
+        return 0;
+    return m_inverse.empty() ? tableRow : m_inverse[static_cast<std::size_t>(tableRow - 1)];
+}
+
+int TSQLTableToGrid::CurrentRow() const
+{
+    if (!m_grid)
+        return 0;
+    const QModelIndex current = m_grid->currentIndex();
+    return current.isValid() ? current.row() + 1 : 0;
+}
+
+void TSQLTableToGrid::SetCurrentRow(int gridRow)
+{
+    if (!m_grid)
+        return;
+    const int row = std::clamp(gridRow, 1, GridRowCount());
+    const int column = std::max(0, m_grid->currentIndex().column());
+    const QModelIndex index = m_model->index(row - 1, std::min(column, std::max(0, m_model->columnCount() - 1)));
+    m_grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                         QItemSelectionModel::Rows);
+    m_grid->scrollTo(index);
+}
+
+QString TSQLTableToGrid::OwnText(int field, int tableRow) const
+{
+    const std::string_view cell = m_table->Get(tableRow, field);
+    if (tableRow == 0 || field < 0 || field >= static_cast<int>(m_columns.size()))
+        return QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size()));
+    const Column& column = m_columns[static_cast<std::size_t>(field)];
+    if (!column.format.isEmpty() || column.forcedType == TSQLFieldType::sftDateTime) {
+        const std::optional<TDateTime> value = IsoToDateTime(cell);
+        if (value) {
+            if (*value == 0)
+                return {};
+            if (!column.format.isEmpty())
+                return FormatDateTime(column.format, *value);
+            const bool timed = *value != std::floor(*value);
+            return FormatDateTime(timed ? QStringLiteral("dd.mm.yyyy hh:nn:ss") : QStringLiteral("dd.mm.yyyy"),
+                                  *value);
+        }
+    }
+    return QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size()));
+}
+
+QString TSQLTableToGrid::CellText(int field, int gridRow) const
+{
+    const int tableRow = gridRow == 0 ? 0 : TableRow(gridRow);
+    if (gridRow != 0 && tableRow == 0)
+        return {}; // the empty row of an empty answer
+    QString text;
+    if (OnValueText && OnValueText(m_table.get(), field, tableRow, text))
+        return text;
+    return OwnText(field, tableRow);
+}
+
+QString TSQLTableToGrid::HintText(int field, int gridRow) const
+{
+    const int tableRow = gridRow == 0 ? 0 : TableRow(gridRow);
+    if (gridRow != 0 && tableRow == 0)
+        return {};
+    QString text;
+    if (OnHintText && OnHintText(m_table.get(), field, tableRow, text))
+        return text;
+    return CellText(field, gridRow);
+}
+
+double TSQLTableToGrid::ColumnWeight(int field) const
+{
+    if (field < 0 || field >= static_cast<int>(m_columns.size()))
+        return 0;
+    const int rows = m_table->RowCount();
+    if (rows == 0)
+        return std::max<double>(1, static_cast<double>(CellText(field, 0).size()));
+    const Column& column = m_columns[static_cast<std::size_t>(field)];
+    if (column.contentSize >= 0)
+        return column.contentSize;
+    std::size_t total = 0;
+    for (int row = 1; row <= rows; ++row)
+        total += Utf8Length(m_table->Get(row, field));
+    // a column of empty cells still shows a sliver of its title
+    return std::max(1.0, static_cast<double>(total) / rows);
+}
+
+void TSQLTableToGrid::Resize()
+{
+    if (!m_grid)
+        return;
+    const int fields = static_cast<int>(m_columns.size());
+    std::vector<double> weights(static_cast<std::size_t>(fields));
+    double sum = 0;
+    for (int f = 0; f < fields; ++f)
+        sum += weights[static_cast<std::size_t>(f)] = ColumnWeight(f);
+
+    // the client width: the view less its frame and, when the rows overflow it, the
+    // vertical scroll bar
+    int width = m_grid->maximumViewportSize().width();
+    const int height = m_grid->maximumViewportSize().height() - m_grid->horizontalHeader()->sizeHint().height();
+    const qint64 rowsHeight = static_cast<qint64>(GridRowCount()) * m_grid->verticalHeader()->defaultSectionSize();
+    if (m_grid->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn ||
+        (m_grid->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded && rowsHeight > height))
+        width -= m_grid->verticalScrollBar()->sizeHint().width();
+    width = std::max(0, width);
+
+    QHeaderView* titles = m_grid->horizontalHeader();
+    int given = 0, last = -1;
+    for (int f = 0; f < fields; ++f) {
+        const double w = weights[static_cast<std::size_t>(f)];
+        const int size = sum > 0 ? static_cast<int>(width * w / sum) : 0;
+        titles->resizeSection(f, size);
+        given += size;
+        if (w > 0)
+            last = f;
+    }
+    if (last >= 0) // rounding leftovers go to the last column that has a width
+        titles->resizeSection(last, titles->sectionSize(last) + (width - given));
+}
+
+void TSQLTableToGrid::OnTitleClicked(int field)
+{
+    SortByField(field, field == m_sortField ? !m_sortAscending : true);
+}
+
+void TSQLTableToGrid::SortByField(int field, bool ascending)
+{
+    if (field < 0 || field >= static_cast<int>(m_columns.size()))
+        return;
+    m_sortField = field;
+    m_sortAscending = ascending;
+    if (m_grid) {
+        QHeaderView* titles = m_grid->horizontalHeader();
+        titles->setSortIndicatorShown(true);
+        titles->setSortIndicator(field, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    }
+    const int rows = m_table->RowCount();
+    if (rows < 2)
+        return;
+
+    // Every row gets a key; equal keys keep the table's order in both directions.
+    std::vector<int> order(static_cast<std::size_t>(rows));
+    const TSQLFieldType type = FieldType(field);
+    if (type == TSQLFieldType::sftUTF8Text || type == TSQLFieldType::sftUnknown) {
+        // texts: rank the distinct values once, then place the rows by rank
+        std::unordered_map<std::string_view, int> ids;
+        ids.reserve(static_cast<std::size_t>(rows));
+        std::vector<std::string_view> values;
+        std::vector<int> rowValue(static_cast<std::size_t>(rows));
+        for (int row = 1; row <= rows; ++row) {
+            const std::string_view cell = m_table->Get(row, field);
+            const auto [it, added] = ids.try_emplace(cell, static_cast<int>(values.size()));
+            if (added)
+                values.push_back(cell);
+            rowValue[static_cast<std::size_t>(row - 1)] = it->second;
+        }
+        std::vector<int> byValue(values.size());
+        for (std::size_t v = 0; v < values.size(); ++v)
+            byValue[v] = static_cast<int>(v);
+        std::sort(byValue.begin(), byValue.end(),
+                  [&](int a, int b) { return CompareFolded(values[static_cast<std::size_t>(a)],
+                                                           values[static_cast<std::size_t>(b)]) < 0; });
+        std::vector<int> rank(values.size());
+        for (std::size_t r = 0; r < byValue.size(); ++r)
+            rank[static_cast<std::size_t>(byValue[r])] =
+                ascending ? static_cast<int>(r) : static_cast<int>(byValue.size() - 1 - r);
+        // counting sort by rank: stable, so equal texts keep the table's order
+        std::vector<int> start(values.size() + 1, 0);
+        for (const int v : rowValue)
+            ++start[static_cast<std::size_t>(rank[static_cast<std::size_t>(v)]) + 1];
+        for (std::size_t r = 1; r < start.size(); ++r)
+            start[r] += start[r - 1];
+        for (int row = 1; row <= rows; ++row) {
+            const int r = rank[static_cast<std::size_t>(rowValue[static_cast<std::size_t>(row - 1)])];
+            order[static_cast<std::size_t>(start[static_cast<std::size_t>(r)]++)] = row;
+        }
+    } else {
+        // numbers and dates; empty, null and unreadable cells sort before all numbers
+        struct Keyed {
+            double key;
+            std::int64_t integer;
+            int row;
+        };
+        std::vector<Keyed> keyed(static_cast<std::size_t>(rows));
+        constexpr double Lowest = -std::numeric_limits<double>::infinity();
+        for (int row = 1; row <= rows; ++row) {
+            const std::string_view cell = m_table->Get(row, field);
+            Keyed k{Lowest, std::numeric_limits<std::int64_t>::min(), row};
+            if (type == TSQLFieldType::sftInteger) {
+                std::int64_t v;
+                if (ParseInteger(cell, v)) {
+                    k.integer = v;
+                    k.key = 0;
+                } else {
+                    double d;
+                    if (ParseFloat(cell, d))
+                        k.key = d;
+                }
+            } else if (type == TSQLFieldType::sftDateTime) {
+                if (const auto d = IsoToDateTime(cell); d && !cell.empty())
+                    k.key = *d;
+            } else {
+                double d;
+                if (ParseFloat(cell, d))
+                    k.key = d;
+            }
+            keyed[static_cast<std::size_t>(row - 1)] = k;
+        }
+        const auto less = [](const Keyed& a, const Keyed& b) {
+            return a.key != b.key ? a.key < b.key : a.integer < b.integer;
+        };
+        std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+            if (less(a, b))
+                return ascending;
+            if (less(b, a))
+                return !ascending;
+            return a.row < b.row;
+        });
+        for (std::size_t i = 0; i < keyed.size(); ++i)
+            order[i] = keyed[i].row;
+    }
+    m_model->Reorder(std::move(order));
+}
+
+bool TSQLTableToGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::MouseButtonPress || !m_grid)
+        return false;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const bool hintClick = mouse->button() == Qt::RightButton || mouse->button() == Qt::MiddleButton ||
+                           (mouse->button() == Qt::LeftButton && (mouse->modifiers() & Qt::ControlModifier));
+    if (!hintClick)
+        return false;
+    const QPoint at = mouse->position().toPoint();
+    QString hint;
+    if (watched == m_grid->viewport()) {
+        const QModelIndex index = m_grid->indexAt(at);
+        if (index.isValid())
+            hint = HintText(index.column(), index.row() + 1);
+    } else if (watched == m_grid->horizontalHeader()->viewport()) {
+        const int field = m_grid->horizontalHeader()->logicalIndexAt(at);
+        if (field >= 0)
+            hint = HintText(field, 0);
+    }
+    if (!hint.isEmpty())
+        QToolTip::showText(mouse->globalPosition().toPoint(), hint, static_cast<QWidget*>(watched));
+    return false;
+}
