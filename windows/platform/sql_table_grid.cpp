@@ -11,6 +11,8 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -23,12 +25,20 @@ namespace {
 
 // ---- texts -------------------------------------------------------------------
 
+// Characters of a UTF-8 text: its bytes less the continuation bytes (10xxxxxx),
+// counted eight at a time.
 std::size_t Utf8Length(std::string_view s)
 {
-    std::size_t n = 0;
-    for (const char c : s)
-        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return n;
+    std::size_t continuation = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        continuation += static_cast<std::size_t>(std::popcount(w & ~(w << 1) & 0x8080808080808080ull));
+    }
+    for (; i < s.size(); ++i)
+        continuation += (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80;
+    return s.size() - continuation;
 }
 
 // Next code point of a UTF-8 text; a broken byte reads as itself.
@@ -490,19 +500,37 @@ QString TSQLTableToGrid::HintText(int field, int gridRow) const
 
 double TSQLTableToGrid::ColumnWeight(int field) const
 {
-    if (field < 0 || field >= static_cast<int>(m_columns.size()))
-        return 0;
+    const std::vector<double> weights = ColumnWeights();
+    return field >= 0 && field < static_cast<int>(weights.size()) ? weights[static_cast<std::size_t>(field)] : 0;
+}
+
+std::vector<double> TSQLTableToGrid::ColumnWeights() const
+{
+    const int fields = static_cast<int>(m_columns.size());
     const int rows = m_table->RowCount();
-    if (rows == 0)
-        return std::max<double>(1, static_cast<double>(CellText(field, 0).size()));
-    const Column& column = m_columns[static_cast<std::size_t>(field)];
-    if (column.contentSize >= 0)
-        return column.contentSize;
-    std::size_t total = 0;
+    std::vector<double> weights(static_cast<std::size_t>(fields), 0);
+    if (rows == 0) {
+        for (int f = 0; f < fields; ++f)
+            weights[static_cast<std::size_t>(f)] = std::max<double>(1, static_cast<double>(CellText(f, 0).size()));
+        return weights;
+    }
+    std::vector<int> measured;
+    for (int f = 0; f < fields; ++f) {
+        const int size = m_columns[static_cast<std::size_t>(f)].contentSize;
+        if (size >= 0)
+            weights[static_cast<std::size_t>(f)] = size;
+        else
+            measured.push_back(f);
+    }
+    // one pass along the rows, the way the cells lie in memory
+    std::vector<std::size_t> totals(measured.size(), 0);
     for (int row = 1; row <= rows; ++row)
-        total += Utf8Length(m_table->Get(row, field));
+        for (std::size_t k = 0; k < measured.size(); ++k)
+            totals[k] += Utf8Length(m_table->Get(row, measured[k]));
     // a column of empty cells still shows a sliver of its title
-    return std::max(1.0, static_cast<double>(total) / rows);
+    for (std::size_t k = 0; k < measured.size(); ++k)
+        weights[static_cast<std::size_t>(measured[k])] = std::max(1.0, static_cast<double>(totals[k]) / rows);
+    return weights;
 }
 
 void TSQLTableToGrid::Resize()
@@ -510,10 +538,10 @@ void TSQLTableToGrid::Resize()
     if (!m_grid)
         return;
     const int fields = static_cast<int>(m_columns.size());
-    std::vector<double> weights(static_cast<std::size_t>(fields));
+    const std::vector<double> weights = ColumnWeights();
     double sum = 0;
-    for (int f = 0; f < fields; ++f)
-        sum += weights[static_cast<std::size_t>(f)] = ColumnWeight(f);
+    for (const double w : weights)
+        sum += w;
 
     // the client width: the view less its frame and, when the rows overflow it, the
     // vertical scroll bar

@@ -100,7 +100,8 @@ public:
     // content length over the rows (a forced content size stands in for it; 0 gives
     // a zero-width column). Without rows the titles' lengths decide.
     void Resize();
-    // The width weight Resize uses for a column.
+    // The width weights Resize uses, one per column, and one column's.
+    std::vector<double> ColumnWeights() const;
     double ColumnWeight(int field) const;
 
     // Sorts the shown rows by a column (what a title click does). The current row
