@@ -1,6 +1,8 @@
 // The grid adapter over a result table, the row lookup by ID, the key filters of the
 // data-entry edits and the pictures kept among the program's resources.
 #include <QAbstractItemModelTester>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
@@ -84,6 +86,7 @@ private slots:
     void isAllDigits();
     void keyFilterOnEdit_data();
     void keyFilterOnEdit();
+    void pasteIntoUnfilteringEdit();
 
     void pngResources_data();
     void pngResources();
@@ -354,6 +357,14 @@ void GridAndKeyFiltersTest::sortKeepsCurrentCaseAndEqualRowsInOrder()
     QCOMPARE(grid->CellText(0, grid->CurrentRow()), QStringLiteral("1"));
     QCOMPARE(m_view->selectionModel()->selectedRows().size(), 1);
     QCOMPARE(m_view->selectionModel()->selectedRows().first().row(), 1);
+    QCOMPARE(grid->CurrentTableRow(), 1);
+
+    // a case found by its ID lands on the grid row that now shows it; an ID the list
+    // lacks goes to the grid's last row, whichever table row lies there
+    QCOMPARE(grid->GridRowFromID(4), 5);
+    QCOMPARE(grid->GridRowFromID(5), 1);
+    QCOMPARE(grid->GridRowFromID(99), 5);
+    QCOMPARE(TSQLTableToGrid::Create(m_view.get(), MakeTable({"id"}, {}))->GridRowFromID(1), 1);
 }
 
 void GridAndKeyFiltersTest::newAdapterFreesOld()
@@ -550,6 +561,19 @@ void GridAndKeyFiltersTest::keyFilterOnEdit()
     QCOMPARE(edit.text(), shown);
     PressKey(&edit, Qt::Key_Backspace); // control keys keep their meaning
     QCOMPARE(edit.text(), shown.chopped(1));
+    QGuiApplication::clipboard()->setText(QStringLiteral("x-1,ы"));
+    QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier); // no way around the filter
+    QCOMPARE(edit.text(), shown.chopped(1));
+}
+
+void GridAndKeyFiltersTest::pasteIntoUnfilteringEdit()
+{
+    QLineEdit edit;
+    edit.show();
+    InstallKeyFilter(&edit, [](QChar&, const QString&) {}); // lets every character pass
+    QGuiApplication::clipboard()->setText(QStringLiteral("#15"));
+    QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(edit.text(), QStringLiteral("#15"));
 }
 
 // ---- pictures ---------------------------------------------------------------------

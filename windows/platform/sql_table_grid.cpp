@@ -20,6 +20,7 @@
 
 #include "records/ascii_text.h"
 #include "records/date_time.h"
+#include "server_link/sql_table_lookup.h"
 
 namespace {
 
@@ -453,6 +454,12 @@ void TSQLTableToGrid::SetCurrentRow(int gridRow)
     m_grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                          QItemSelectionModel::Rows);
     m_grid->scrollTo(index);
+}
+
+int TSQLTableToGrid::GridRowFromID(std::int64_t id) const
+{
+    const int row = RowFromID(m_table.get(), id, true);
+    return row > 0 ? GridRow(row) : GridRowCount();
 }
 
 QString TSQLTableToGrid::OwnText(int field, int tableRow) const

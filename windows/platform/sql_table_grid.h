@@ -120,6 +120,12 @@ public:
     // The grid's current row (1-based; 0 when none) and setting it (clamped to the rows).
     int CurrentRow() const;
     void SetCurrentRow(int gridRow);
+    // The table row under the cursor (0 when none, or on the empty row of an empty
+    // answer): the row to read the current case from.
+    int CurrentTableRow() const { return TableRow(CurrentRow()); }
+    // The grid row showing the case with this ID (the table's ID column); the grid's
+    // last row when no row holds it.
+    int GridRowFromID(std::int64_t id) const;
 
     // The text the adapter shows in a cell of a grid row (0 the title), hooks applied.
     QString CellText(int field, int gridRow) const;

@@ -31,6 +31,13 @@ protected:
         if (watched != m_edit || event->type() != QEvent::KeyPress)
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Paste)) {
+            // pasting goes through the filter as the character Ctrl+V types, which
+            // only a filter that lets everything pass accepts
+            QChar paste(0x16);
+            m_filter(paste, m_edit->text());
+            return paste.isNull();
+        }
         const QString typed = key->text();
         if (typed.isEmpty() || (typed.size() == 1 && typed[0].category() == QChar::Other_Control))
             return false;

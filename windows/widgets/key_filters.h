@@ -37,6 +37,7 @@ using KeyFilter = std::function<void(QChar& key, const QString& text)>;
 
 // Runs `filter` on every character typed into `edit` before the edit inserts it: a
 // rejected character is dropped, a replaced one inserted instead. Control keys
-// (Backspace, Enter, Esc, shortcuts) keep their usual meaning. The hook lives as long
-// as the edit.
+// (Backspace, Enter, Esc, shortcuts) keep their usual meaning, except the paste keys:
+// they go through the filter as Ctrl+V's character (U+0016), so a filtered edit takes
+// no pasted text from the keyboard. The hook lives as long as the edit.
 void InstallKeyFilter(QLineEdit* edit, KeyFilter filter);
