@@ -77,6 +77,7 @@ private slots:
     void sortByTitleClick();
     void sortKeepsCurrentCaseAndEqualRowsInOrder();
     void newAdapterFreesOld();
+    void typedKeysGoToTheHook();
     void rowFromID_data();
     void rowFromID();
 
@@ -393,6 +394,24 @@ void GridAndKeyFiltersTest::newAdapterFreesOld()
     QVERIFY(!secondWatch.expired());
     second.reset();
     QVERIFY(secondWatch.expired());
+}
+
+void GridAndKeyFiltersTest::typedKeysGoToTheHook()
+{
+    auto table = MakeTable({"fam"}, {{"АНДРЕЕВ"}, {"БОРИСОВ"}, {"ВАСИЛЬЕВ"}});
+    TSQLTableToGrid* grid = TSQLTableToGrid::Create(m_view.get(), table);
+    m_view->setFocus();
+    TypeText(m_view.get(), QStringLiteral("В")); // the view's own search finds the row
+    QCOMPARE(grid->CurrentRow(), 3);
+
+    QString keys;
+    grid->OnKeyPress = [&](QChar key) { keys += key; };
+    grid->SetCurrentRow(1);
+    TypeText(m_view.get(), QStringLiteral("Б\x1b"));
+    QCOMPARE(keys, QStringLiteral("Б\x1b"));
+    QCOMPARE(grid->CurrentRow(), 1); // the view searched nothing
+    PressKey(m_view.get(), Qt::Key_Down); // moving keys still move
+    QCOMPARE(grid->CurrentRow(), 2);
 }
 
 void GridAndKeyFiltersTest::rowFromID_data()

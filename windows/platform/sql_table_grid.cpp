@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -350,6 +351,7 @@ TSQLTableToGrid::TSQLTableToGrid(QTableView* grid, std::shared_ptr<TSQLTable> ta
     titles->setStretchLastSection(false);
     connect(titles, &QHeaderView::sectionClicked, this, &TSQLTableToGrid::OnTitleClicked);
 
+    grid->installEventFilter(this);
     grid->viewport()->installEventFilter(this);
     titles->viewport()->installEventFilter(this);
     SetCurrentRow(1);
@@ -680,7 +682,16 @@ void TSQLTableToGrid::SortByField(int field, bool ascending)
 
 bool TSQLTableToGrid::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::MouseButtonPress || !m_grid)
+    if (!m_grid)
+        return false;
+    if (event->type() == QEvent::KeyPress && watched == m_grid && OnKeyPress) {
+        const QString typed = static_cast<QKeyEvent*>(event)->text();
+        if (typed.size() != 1)
+            return false;
+        OnKeyPress(typed[0]);
+        return typed[0].category() != QChar::Other_Control;
+    }
+    if (event->type() != QEvent::MouseButtonPress)
         return false;
     const auto* mouse = static_cast<QMouseEvent*>(event);
     const bool hintClick = mouse->button() == Qt::RightButton || mouse->button() == Qt::MiddleButton ||

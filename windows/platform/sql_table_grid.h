@@ -85,6 +85,10 @@ public:
     // Setting it also draws the titles in the view's regular font instead of bold.
     void SetOnDrawCellBackground(TDrawCellBackgroundEvent event);
     const TDrawCellBackgroundEvent& OnDrawCellBackground() const { return m_onBackground; }
+    // Characters typed in the grid (Esc and Enter included). Unset, the view's own
+    // search by typed keys runs; set, the hook takes every character and the view
+    // sees only the keys that type none (arrows, paging).
+    std::function<void(QChar key)> OnKeyPress;
     // When true, a title that does not fit its column is not shown as a tooltip.
     bool FieldTitleTruncatedNotShownAsHint = false;
 
