@@ -5,7 +5,7 @@
 //   case_list_bench --server HOST:PORT --user NAME --password TEXT
 //                                        the same against any server of the framework
 //
-// For each size: the median of 5 ExecuteList calls alone; the median of 5 runs from
+// For each size: the median of 11 ExecuteList calls alone; the median of 11 runs from
 // sending the query to the grid ready to paint (adapter made, column types, captions,
 // colours, formats and Resize done, on an offscreen QTableView); the peak resident
 // growth of that path in a fresh process against the answer's size; a title click
@@ -228,7 +228,7 @@ double PaintMs(QTableView& grid, int repeats)
 // Returns the ratio of the whole path to ExecuteList alone, -1 when it failed.
 double Run(const Target& t, const std::string& label)
 {
-    constexpr int Repeats = 5;
+    constexpr int Repeats = 11;
     auto model = CreateModel();
     TSQLHttpClient client(t.host, t.port, *model);
     if (!client.SetUser(t.user, t.password)) {

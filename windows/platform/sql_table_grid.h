@@ -28,18 +28,10 @@
 #include <vector>
 
 #include "server_link/sql_table.h"
+#include "windows/platform/sql_table_order.h"
 
 #include <QTableView>
 class SqlTableModel;
-
-// Column types that decide sorting, display and the width weight of a column.
-enum class TSQLFieldType {
-    sftUnknown,  // guessed from the column's content when needed
-    sftInteger,
-    sftFloat,
-    sftUTF8Text,
-    sftDateTime, // ISO-8601 texts; shown as "dd.mm.yyyy" ("hh:nn:ss" added when timed)
-};
 
 enum class TAlignment { alLeft, alRight, alCenter };
 
@@ -93,7 +85,9 @@ public:
     bool FieldTitleTruncatedNotShownAsHint = false;
 
     // Type and width weight of the column named `name` (ASCII case ignored); a name
-    // the table lacks is ignored. contentSize < 0 keeps the measured length.
+    // the table lacks is ignored. contentSize < 0 keeps the measured length. A
+    // sftDateTime column without a custom format shows "dd.mm.yyyy", with
+    // " hh:nn:ss" for a time of day.
     void SetFieldType(std::string_view name, TSQLFieldType type, int contentSize = -1);
     void SetAlign(int field, TAlignment align);
     // Display format of a date column, Delphi style: d dd m mm yy yyyy h hh n nn s ss
