@@ -305,6 +305,11 @@ void GridAndKeyFiltersTest::sortByTitleClick_data()
                                        << QStringList{"", "-3", "1", "2", "10"};
     QTest::newRow("numbers by value") << QStringList{"10.5", "2", "-3.25", "2.5"} << -1
                                       << QStringList{"-3.25", "2", "2.5", "10.5"};
+    QTest::newRow("integers forced, with a fraction among them")
+        << QStringList{"5", "2.5", "-1", "abc", "3"} << int(TSQLFieldType::sftInteger)
+        << QStringList{"abc", "-1", "2.5", "3", "5"};
+    QTest::newRow("nan is no number") << QStringList{"1.5", "nan", "-2", "nan"} << int(TSQLFieldType::sftFloat)
+                                      << QStringList{"nan", "nan", "-2", "1.5"};
     QTest::newRow("digits forced as text") << QStringList{"10", "2", "1"}
                                            << int(TSQLFieldType::sftUTF8Text)
                                            << QStringList{"1", "10", "2"};

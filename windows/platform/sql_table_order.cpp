@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -68,12 +69,13 @@ bool ParseInteger(std::string_view s, std::int64_t& out)
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
+// A "nan" is no number: it would break the order's comparisons.
 bool ParseFloat(std::string_view s, double& out)
 {
     if (!s.empty() && s.front() == '+')
         s.remove_prefix(1);
     const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+    return r.ec == std::errc() && r.ptr == s.data() + s.size() && !std::isnan(out);
 }
 
 bool LooksLikeIsoDate(std::string_view s)
@@ -99,9 +101,9 @@ TSQLFieldType GuessFieldType(const TSQLTable& table, int field)
         date = date && LooksLikeIsoDate(cell);
     }
     return integer ? TSQLFieldType::sftInteger
-                         : number ? TSQLFieldType::sftFloat
-                         : date   ? TSQLFieldType::sftDateTime
-                                  : TSQLFieldType::sftUTF8Text;
+           : number ? TSQLFieldType::sftFloat
+           : date   ? TSQLFieldType::sftDateTime
+                    : TSQLFieldType::sftUTF8Text;
 }
 
 std::vector<int> SortedRows(const TSQLTable& table, int field, TSQLFieldType type, bool ascending)
@@ -157,8 +159,9 @@ std::vector<int> SortedRows(const TSQLTable& table, int field, TSQLFieldType typ
             if (type == TSQLFieldType::sftInteger) {
                 std::int64_t v;
                 if (ParseInteger(cell, v)) {
+                    // the double orders; the integer settles what it cannot tell apart
+                    k.key = static_cast<double>(v);
                     k.integer = v;
-                    k.key = 0;
                 } else {
                     double d;
                     if (ParseFloat(cell, d))
