@@ -71,6 +71,7 @@ private slots:
     void backgroundHookPaintsWholeCell();
     void formatsAndAlignment();
     void hintOnRightClick();
+    void truncatedTitleHint();
     void resizeWidths_data();
     void resizeWidths();
     void sortByTitleClick_data();
@@ -250,6 +251,24 @@ void GridAndKeyFiltersTest::hintOnRightClick()
                       TitleCentre(*m_view, 1));
     QCOMPARE(rows, (QList<int>{1, 0}));
     QCOMPARE(QToolTip::text(), QStringLiteral("подсказка 0"));
+}
+
+void GridAndKeyFiltersTest::truncatedTitleHint()
+{
+    TSQLTableToGrid* grid = TSQLTableToGrid::Create(m_view.get(), MakeTable({"id", "lab"}, {{"1", "Н"}}));
+    grid->OnValueText = [](const TSQLTable*, int field, int row, QString& text) {
+        if (row != 0)
+            return false;
+        text = field == 0 ? QStringLiteral("№") : QStringLiteral("Лабораторное исследование");
+        return true;
+    };
+    m_view->horizontalHeader()->resizeSection(0, 200);
+    m_view->horizontalHeader()->resizeSection(1, 30);
+    const auto hint = [&](int field) { return m_view->model()->headerData(field, Qt::Horizontal, Qt::ToolTipRole); };
+    QCOMPARE(hint(1).toString(), QStringLiteral("Лабораторное исследование"));
+    QVERIFY(!hint(0).isValid()); // it fits
+    grid->FieldTitleTruncatedNotShownAsHint = true;
+    QVERIFY(!hint(1).isValid());
 }
 
 void GridAndKeyFiltersTest::resizeWidths_data()
