@@ -20,6 +20,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTableView>
 
 #include <cstdint>
 #include <functional>
@@ -30,7 +31,6 @@
 #include "server_link/sql_table.h"
 #include "windows/platform/sql_table_order.h"
 
-#include <QTableView>
 class SqlTableModel;
 
 enum class TAlignment { alLeft, alRight, alCenter };
@@ -47,8 +47,10 @@ public:
     // Text of a cell: the table shown, the column, the table row (0 the header), the
     // text in/out. True when it has set the text; false leaves the adapter's own.
     using TValueTextEvent = std::function<bool(const TSQLTable* sender, int field, int row, QString& text)>;
-    // Background of a data cell before it is drawn. `brush` comes in as the view's own
-    // base colour; the hook may change it. `gridRow` counts shown rows (1 the first),
+    // Background of a data cell before it is drawn (not asked for the titles or the
+    // empty row of an empty answer, which keep the view's own look). `brush` comes in
+    // as the view's base colour, or its highlight for a selected cell; the hook may
+    // change it, and the cell is painted in it with the text over it. `gridRow` counts shown rows (1 the first),
     // `tableRow` is the row of the table the cell shows.
     struct CellDraw {
         int field;
