@@ -1,0 +1,42 @@
+#include "windows/dialogs/session_renewal.h"
+
+#include "server_link/connection.h"
+#include "server_link/globals.h"
+#include "windows/client_app.h"
+#include "windows/main_window.h"
+#include "windows/message_window.h"
+
+QString SessionEndedText(const QString& failure)
+{
+    QString text = failure.trimmed();
+    if (!text.isEmpty() && !text.endsWith(QLatin1Char('.')))
+        text += QLatin1Char('.');
+    if (!text.isEmpty())
+        text += QLatin1Char('\n');
+    return text + QStringLiteral("Войдите снова и повторите действие.");
+}
+
+bool RenewSession(const QString& failure)
+{
+    if (frmMessage == nullptr)
+        return false;
+    const int organisation = CurrentMO;
+    frmMessage->ShowModalForm(msgtError, QStringLiteral("Ошибка!"), SessionEndedText(failure));
+    if (frmMessage->ShowModalForm(msgtLogin, QStringLiteral("Авторизация"), QString()) != mrOk) {
+        if (frmMain != nullptr)
+            frmMain->close();
+        return false;
+    }
+    // The other supervisor sees other pages.
+    if (CurrentMO != organisation)
+        ClientPrepare();
+    return true;
+}
+
+bool RenewSessionIfEnded()
+{
+    if (Client == nullptr || !Client->SessionEnded())
+        return false;
+    RenewSession(QString::fromStdString(Client->LastFailure().Reason()));
+    return true;
+}
