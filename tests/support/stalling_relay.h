@@ -16,7 +16,8 @@ namespace trimelon::testing {
 // connection, kept-alive ones included) the relay swallows what the client sends
 // and either sends nothing at all (Stall) or an answer head that promises a large
 // body, followed by two bytes of it a second (Trickle). A faulty connection stays
-// faulty until the client closes it. The destructor closes every connection.
+// faulty until the client closes it; one that the server closes is closed
+// towards the client too. The destructor closes every connection.
 class StallingRelay {
 public:
     enum class Fault { None, Stall, Trickle };
@@ -31,13 +32,15 @@ public:
     std::string portText() const { return std::to_string(m_port); }
 
     void setFault(Fault fault, int passed = 0);
+    // Connections made from now on go to this port (a server started anew).
+    void setTarget(int targetPort) { m_target = targetPort; }
     // Requests seen so far, passed or not.
     int requests() const { return m_requests; }
 
 private:
     void run();
 
-    int m_target = 0;
+    std::atomic<int> m_target{0};
     int m_listen = -1;
     int m_port = 0;
     int m_wake[2] = {-1, -1};
