@@ -6,6 +6,7 @@
 #include <QTextOption>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 QString DisplayedMessageText(const QString& text)
 {
@@ -62,6 +63,16 @@ void MessageText::setAlignment(Qt::Alignment alignment)
 int MessageText::documentHeight() const
 {
     return static_cast<int>(std::ceil(document()->size().height()));
+}
+
+int MessageText::textHeight(int width) const
+{
+    // A copy, so that the view's own layout is left alone (a hidden view has not
+    // been laid out at its new size yet).
+    const std::unique_ptr<QTextDocument> copy(document()->clone());
+    copy->setDefaultFont(font());
+    copy->setTextWidth(width);
+    return static_cast<int>(std::ceil(copy->size().height()));
 }
 
 int MessageText::missingHeight() const

@@ -20,7 +20,9 @@ public:
     // Horizontal alignment of every line, and top or centred vertically.
     void setAlignment(Qt::Alignment alignment);
 
-    // How much taller than its view the whole text is at the view's present width;
+    // The height the whole text takes in a view of the given width.
+    int textHeight(int width) const;
+    // How much taller than its view the whole text is at the view's present size;
     // 0 when it fits.
     int missingHeight() const;
 
