@@ -5,7 +5,7 @@
 #include <QVariantAnimation>
 
 #include "window_driver.h"
-#include "windows/animation_module.h"
+#include "windows/widgets/animation_module.h"
 
 class AnimationTest : public QObject {
     Q_OBJECT

@@ -9,11 +9,11 @@
 #include <QToolButton>
 
 #include "window_driver.h"
-#include "windows/animation_module.h"
-#include "windows/gray_out.h"
-#include "windows/message_window.h"
+#include "windows/widgets/animation_module.h"
+#include "windows/widgets/gray_out.h"
+#include "windows/dialogs/message_window.h"
 #include "windows/platform/keyboard_layout.h"
-#include "windows/upper_case_edit.h"
+#include "windows/widgets/upper_case_edit.h"
 
 class MessageWindowTest : public QObject {
     Q_OBJECT

@@ -11,10 +11,10 @@
 #include <unistd.h>
 
 #include "window_driver.h"
-#include "windows/animation_module.h"
+#include "windows/widgets/animation_module.h"
 #include "windows/platform/keyboard_layout.h"
 #include "windows/platform/message_boxes.h"
-#include "windows/platform/page_control.h"
+#include "windows/widgets/page_control.h"
 #include "windows/platform/screens.h"
 #include "windows/platform/single_instance.h"
 #include "windows/platform/workbook_opener.h"

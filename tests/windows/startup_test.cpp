@@ -23,14 +23,17 @@
 #include "server_link/server_options.h"
 #include "tests/support/dev_server.h"
 #include "window_driver.h"
-#include "windows/animation_module.h"
-#include "windows/client_app.h"
-#include "windows/main_window.h"
-#include "windows/period_frame.h"
+#include "windows/widgets/animation_module.h"
+#include "windows/main/client_app.h"
+#include "windows/main/main_window.h"
+#include "windows/widgets/period_frame.h"
 #include "windows/platform/keyboard_layout.h"
-#include "windows/platform/page_control.h"
+#include "windows/widgets/page_control.h"
 #include "windows/platform/single_instance.h"
-#include "windows/startup.h"
+#include "windows/main/startup.h"
+#include "windows/main/title_bar.h"
+#include "windows/pages/export_page.h"
+#include "windows/pages/statistics_page.h"
 
 using trimelon::testing::DevServer;
 
@@ -127,7 +130,7 @@ void StartupTest::initTestCase()
     QVERIFY(QDir::setCurrent(m_home.path()));
     m_config = m_home.filePath("config.xml");
     KeyboardLayout::setSwitcher([](int) {});
-    PeriodClock::setClock([]() { return QDateTime(QDate(2025, 5, 14), QTime(10, 30)); });
+    DayClock::seam().replace([]() { return QDateTime(QDate(2025, 5, 14), QTime(10, 30)); });
 }
 
 void StartupTest::init() { QFile::remove(m_config); }
@@ -150,22 +153,24 @@ void StartupTest::closeMainWindowWhenShown(MainWindowState& state)
         timer->stop();
         QTest::qWait(50);
         state.shown = true;
-        state.tabs = frmMain->pcMain->visibleTabCaptions();
-        state.workPanelVisible = frmMain->pnlStatWork->isVisibleTo(frmMain);
-        state.statisticsActive = frmMain->pcMain->activePage() == frmMain->tsStatistics;
-        state.title = frmMain->lblInfo->text();
+        const TfrOP* stat = frmMain->statisticsPage()->frStatOP();
+        const TfrOP* exportFrame = frmMain->exportPage()->frExportOP();
+        state.tabs = frmMain->pcMain()->visibleTabCaptions();
+        state.workPanelVisible = frmMain->statisticsPage()->pnlStatWork()->isVisibleTo(frmMain);
+        state.statisticsActive = frmMain->pcMain()->activePage() == frmMain->statisticsPage();
+        state.title = frmMain->lblInfo()->text();
         state.windowTitle = frmMain->windowTitle();
-        for (int i = 0; i < frmMain->frStatOP->cbbOPSelector->count(); ++i)
-            state.statBasis << frmMain->frStatOP->cbbOPSelector->itemText(i);
-        for (int i = 0; i < frmMain->frExportOP->cbbOPSelector->count(); ++i)
-            state.exportBasis << frmMain->frExportOP->cbbOPSelector->itemText(i);
-        state.statBasisIndex = frmMain->frStatOP->cbbOPSelector->currentIndex();
-        state.statBegin = frmMain->frStatOP->dedtBegin->date();
-        state.statEnd = frmMain->frStatOP->dedtEnd->date();
-        state.exportBegin = frmMain->frExportOP->dedtBegin->date();
-        state.exportEnd = frmMain->frExportOP->dedtEnd->date();
+        for (int i = 0; i < stat->cbbOPSelector->count(); ++i)
+            state.statBasis << stat->cbbOPSelector->itemText(i);
+        for (int i = 0; i < exportFrame->cbbOPSelector->count(); ++i)
+            state.exportBasis << exportFrame->cbbOPSelector->itemText(i);
+        state.statBasisIndex = stat->cbbOPSelector->currentIndex();
+        state.statBegin = stat->dedtBegin->date();
+        state.statEnd = stat->dedtEnd->date();
+        state.exportBegin = exportFrame->dedtBegin->date();
+        state.exportEnd = exportFrame->dedtEnd->date();
         state.geometry = frmMain->geometry();
-        QTest::mouseClick(frmMain->btnClose, Qt::LeftButton);
+        QTest::mouseClick(frmMain->pnlTitle()->btnClose(), Qt::LeftButton);
     });
     timer->start(20);
 }

@@ -8,8 +8,8 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "windows/animation_module.h"
-#include "windows/upper_case_edit.h"
+#include "windows/widgets/animation_module.h"
+#include "windows/widgets/upper_case_edit.h"
 
 ModalDriver::ModalDriver()
 {

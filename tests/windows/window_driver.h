@@ -12,10 +12,10 @@
 #include <deque>
 #include <functional>
 
-#include "windows/message_window.h"
-#include "windows/upper_case_edit.h"
+#include "windows/dialogs/message_window.h"
+#include "windows/widgets/upper_case_edit.h"
 #include "windows/platform/screens.h"
-#include "windows/startup.h"
+#include "windows/main/startup.h"
 
 #include <QApplication>
 #include <QTest>

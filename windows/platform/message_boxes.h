@@ -1,6 +1,6 @@
 #pragma once
 // The client's plain message boxes, in one place. The message window (see
-// windows/message_window.h) carries every message of the client's own; plain
+// windows/dialogs/message_window.h) carries every message of the client's own; plain
 // boxes remain only for "Внимание! Программа уже запущена.", "Данные
 // отсутствуют", a template that cannot be opened, and the default error box that
 // shows an exception no handler caught.
