@@ -3,6 +3,7 @@
 // report saved and opened or failing to save, the title and the sort button's
 // two widths, and the fade on close. The report pages alone are checked in
 // report_pages_test.cpp.
+#include <optional>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
@@ -67,6 +68,8 @@ private:
     QTemporaryDir m_home;
     QStringList m_opened;
     QStringList m_boxes;
+    std::optional<ScopedSeam<bool(const QString&)>> m_opener;
+    std::optional<ScopedSeam<void(MessageBoxes::Kind, const QString&)>> m_boxHandler;
     std::unique_ptr<ScopedSeam<QDateTime()>> m_clock;
 };
 
@@ -75,7 +78,7 @@ void MainWindowTest::initTestCase()
     QVERIFY(m_home.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath("config-home")));
     QVERIFY(QDir::setCurrent(m_home.path()));
-    KeyboardLayout::setSwitcher([](int) {});
+    KeyboardLayout::seam().replace([](int) {});  // for the whole program
     m_clock = std::make_unique<ScopedSeam<QDateTime()>>(
         DayClock::seam(), []() { return QDateTime(QDate(2025, 5, 14), QTime(10, 30)); });  // a Wednesday
     m_server = std::make_unique<DevServer>(std::vector<std::string>{"--seed", "demo", "--orgs", "5", "--cases", "200"});
@@ -106,11 +109,11 @@ void MainWindowTest::init()
 {
     m_opened.clear();
     m_boxes.clear();
-    WorkbookOpener::setOpener([this](const QString& path) {
+    m_opener.emplace(WorkbookOpener::seam(), [this](const QString& path) {
         m_opened << path;
         return true;
     });
-    MessageBoxes::setHandler([this](MessageBoxes::Kind kind, const QString& text) {
+    m_boxHandler.emplace(MessageBoxes::seam(), [this](MessageBoxes::Kind kind, const QString& text) {
         m_boxes << (kind == MessageBoxes::Kind::Error ? "error: " : "message: ") + text;
     });
     new TfrmMain();
@@ -128,8 +131,8 @@ void MainWindowTest::cleanup()
     frmMessage = nullptr;
     TfrmMessage::setApplicationMainWindow(nullptr);
     delete frmMain;
-    WorkbookOpener::setOpener({});
-    MessageBoxes::setHandler({});
+    m_opener.reset();
+    m_boxHandler.reset();
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 

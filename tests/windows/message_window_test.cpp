@@ -1,6 +1,7 @@
 // The message and login window: results by mode, sizes by DPI, placement, the
 // overlay on every screen, the login page's fields and the shake on a refused
 // login. Registered once per screen set-up (see screens/).
+#include <optional>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -36,24 +37,26 @@ private slots:
 private:
     bool m_loginAccepts = false;
     QStringList m_logins;
+    std::optional<ScopedSeam<TfrmMessage::LoginFunction>> m_login;
+    std::optional<ScopedSeam<void(int)>> m_switcher;
 };
 
 void MessageWindowTest::init()
 {
     m_loginAccepts = false;
     m_logins.clear();
-    TfrmMessage::setLoginFunction([this](const std::string& name, const std::string& password) {
+    m_login.emplace(TfrmMessage::loginSeam(), [this](const std::string& name, const std::string& password) {
         m_logins << QString::fromStdString(name + "/" + password);
         return m_loginAccepts;
     });
-    KeyboardLayout::setSwitcher([](int) {});
+    m_switcher.emplace(KeyboardLayout::seam(), [](int) {});
 }
 
 void MessageWindowTest::cleanup()
 {
-    TfrmMessage::setLoginFunction({});
+    m_login.reset();
     TfrmMessage::setApplicationMainWindow(nullptr);
-    KeyboardLayout::setSwitcher({});
+    m_switcher.reset();
     QVERIFY(!GrayOutForms);
 }
 

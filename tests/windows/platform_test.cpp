@@ -1,6 +1,7 @@
 // The stand-ins for the platform services: single instance, keyboard layout, DPI
 // arithmetic, the page control with hidden tabs, the workbook opener and the
 // mouse-outside test.
+#include <optional>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -133,7 +134,7 @@ void PlatformTest::singleInstanceEndsOnlyWhenAnotherHolds()
     const QString boxFile = work.filePath("box");
     const pid_t child = fork();
     if (child == 0) {
-        MessageBoxes::setHandler([boxFile](MessageBoxes::Kind, const QString& text) {
+        MessageBoxes::seam().replace([boxFile](MessageBoxes::Kind, const QString& text) {
             QFile file(boxFile);
             if (file.open(QIODevice::WriteOnly))
                 file.write(text.toUtf8());
@@ -171,10 +172,11 @@ void PlatformTest::keyboardLayout()
     QFETCH(QString, layoutName);
     QFETCH(QString, indicator);
     QList<int> requests;
-    KeyboardLayout::setSwitcher([&requests](int id) { requests.append(id); });
     QString text = QStringLiteral("unchanged");
-    SetKeyboardLayout(languageId, text);
-    KeyboardLayout::setSwitcher({});
+    {
+        ScopedSeam switcher(KeyboardLayout::seam(), [&requests](int id) { requests.append(id); });
+        SetKeyboardLayout(languageId, text);
+    }
     QCOMPARE(text, indicator);
     QCOMPARE(KeyboardLayout::LayoutName(languageId), layoutName);
     QCOMPARE(requests, QList<int>{languageId});
@@ -237,7 +239,8 @@ void PlatformTest::workbookOpenerErrors()
     file.close();
 
     QStringList opened;
-    WorkbookOpener::setOpener([&opened](const QString& path) {
+    std::optional<ScopedSeam<bool(const QString&)>> opener;
+    opener.emplace(WorkbookOpener::seam(), [&opened](const QString& path) {
         opened.append(path);
         return true;
     });
@@ -255,14 +258,14 @@ void PlatformTest::workbookOpenerErrors()
     QCOMPARE(opened.size(), 1);
 
     // Nothing opens the file type.
-    WorkbookOpener::setOpener([](const QString&) { return false; });
+    opener.reset();
+    opener.emplace(WorkbookOpener::seam(), [](const QString&) { return false; });
     try {
         WorkbookOpener::open(existing);
         QFAIL("an unopened file must raise");
     } catch (const std::runtime_error& error) {
         QVERIFY(QString::fromUtf8(error.what()).contains(QStringLiteral("нет программы")));
     }
-    WorkbookOpener::setOpener({});
 }
 
 void PlatformTest::mouseOutsideEdges_data()

@@ -2,6 +2,7 @@
 // period frame's buttons and calendar, each report button with the report it
 // asks for, the frame's basis and period as they stand, the opening of the
 // result, the no-data box, a report that fails and a workbook nothing opens.
+#include <optional>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QFile>
@@ -63,6 +64,8 @@ private:
     QList<ReportCall> m_calls;
     QStringList m_opened;
     QStringList m_boxes;
+    std::optional<ScopedSeam<bool(const QString&)>> m_opener;
+    std::optional<ScopedSeam<void(MessageBoxes::Kind, const QString&)>> m_boxHandler;
     std::string m_nextPath;
     QTemporaryDir m_home;
     QString m_workbook;  // an existing file that the recorders name as written
@@ -102,11 +105,11 @@ void ReportPagesTest::init()
             m_calls.append({false, false, mode, basis, first, last});
             return m_nextPath;
         });
-    WorkbookOpener::setOpener([this](const QString& path) {
+    m_opener.emplace(WorkbookOpener::seam(), [this](const QString& path) {
         m_opened << path;
         return true;
     });
-    MessageBoxes::setHandler([this](MessageBoxes::Kind kind, const QString& text) {
+    m_boxHandler.emplace(MessageBoxes::seam(), [this](MessageBoxes::Kind kind, const QString& text) {
         m_boxes << (kind == MessageBoxes::Kind::Error ? "error: " : "message: ") + text;
     });
     m_stat = std::make_unique<StatisticsPage>();
@@ -127,8 +130,8 @@ void ReportPagesTest::cleanup()
     m_export.reset();
     m_statReport.reset();
     m_exportList.reset();
-    WorkbookOpener::setOpener({});
-    MessageBoxes::setHandler({});
+    m_opener.reset();
+    m_boxHandler.reset();
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
@@ -285,7 +288,7 @@ void ReportPagesTest::failingReportShowsItsErrorInMessageWindow()
 
 void ReportPagesTest::workbookNothingOpensShowsDefaultError()
 {
-    WorkbookOpener::setOpener([](const QString&) { return false; });
+    ScopedSeam<bool(const QString&)> nothingOpens(WorkbookOpener::seam(), [](const QString&) { return false; });
     QTest::mouseClick(button("btnExportExcel"), Qt::LeftButton);
     QCOMPARE(m_boxes.size(), 1);
     QVERIFY(m_boxes.front().startsWith("error: "));

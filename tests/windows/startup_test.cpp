@@ -1,6 +1,7 @@
 // The program's start-up against the development server on a free loopback port:
 // the no-server, outdated-version and login roads, the main window each account
 // gets, the end with config.xml written, and a second instance.
+#include <optional>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -129,7 +130,7 @@ void StartupTest::initTestCase()
     QDir().mkpath(m_home.filePath("runtime"));
     QVERIFY(QDir::setCurrent(m_home.path()));
     m_config = m_home.filePath("config.xml");
-    KeyboardLayout::setSwitcher([](int) {});
+    KeyboardLayout::seam().replace([](int) {});  // for the whole program
     DayClock::seam().replace([]() { return QDateTime(QDate(2025, 5, 14), QTime(10, 30)); });
 }
 
@@ -216,6 +217,8 @@ void StartupTest::versionDecidesWhetherLoginComes()
     QFETCH(QStringList, serverArgs);
     QFETCH(bool, signedRead);
     QFETCH(QString, outdatedVersion);
+    std::optional<ScopedSeam<float()>> versionNumber;
+    std::optional<ScopedSeam<std::string()>> versionText;
     if (signedRead) {
         auto asAdministrator = [](auto read) {
             Client->SetUser(AdminUserName, AdminPassword);
@@ -223,8 +226,7 @@ void StartupTest::versionDecidesWhetherLoginComes()
             Client->SessionClose();
             return value;
         };
-        VersionSource::set(
-            []() {
+        versionNumber.emplace(VersionSource::number(), []() {
                 std::optional<float> value;
                 std::string error;
                 Client->SetUser(AdminUserName, AdminPassword);
@@ -237,12 +239,11 @@ void StartupTest::versionDecidesWhetherLoginComes()
                 if (!value)
                     throw std::invalid_argument(error);
                 return *value;
-            },
-            [asAdministrator]() {
-                return asAdministrator([]() {
-                    return OptionValueToText(GetOption("version", TCurrency::FromDouble(1.8), 0));
-                });
             });
+        versionText.emplace(VersionSource::text(), [asAdministrator]() {
+            return asAdministrator(
+                []() { return OptionValueToText(GetOption("version", TCurrency::FromDouble(1.8), 0)); });
+        });
     }
     std::vector<std::string> args;
     for (const QString& arg : serverArgs)
@@ -253,7 +254,8 @@ void StartupTest::versionDecidesWhetherLoginComes()
     ModalDriver driver;
     driver.then(PressEsc());
     const int code = runClient();
-    VersionSource::set({}, {});
+    versionNumber.reset();
+    versionText.reset();
     QCOMPARE(code, 0);
     QCOMPARE(driver.seen().size(), std::size_t(1));
     const SeenMessage& seen = driver.seen().front();

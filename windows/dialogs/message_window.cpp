@@ -24,12 +24,6 @@ TfrmMessage* frmMessage = nullptr;
 
 namespace {
 
-TfrmMessage::LoginFunction& loginFunction()
-{
-    static TfrmMessage::LoginFunction login;
-    return login;
-}
-
 QPointer<QWidget>& applicationMainWindow()
 {
     static QPointer<QWidget> window;
@@ -89,7 +83,11 @@ QWidget* makeButtonHolder(QWidget* parent, const QString& holderName, const QCol
 
 }  // namespace
 
-void TfrmMessage::setLoginFunction(LoginFunction login) { loginFunction() = std::move(login); }
+Seam<TfrmMessage::LoginFunction>& TfrmMessage::loginSeam()
+{
+    static Seam<LoginFunction> login(Login);
+    return login;
+}
 
 void TfrmMessage::setApplicationMainWindow(QWidget* window) { applicationMainWindow() = window; }
 
@@ -319,7 +317,7 @@ void TfrmMessage::btnLoginClick()
 {
     const std::string password = edtPassword->text().toStdString();
     const std::string login = edtLogin->text().toStdString();
-    const bool accepted = loginFunction() ? loginFunction()(login, password) : Login(login, password);
+    const bool accepted = loginSeam()(login, password);
     if (accepted)
         SuccessClose();
     else

@@ -20,6 +20,8 @@
 #include <functional>
 #include <string>
 
+#include "windows/platform/seam.h"
+
 class QLabel;
 class QStackedWidget;
 class QToolButton;
@@ -49,10 +51,9 @@ public:
     int ModalResult() const { return m_modalResult; }
     TMsgType MsgType() const { return fMsgType; }
 
-    // What "Войти" calls with the two texts; the server link's Login unless a test
-    // sets another. An empty function restores Login.
-    using LoginFunction = std::function<bool(const std::string& name, const std::string& password)>;
-    static void setLoginFunction(LoginFunction login);
+    // What "Войти" calls with the two texts: the server link's Login.
+    using LoginFunction = bool(const std::string& name, const std::string& password);
+    static Seam<LoginFunction>& loginSeam();
 
     // The window a message window centres on at its first showing (the main window
     // once it exists); none before login.

@@ -57,33 +57,18 @@ void freeOwnedWindows()
     TfrmMessage::setApplicationMainWindow(nullptr);
 }
 
-VersionSource::Number& versionNumber()
-{
-    static VersionSource::Number number;
-    return number;
-}
-
-VersionSource::Text& versionText()
-{
-    static VersionSource::Text text;
-    return text;
-}
-
 // The server's version as the outdated-version message shows it, or an empty text
 // when this client may run. A version that is no number counts as outdated and is
 // shown as the server holds it.
 QString OutdatedVersionText()
 {
     try {
-        const float serverVersion = versionNumber() ? versionNumber()() : GetServerVersion();
+        const float serverVersion = VersionSource::number()();
         if (serverVersion <= ClientVersion)
             return QString();  // NaN compares false and lands below
         return QString::fromStdString(FloatToText(3, serverVersion));
     } catch (const std::invalid_argument&) {
-        if (versionText())
-            return QString::fromStdString(versionText()());
-        const TOptionValue raw = GetOption("version", TCurrency::FromDouble(1.8), 0);
-        return QString::fromStdString(OptionValueToText(raw));
+        return QString::fromStdString(VersionSource::text()());
     }
 }
 
@@ -95,7 +80,7 @@ void InstallBoxLogFromEnvironment()
     const QString path = qEnvironmentVariable("TRIMELON_BOX_LOG");
     if (path.isEmpty())
         return;
-    MessageBoxes::setHandler([path](MessageBoxes::Kind kind, const QString& text) {
+    MessageBoxes::seam().replace([path](MessageBoxes::Kind kind, const QString& text) {
         QFile file(path);
         if (file.open(QIODevice::Append | QIODevice::Text)) {
             QTextStream out(&file);
@@ -107,10 +92,17 @@ void InstallBoxLogFromEnvironment()
 
 }  // namespace
 
-void VersionSource::set(Number number, Text text)
+Seam<float()>& VersionSource::number()
 {
-    versionNumber() = std::move(number);
-    versionText() = std::move(text);
+    static Seam<float()> number(GetServerVersion);
+    return number;
+}
+
+Seam<std::string()>& VersionSource::text()
+{
+    static Seam<std::string()> text(
+        []() { return OptionValueToText(GetOption("version", TCurrency::FromDouble(1.8), 0)); });
+    return text;
 }
 
 void InitializeUnits()

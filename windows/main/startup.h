@@ -1,7 +1,8 @@
 #pragma once
 
-#include <functional>
 #include <string>
+
+#include "windows/platform/seam.h"
 // The program's main block and the start and end of the units it relies on.
 //
 // Stages, each ending the program when it fails: single instance -> connection ->
@@ -40,9 +41,8 @@ void CreateSortMenu();
 // How the start-up reads the server option "version": the number (which may raise
 // std::invalid_argument for a text that is no number) and the stored text. By
 // default GetServerVersion and GetOption, sent without a session as the start-up
-// does; tests may read it otherwise. Empty functions restore the defaults.
+// does; tests may read it otherwise.
 namespace VersionSource {
-using Number = std::function<float()>;
-using Text = std::function<std::string()>;
-void set(Number number, Text text);
+Seam<float()>& number();
+Seam<std::string()>& text();
 }  // namespace VersionSource
