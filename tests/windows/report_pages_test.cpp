@@ -44,6 +44,7 @@ private slots:
     void cleanupTestCase();
     void pagesAreBuiltWithoutServer();
     void periodButtonsAndIndependentFrames();
+    void calendarsSpeakRussian();
     void calendarButtonsSetTheDate_data();
     void calendarButtonsSetTheDate();
     void reportButtonPassesKindBasisAndDates_data();
@@ -176,6 +177,17 @@ void ReportPagesTest::periodButtonsAndIndependentFrames()
     QTRY_VERIFY(stat->cbbOPSelector->hasFocus());
     PressKey(stat->cbbOPSelector, Qt::Key_Return);
     QVERIFY(stat->dedtBegin->hasFocus());
+}
+
+void ReportPagesTest::calendarsSpeakRussian()
+{
+    for (DayEdit* edit : {m_stat->frStatOP()->dedtBegin, m_export->frExportOP()->dedtEnd}) {
+        const QLocale locale = edit->calendarWidget()->locale();
+        QCOMPARE(locale.language(), QLocale::Russian);
+        QCOMPARE(locale.standaloneMonthName(5), QStringLiteral("май"));
+        QCOMPARE(locale.standaloneDayName(3, QLocale::ShortFormat), QStringLiteral("ср"));
+    }
+    QCOMPARE(QLocale().decimalPoint(), QStringLiteral(","));
 }
 
 void ReportPagesTest::calendarButtonsSetTheDate_data()

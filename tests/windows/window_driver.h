@@ -88,12 +88,14 @@ private:
 // Runs `done` until it is true or the time is up; processes events meanwhile.
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000);
 
-// QTEST_MAIN with Qt's own high-DPI scaling switched off, as the client runs.
+// QTEST_MAIN with Qt's own high-DPI scaling switched off and the Russian locale,
+// as the client runs.
 #define TRIMELON_QTEST_MAIN(TestObject)                  \
     int main(int argc, char** argv)                      \
     {                                                    \
         Screens::DisableHighDpiScaling();                \
         QApplication app(argc, argv);                    \
+        UseRussianLocale();                              \
         InitWindowResources();                           \
         TestObject test;                                 \
         return QTest::qExec(&test, argc, argv);          \
