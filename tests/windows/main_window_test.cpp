@@ -20,6 +20,7 @@
 #include "server_link/globals.h"
 #include "server_link/program_folders.h"
 #include "tests/support/dev_server.h"
+#include "tests/support/scratch_folder.h"
 #include "window_driver.h"
 #include "windows/widgets/animation_module.h"
 #include "windows/main/client_app.h"
@@ -82,13 +83,7 @@ void MainWindowTest::initTestCase()
     m_clock = std::make_unique<ScopedSeam<QDateTime()>>(
         DayClock::seam(), []() { return QDateTime(QDate(2025, 5, 14), QTime(10, 30)); });  // a Wednesday
     m_server = std::make_unique<DevServer>(std::vector<std::string>{"--seed", "demo", "--orgs", "5", "--cases", "200"});
-    QFile config(m_home.filePath("config.xml"));
-    QVERIFY(config.open(QIODevice::WriteOnly));
-    config.write(QStringLiteral("<config><connection><ip>127.0.0.1</ip><port>%1</port><mo_id>0</mo_id>"
-                                "</connection></config>")
-                     .arg(m_server->port())
-                     .toUtf8());
-    config.close();
+    trimelon::testing::WriteMinimalConfig(m_home.path().toStdString(), m_server->portText());
 
     // The program's folder is a fresh one with the templates, so that the workbooks
     // made here meet no other test's.

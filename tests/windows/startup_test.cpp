@@ -13,16 +13,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <sys/socket.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
-#include <unistd.h>
 
 #include "server_link/config_file.h"
 #include "server_link/connection.h"
 #include "server_link/globals.h"
 #include "server_link/server_options.h"
+#include "tests/support/closed_port.h"
 #include "tests/support/dev_server.h"
+#include "tests/support/scratch_folder.h"
 #include "window_driver.h"
 #include "windows/widgets/animation_module.h"
 #include "windows/main/client_app.h"
@@ -36,7 +34,9 @@
 #include "windows/pages/export_page.h"
 #include "windows/pages/statistics_page.h"
 
+using trimelon::testing::ClosedLoopbackPort;
 using trimelon::testing::DevServer;
+using trimelon::testing::MinimalConfigText;
 
 namespace {
 
@@ -60,28 +60,10 @@ void writeFile(const QString& path, const QByteArray& bytes)
 // that a rewrite shows.
 QByteArray handWrittenConfig(const QString& port, int moId)
 {
-    return QStringLiteral("<config><connection><ip>127.0.0.1</ip><port>%1</port><mo_id>%2</mo_id>"
-                          "</connection></config>")
-        .arg(port)
-        .arg(moId)
-        .toUtf8();
+    return QByteArray::fromStdString(MinimalConfigText(port.toStdString(), moId));
 }
 
-// A loopback port on which nothing listens.
-QString closedPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    const int port = ntohs(address.sin_port);
-    close(fd);
-    return QString::number(port);
-}
+QString closedPort() { return QString::number(ClosedLoopbackPort()); }
 
 // What the main window offered when it came up.
 struct MainWindowState {
