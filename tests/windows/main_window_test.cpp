@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 #include "server_link/connection.h"
 #include "server_link/globals.h"
@@ -255,18 +256,23 @@ void MainWindowTest::sortButtonByGap()
 
 void MainWindowTest::closeFadesOutAndClosesOnce()
 {
-    ScopedAnimationDuration slow(1500);
     QSignalSpy closed(frmMain, &TfrmMain::closed);
     QTest::mouseClick(frmMain->pnlTitle()->btnClose(), Qt::LeftButton);
-    QTest::qWait(AnimationDuration / 2);
+    QVariantAnimation* fade = RunningAnimation(frmMain);
+    QVERIFY(fade != nullptr);
+    fade->setCurrentTime(fade->duration() / 2);
     QVERIFY(frmMain->isVisible());
     const int halfway = AlphaBlendValue(frmMain);
     QVERIFY(halfway < 255 && halfway > 0);
     QTest::mouseClick(frmMain->pnlTitle()->btnClose(), Qt::LeftButton);  // restarts from where it stands
-    QTest::qWait(AnimationDuration / 2);
+    QVERIFY(AlphaBlendValue(frmMain) <= halfway);
+    fade = RunningAnimation(frmMain);
+    QVERIFY(fade != nullptr);
+    fade->setCurrentTime(fade->duration() / 2);
     QVERIFY(frmMain->isVisible());
-    QTRY_VERIFY(!closed.isEmpty());
-    QTest::qWait(100);
+    fade->setCurrentTime(fade->duration());
+    QTRY_COMPARE(closed.size(), 1);
+    QCoreApplication::processEvents();
     QCOMPARE(closed.size(), 1);
     QVERIFY(!frmMain->isVisible());
     QCOMPARE(AlphaBlendValue(frmMain), 0);

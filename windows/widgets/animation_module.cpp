@@ -77,6 +77,12 @@ bool IsAnimating(const QObject* object)
     return !animation.isNull() && animation->state() == QAbstractAnimation::Running;
 }
 
+QVariantAnimation* RunningAnimation(const QObject* object)
+{
+    QVariantAnimation* animation = running().value(object).data();
+    return animation != nullptr && animation->state() == QAbstractAnimation::Running ? animation : nullptr;
+}
+
 QColor PanelColor(const QWidget* control)
 {
     const QVariant stored = control->property(ColorProperty);

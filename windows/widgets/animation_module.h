@@ -20,6 +20,7 @@
 
 class QObject;
 class QPoint;
+class QVariantAnimation;
 class QWidget;
 
 // Length of every animation in milliseconds; 300 from the unit's start-up on.
@@ -62,3 +63,7 @@ void SetAlphaBlendValue(QWidget* form, int alpha);
 // Cancels the object's running animation (no callback); true when one was running.
 bool CancelAnimations(QObject* object);
 bool IsAnimating(const QObject* object);
+// The object's running animation, or none. Tests move it to a point of its
+// duration with setCurrentTime instead of waiting for the clock; its end
+// (setCurrentTime(duration())) finishes it as the clock would.
+QVariantAnimation* RunningAnimation(const QObject* object);
