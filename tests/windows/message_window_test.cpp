@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTest>
+#include <QVariantAnimation>
 #include <QToolButton>
 
 #include "window_driver.h"
@@ -119,7 +120,9 @@ void MessageWindowTest::closeDuringFadeOutReplacesFirstRequest()
     ModalDriver driver;
     driver.then([](TfrmMessage* w) {
         QTest::mouseClick(w->btnDelete, Qt::LeftButton);
-        QTest::qWait(AnimationDuration / 3);
+        QVariantAnimation* fade = RunningAnimation(w);
+        QVERIFY(fade != nullptr);
+        fade->setCurrentTime(fade->duration() / 3);
         QVERIFY(w->isVisible());  // the result waits for the end of the fade
         PressKey(w, Qt::Key_Escape);
     });
@@ -262,12 +265,14 @@ void MessageWindowTest::refusedLoginShakesAndKeepsFields()
             TypeText(w->edtLogin, attempt == 0 ? QStringLiteral("рпн") : QString());
             TypeText(w->edtPassword, attempt == 0 ? QStringLiteral("wrong") : QString());
             PressKey(w->edtPassword, Qt::Key_Return);
-            while (IsAnimating(w)) {
+            QVariantAnimation* shake = RunningAnimation(w);
+            QVERIFY(shake != nullptr);
+            for (int time = 0; time <= shake->duration() && RunningAnimation(w) == shake; time += 5) {
+                shake->setCurrentTime(time);
+                QCoreApplication::processEvents();
                 during.insert(w->pos());
-                QTest::qWait(5);
             }
-            QTest::qWait(50);
-            QCOMPARE(w->pos(), start);
+            QTRY_COMPARE(w->pos(), start);  // the window system reports the last move a little later
             QVERIFY(w->isVisible());
             QCOMPARE(w->edtLogin->text(), QStringLiteral("РПН"));
             QCOMPARE(w->edtPassword->text(), QStringLiteral("WRONG"));
@@ -319,14 +324,19 @@ void MessageWindowTest::enterAgainDuringLoginFadeOut()
         TypeText(w->edtLogin, QStringLiteral("ДЗО"));
         TypeText(w->edtPassword, QStringLiteral("DZO1"));
         PressKey(w->edtPassword, Qt::Key_Return);
-        QTest::qWait(AnimationDuration / 2);
+        QVariantAnimation* fadeOut = RunningAnimation(w);
+        QVERIFY(fadeOut != nullptr);
+        fadeOut->setCurrentTime(fadeOut->duration() / 2);
         QVERIFY(w->isVisible());
         m_loginAccepts = secondAccepted;
         PressKey(w->edtPassword, Qt::Key_Return);
         if (secondAccepted)
             return;
         // The shake stopped the fade-out: the window stays, part transparent.
-        QTest::qWait(AnimationDuration + 100);
+        QVariantAnimation* shake = RunningAnimation(w);
+        QVERIFY(shake != nullptr);
+        shake->setCurrentTime(shake->duration());
+        QCoreApplication::processEvents();
         QVERIFY(w->isVisible());
         alphaAfterShake = AlphaBlendValue(w);
         PressKey(w, Qt::Key_Escape);
