@@ -10,7 +10,7 @@
 #include <random>
 #include <set>
 
-#include "tests/xls/xlrd_reader.h"
+#include "tests/support/xlrd_reader.h"
 #include "xls/compound_file.h"
 #include "xls/xls_book.h"
 #include "xls/xls_workbook.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <random>
 
-#include "tests/xls/xlrd_reader.h"
+#include "tests/support/xlrd_reader.h"
 #include "xls/compound_file.h"
 #include "xls/xls_book.h"
 #include "xls/xls_workbook.h"

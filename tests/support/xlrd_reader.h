@@ -1,6 +1,6 @@
 #pragma once
 // Reads a workbook with python3-xlrd (an independent reader, formatting info on) through
-// tests/xls/xlrd_dump.py and hands back its JSON dump. Shared by the workbook and the
+// tests/support/xlrd_dump.py and hands back its JSON dump. Shared by the workbook and the
 // report tests.
 
 #include <array>
@@ -47,7 +47,7 @@ struct XlrdResult {
 // Runs xlrd on `path`. xlrd's own complaint lands in `output` with a non-zero code.
 inline XlrdResult runXlrd(const std::string& path)
 {
-    std::string command = "/usr/bin/python3 " + shellQuote(sourceDir() + "/tests/xls/xlrd_dump.py") + " " +
+    std::string command = "/usr/bin/python3 " + shellQuote(sourceDir() + "/tests/support/xlrd_dump.py") + " " +
                           shellQuote(path) + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
