@@ -12,6 +12,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVariantAnimation>
 #include <QToolButton>
 
 #include "server_link/config_file.h"
@@ -284,7 +285,10 @@ void StartupTest::supervisorGetsMainWindow()
         TypeText(w->edtLogin, login);
         TypeText(w->edtPassword, QStringLiteral("неверный"));
         PressKey(w->edtPassword, Qt::Key_Return);
-        QTest::qWait(AnimationDuration + 100);
+        QVariantAnimation* shake = RunningAnimation(w);
+        QVERIFY(shake != nullptr);
+        shake->setCurrentTime(shake->duration());
+        QCoreApplication::processEvents();
         QVERIFY(w->isVisible());
         QCOMPARE(w->edtLogin->text(), login.toUpper());
         w->edtPassword->clear();

@@ -99,18 +99,6 @@ ModalDriver::Step LogIn(const QString& login, const QString& password)
     };
 }
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
-
 ScopedAnimationDuration::ScopedAnimationDuration(std::uint16_t duration) : m_saved(AnimationDuration)
 {
     AnimationDuration = duration;

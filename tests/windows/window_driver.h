@@ -85,8 +85,6 @@ private:
     std::uint16_t m_saved;
 };
 
-// Runs `done` until it is true or the time is up; processes events meanwhile.
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000);
 
 // QTEST_MAIN with Qt's own high-DPI scaling switched off and the Russian locale,
 // as the client runs.
