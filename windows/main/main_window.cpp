@@ -80,6 +80,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frameless
     m_treatments = add(new TreatmentsPage(m_pages), "Обработки");
 
     m_menu = new SideMenu(m_holder);
+    m_menu->move(width(), 0);  // closed: right of the visible area
 }
 
 TfrmMain::~TfrmMain()

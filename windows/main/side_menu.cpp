@@ -10,7 +10,6 @@ SideMenu::SideMenu(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("pnlMenu"));
     SetPanelColor(this, QColor(245, 245, 245));
     setFixedSize(320, 495);
-    move(parent->width(), 0);  // closed: right of the visible area
     auto button = [this](const char* name, const char* caption, int top) {
         QToolButton* b =
             WidgetStyle::MakeFlatButton(this, QString::fromUtf8(name), QString::fromUtf8(caption), QString(), 23);

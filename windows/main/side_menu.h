@@ -1,7 +1,7 @@
 #pragma once
 // The side menu (pnlMenu): a panel that slides in from the right edge of the
-// page frame and carries the page buttons. It starts closed, right of the
-// visible area.
+// page frame and carries the page buttons. The main window places it closed,
+// right of the visible area.
 
 #include <QWidget>
 
