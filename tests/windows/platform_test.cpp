@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "window_driver.h"
+#include "windows/platform/seam.h"
 #include "windows/widgets/animation_module.h"
 #include "windows/platform/keyboard_layout.h"
 #include "windows/platform/message_boxes.h"
@@ -23,6 +24,7 @@
 class PlatformTest : public QObject {
     Q_OBJECT
 private slots:
+    void scopedSeamsRestoreInReverseOrder();
     void singleInstanceHoldsAgainstASecond();
     void singleInstanceIgnoresStaleLockFile();
     void singleInstanceRaceHasOneWinner();
@@ -295,6 +297,28 @@ void PlatformTest::mouseOutsideEdges()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QPoint corner = control.mapToGlobal(QPoint(0, 0));
     QCOMPARE(IsMouseOutside(&control, corner + offset), outside);
+}
+
+void PlatformTest::scopedSeamsRestoreInReverseOrder()
+{
+    Seam<int(int)> seam([](int x) { return x + 1; });
+    QCOMPARE(seam(1), 2);
+    {
+        ScopedSeam outer(seam, [](int x) { return x * 10; });
+        QCOMPARE(seam(1), 10);
+        {
+            ScopedSeam inner(seam, [](int x) { return -x; });
+            QCOMPARE(seam(1), -1);
+        }
+        QCOMPARE(seam(1), 10);  // the outer stand-in again, not the standard function
+        {
+            ScopedSeam empty(seam, {});  // an empty replacement means the standard function
+            QCOMPARE(seam(1), 2);
+        }
+        QCOMPARE(seam(1), 10);
+    }
+    QCOMPARE(seam(1), 2);
+    QVERIFY(!seam.isReplaced());
 }
 
 TRIMELON_QTEST_MAIN(PlatformTest)
