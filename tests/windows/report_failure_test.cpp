@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -27,14 +28,17 @@
 #include "tests/support/dev_server.h"
 #include "tests/support/stalling_relay.h"
 #include "window_driver.h"
-#include "windows/client_app.h"
-#include "windows/main_window.h"
-#include "windows/period_frame.h"
+#include "windows/main/client_app.h"
+#include "windows/main/main_window.h"
+#include "windows/main/startup.h"
+#include "windows/pages/export_page.h"
+#include "windows/pages/statistics_page.h"
 #include "windows/platform/keyboard_layout.h"
 #include "windows/platform/message_boxes.h"
 #include "windows/platform/workbook_opener.h"
-#include "windows/startup.h"
+#include "windows/widgets/day_edit.h"
 #include "windows/widgets/message_text.h"
+#include "windows/widgets/period_frame.h"
 
 using trimelon::testing::DevServer;
 using trimelon::testing::StallingRelay;
@@ -108,6 +112,9 @@ private:
     std::unique_ptr<StallingRelay> m_relay;
     QStringList m_opened;
     QStringList m_boxes;
+    std::optional<ScopedSeam<bool(const QString&)>> m_opener;
+    std::optional<ScopedSeam<void(MessageBoxes::Kind, const QString&)>> m_boxHandler;
+    std::optional<ScopedSeam<QDateTime()>> m_clock;
 };
 
 void ReportFailureTest::initTestCase()
@@ -115,8 +122,8 @@ void ReportFailureTest::initTestCase()
     QVERIFY(m_home.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath("config-home")));
     QVERIFY(QDir::setCurrent(m_home.path()));
-    KeyboardLayout::setSwitcher([](int) {});
-    PeriodClock::setClock([]() { return QDateTime(QDate(2025, 5, 14), QTime(10, 30)); });
+    KeyboardLayout::seam().replace([](int) {});  // for the whole program
+    m_clock.emplace(DayClock::seam(), []() { return QDateTime(QDate(2025, 5, 14), QTime(10, 30)); });
     startServer();
     m_relay = std::make_unique<StallingRelay>(m_server->port());
     QVERIFY(writeFile(m_home.filePath("config.xml"),
@@ -142,11 +149,11 @@ void ReportFailureTest::init()
     }
     m_opened.clear();
     m_boxes.clear();
-    WorkbookOpener::setOpener([this](const QString& path) {
+    m_opener.emplace(WorkbookOpener::seam(), [this](const QString& path) {
         m_opened << path;
         return true;
     });
-    MessageBoxes::setHandler([this](MessageBoxes::Kind kind, const QString& text) {
+    m_boxHandler.emplace(MessageBoxes::seam(), [this](MessageBoxes::Kind kind, const QString& text) {
         m_boxes << (kind == MessageBoxes::Kind::Error ? "error: " : "message: ") + text;
     });
     openMainWindow();
@@ -156,8 +163,8 @@ void ReportFailureTest::cleanup()
 {
     closeMainWindow();
     m_relay->setFault(StallingRelay::Fault::None);
-    WorkbookOpener::setOpener({});
-    MessageBoxes::setHandler({});
+    m_opener.reset();
+    m_boxHandler.reset();
     QCOMPARE(QApplication::overrideCursor(), nullptr);
     QDir(m_appDir + "/export").removeRecursively();
     QVERIFY(QDir().mkpath(m_appDir + "/export"));
@@ -168,6 +175,7 @@ void ReportFailureTest::cleanupTestCase()
     FinalizeUnits();
     m_relay.reset();
     m_server.reset();
+    m_clock.reset();
 }
 
 void ReportFailureTest::startServer(const std::vector<std::string>& extraArgs)
@@ -184,12 +192,13 @@ void ReportFailureTest::openMainWindow()
 {
     QVERIFY(Login("ДЗО", "DZO1"));
     new TfrmMain();
+    ClientCreate();
     TfrmMessage::setApplicationMainWindow(frmMain);
     frmMessage = new TfrmMessage();
     ClientPrepare();
     frmMain->show();
     QVERIFY(QTest::qWaitForWindowExposed(frmMain));
-    for (TfrOP* frame : {frmMain->frStatOP, frmMain->frExportOP}) {
+    for (TfrOP* frame : {frmMain->statisticsPage()->frStatOP(), frmMain->exportPage()->frExportOP()}) {
         frame->dedtBegin->setDate(QDate(2015, 1, 1));
         frame->dedtEnd->setDate(QDate::currentDate());
     }
@@ -198,8 +207,9 @@ void ReportFailureTest::openMainWindow()
 void ReportFailureTest::closeMainWindow()
 {
     delete frmMessage;
-    delete frmMain;
+    frmMessage = nullptr;
     TfrmMessage::setApplicationMainWindow(nullptr);
+    delete frmMain;
 }
 
 void ReportFailureTest::click(const QString& buttonName)
@@ -384,8 +394,9 @@ void ReportFailureTest::stalledServerFailsAndTheWindowTakesInputAgain()
 
     // The window answers again: "Сегодня" of the period frame sets both days.
     QCOMPARE(QApplication::overrideCursor(), nullptr);
-    QTest::mouseClick(frmMain->frStatOP->btnToday, Qt::LeftButton);
-    QCOMPARE(frmMain->frStatOP->dedtBegin->date(), QDate(2025, 5, 14));
+    TfrOP* frame = frmMain->statisticsPage()->frStatOP();
+    QTest::mouseClick(frame->btnToday, Qt::LeftButton);
+    QCOMPARE(frame->dedtBegin->date(), QDate(2025, 5, 14));
     m_relay->setFault(StallingRelay::Fault::None);
     Connect(0);
 }

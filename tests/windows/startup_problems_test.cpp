@@ -3,6 +3,7 @@
 // what the file holds when the program has ended), and a login that the server
 // fails or does not answer (the message, not the shake; the login page stays).
 #include <QDir>
+#include <QStackedWidget>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,10 +13,10 @@
 #include "server_link/connection.h"
 #include "tests/support/dev_server.h"
 #include "window_driver.h"
-#include "windows/animation_module.h"
-#include "windows/main_window.h"
+#include "windows/widgets/animation_module.h"
+#include "windows/main/main_window.h"
 #include "windows/platform/keyboard_layout.h"
-#include "windows/startup.h"
+#include "windows/main/startup.h"
 
 using trimelon::testing::DevServer;
 
@@ -70,7 +71,7 @@ void StartupProblemsTest::initTestCase()
     QDir().mkpath(m_home.filePath("runtime"));
     QVERIFY(QDir::setCurrent(m_home.path()));
     m_config = m_home.filePath("config.xml");
-    KeyboardLayout::setSwitcher([](int) {});
+    KeyboardLayout::seam().replace([](int) {});
 }
 
 void StartupProblemsTest::init() { QFile::remove(m_config); }
@@ -157,7 +158,7 @@ void StartupProblemsTest::failedLoginShowsTheReasonAndKeepsTheLoginPage_data()
     QTest::addColumn<bool>("stopServer");
     QTest::addColumn<QString>("reason");
     QTest::newRow("server answers 500") << QStringList{"--fail-auth", "500"} << false << "500";
-    QTest::newRow("server stopped after the start") << QStringList{} << true << "не отвечает";
+    QTest::newRow("server stopped after the start") << QStringList{} << true << "не ответил";
 }
 
 void StartupProblemsTest::failedLoginShowsTheReasonAndKeepsTheLoginPage()

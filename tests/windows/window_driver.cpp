@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "windows/widgets/animation_module.h"
+#include "windows/widgets/message_text.h"
 #include "windows/widgets/upper_case_edit.h"
 
 ModalDriver::ModalDriver()

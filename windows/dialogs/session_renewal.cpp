@@ -2,9 +2,9 @@
 
 #include "server_link/connection.h"
 #include "server_link/globals.h"
-#include "windows/client_app.h"
-#include "windows/main_window.h"
-#include "windows/message_window.h"
+#include "windows/main/client_app.h"
+#include "windows/main/main_window.h"
+#include "windows/dialogs/message_window.h"
 
 QString SessionEndedText(const QString& failure)
 {

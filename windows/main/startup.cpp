@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "records/constants.h"
+#include "server_link/config_file.h"
 #include "server_link/connection.h"
 #include "server_link/globals.h"
 #include "server_link/server_options.h"
@@ -134,9 +135,17 @@ int RunMainBlock()
 
     frmMessage = own(new TfrmMessage());
 
+    // A config.xml that cannot be read is kept as it is; this run uses the default
+    // server, and the user hears of it once.
+    if (!ConfigReadProblem().empty())
+        frmMessage->ShowModalForm(msgtError, QStringLiteral("Внимание"),
+                                  QString::fromStdString(ConfigReadProblem()));
+
     if (!Connect(0)) {
+        // Settings that name no server are the file's fault, not the network's.
+        const std::string settings = ConnectionSettingsProblem();
         frmMessage->ShowModalForm(msgtError, QStringLiteral("Ошибка!"),
-                                  QString::fromStdString(GetNoServerMessage()));
+                                  QString::fromStdString(settings.empty() ? GetNoServerMessage() : settings));
         freeOwnedWindows();
         return 0;
     }
