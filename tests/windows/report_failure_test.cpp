@@ -309,7 +309,7 @@ void ReportFailureTest::refusedQueryNamesTheReportAndTheReason_data()
         << QStringList{"actual = 1"} << "btnStatPril1" << "приложение №1"
         << "Отчёт «Оперативная информация (приложение №1)»: список медицинских организаций не получен";
     QTest::newRow("one organisation's data")
-        << QStringList{"r.MO = 3"} << "btnStatPril3" << "приложение №3"
+        << QStringList{"r.mo = :(3):"} << "btnStatPril3" << "приложение №3"
         << "Отчёт «Сведения о лабораторной диагностике (приложение №3)»: данные организации «";
     QTest::newRow("regions")
         << QStringList{"UkusRegion"} << "btnStatPril2CGIE" << "приложение №12"
