@@ -11,7 +11,6 @@
 //   saved: the whole reason readable in the message window.
 #include <QDir>
 #include <QFile>
-#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -61,21 +60,11 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 
 QString today() { return QDate::currentDate().toString("dd.MM.yyyy"); }
 
-// The whole text can be read: no line runs past the side, and what is taller than
-// the view can be scrolled to.
-bool wholeTextReadable(const MessageText* view)
-{
-    const bool fitsAcross = view->document()->idealWidth() <= view->viewport()->width() + 1;
-    const bool reachable =
-        view->missingHeight() == 0 || view->verticalScrollBar()->maximum() >= view->missingHeight();
-    return fitsAcross && reachable;
-}
-
 // Notes whether the message window shows its whole text, then presses Enter.
 ModalDriver::Step NoteReadableThenEnter(bool& readable)
 {
     return [&readable](TfrmMessage* window) {
-        readable = wholeTextReadable(window->lblError);
+        readable = WholeTextReadable(window->lblError);
         PressKey(window, Qt::Key_Return);
     };
 }
