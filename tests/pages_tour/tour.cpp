@@ -46,13 +46,15 @@ void Tour::waitFor(const std::function<bool()>& condition, const QString& reason
     require(condition(), reason);
 }
 
-void Tour::shot(const QString& name) const
+void Tour::shot(const QString& name, QWidget* widget) const
 {
-    if (m_shotsDir.isEmpty() || frmMain == nullptr)
+    if (widget == nullptr)
+        widget = frmMain;
+    if (m_shotsDir.isEmpty() || widget == nullptr)
         return;
     QCoreApplication::processEvents();
     const QString path = QDir(m_shotsDir).filePath(name + ".png");
-    require(frmMain->grab().save(path), "cannot save the screenshot " + path);
+    require(widget->grab().save(path), "cannot save the screenshot " + path);
 }
 
 bool RegisterTourStep(int order, const char* name, TourStepFunction function)
