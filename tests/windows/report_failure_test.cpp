@@ -36,6 +36,7 @@
 #include "windows/platform/message_boxes.h"
 #include "windows/platform/workbook_opener.h"
 #include "windows/widgets/day_edit.h"
+#include "windows/widgets/page_control.h"
 #include "windows/widgets/message_text.h"
 #include "windows/widgets/period_frame.h"
 
@@ -81,6 +82,7 @@ private slots:
     void lostSessionIsRenewedThenTheReportWorks_data();
     void lostSessionIsRenewedThenTheReportWorks();
     void closingTheLoginAfterALostSessionEndsTheProgram();
+    void renewingAsTheOtherSupervisorPreparesItsPages();
     void refusedQueryNamesTheReportAndTheReason_data();
     void refusedQueryNamesTheReportAndTheReason();
     void stalledServerFailsAndTheWindowTakesInputAgain_data();
@@ -286,6 +288,20 @@ void ReportFailureTest::closingTheLoginAfterALostSessionEndsTheProgram()
     QVERIFY(!frmMain->isVisible());
     QVERIFY(m_opened.isEmpty());
     QVERIFY(m_boxes.isEmpty());
+}
+
+void ReportFailureTest::renewingAsTheOtherSupervisorPreparesItsPages()
+{
+    startServer();
+    ModalDriver driver;
+    driver.then(PressEnter());
+    driver.then(LogIn(QStringLiteral("рпн"), QStringLiteral("rpn1")));
+    click(QStringLiteral("btnExportExcel"));
+    QCOMPARE(driver.seen().size(), std::size_t(2));
+    QCOMPARE(CurrentMO, -1);
+    // The supervising account has no export page and no work report.
+    QCOMPARE(frmMain->pcMain()->visibleTabCaptions(), QStringList{QStringLiteral("Статистика")});
+    QVERIFY(!frmMain->statisticsPage()->pnlStatWork()->isVisible());
 }
 
 void ReportFailureTest::refusedQueryNamesTheReportAndTheReason_data()

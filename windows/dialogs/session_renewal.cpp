@@ -5,6 +5,7 @@
 #include "windows/main/client_app.h"
 #include "windows/main/main_window.h"
 #include "windows/dialogs/message_window.h"
+#include "windows/platform/message_boxes.h"
 
 QString SessionEndedText(const QString& failure)
 {
@@ -18,8 +19,10 @@ QString SessionEndedText(const QString& failure)
 
 bool RenewSession(const QString& failure)
 {
-    if (frmMessage == nullptr)
+    if (frmMessage == nullptr) {  // no window to log in with: say it at least
+        MessageBoxes::showError(SessionEndedText(failure));
         return false;
+    }
     const int organisation = CurrentMO;
     frmMessage->ShowModalForm(msgtError, QStringLiteral("Ошибка!"), SessionEndedText(failure));
     if (frmMessage->ShowModalForm(msgtLogin, QStringLiteral("Авторизация"), QString()) != mrOk) {
