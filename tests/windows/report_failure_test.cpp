@@ -11,6 +11,7 @@
 //   saved: the whole reason readable in the message window.
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -57,6 +58,14 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// chattr +i / -i; false when the file system or the process cannot.
+bool setImmutable(const QString& folder, bool on)
+{
+    QProcess chattr;
+    chattr.start(QStringLiteral("chattr"), {on ? QStringLiteral("+i") : QStringLiteral("-i"), folder});
+    return chattr.waitForFinished(10000) && chattr.exitStatus() == QProcess::NormalExit && chattr.exitCode() == 0;
 }
 
 QString today() { return QDate::currentDate().toString("dd.MM.yyyy"); }
@@ -447,9 +456,14 @@ void ReportFailureTest::unusableTemplateOrFolderIsShownWhole()
         if (damage == "no folder") {
             QVERIFY(QDir(m_appDir + "/export").removeRecursively());
         } else if (damage == "read-only") {
-            if (geteuid() == 0)
-                QSKIP("the superuser writes into a read-only folder");
-            QVERIFY(QFile::setPermissions(m_appDir + "/export", QFile::ReadOwner | QFile::ExeOwner));
+            const QString folder = m_appDir + "/export";
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+            // The superuser writes into a folder without write permission, but not
+            // into an immutable one.
+            if (geteuid() == 0 && !setImmutable(folder, true)) {
+                QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                QSKIP("no immutable folders here, and the superuser writes into a read-only one");
+            }
         }
     }
 
@@ -468,6 +482,8 @@ void ReportFailureTest::unusableTemplateOrFolderIsShownWhole()
     click(QStringLiteral("btnStatPril1"));
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
+    if (damage == "read-only" && geteuid() == 0)
+        setImmutable(m_appDir + "/export", false);
     QFile::setPermissions(m_appDir + "/export", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     QCOMPARE(driver.seen().size(), std::size_t(1));
