@@ -2,7 +2,8 @@
 // of the main window, against the development server behind a loopback relay:
 // - a server started anew (its sessions gone): every report and export says that
 //   the session has ended, shows the login page again, and works after the login;
-//   closing that login page ends the program;
+//   closing that login page ends the program; a page's own call that finds the
+//   session ended is renewed the same way;
 // - a query the server refuses: the report and the reason named, nothing opened,
 //   an earlier workbook of the day intact;
 // - a server that stops answering or sends a trickle: the report fails with the
@@ -28,6 +29,7 @@
 #include "tests/support/dev_server.h"
 #include "tests/support/stalling_relay.h"
 #include "window_driver.h"
+#include "windows/dialogs/session_renewal.h"
 #include "windows/main/client_app.h"
 #include "windows/main/main_window.h"
 #include "windows/main/startup.h"
@@ -92,6 +94,7 @@ private slots:
     void lostSessionIsRenewedThenTheReportWorks();
     void closingTheLoginAfterALostSessionEndsTheProgram();
     void renewingAsTheOtherSupervisorPreparesItsPages();
+    void lostSessionFoundByAPageCallIsRenewed();
     void refusedQueryNamesTheReportAndTheReason_data();
     void refusedQueryNamesTheReportAndTheReason();
     void stalledServerFailsAndTheWindowTakesInputAgain_data();
@@ -311,6 +314,25 @@ void ReportFailureTest::renewingAsTheOtherSupervisorPreparesItsPages()
     // The supervising account has no export page and no work report.
     QCOMPARE(frmMain->pcMain()->visibleTabCaptions(), QStringList{QStringLiteral("Статистика")});
     QVERIFY(!frmMain->statisticsPage()->pnlStatWork()->isVisible());
+}
+
+// The pages' own calls report failure by their result; the client keeps the reason.
+void ReportFailureTest::lostSessionFoundByAPageCallIsRenewed()
+{
+    QVERIFY(Client->ExecuteList("select ID from MO") != nullptr);
+    QVERIFY(!RenewSessionIfEnded());
+    startServer();
+    QCOMPARE(Client->ExecuteList("select ID from MO"), nullptr);
+    ModalDriver driver;
+    driver.then(PressEnter());
+    driver.then(LogIn(QStringLiteral("дзо"), QStringLiteral("dzo1")));
+    QVERIFY(RenewSessionIfEnded());
+    QCOMPARE(driver.seen().size(), std::size_t(2));
+    QVERIFY2(driver.seen()[0].errorText.startsWith(QStringLiteral("Сеанс работы с сервером завершён")),
+             qPrintable(driver.seen()[0].errorText));
+    QCOMPARE(driver.seen()[1].mode, msgtLogin);
+    QVERIFY(Client->ExecuteList("select ID from MO") != nullptr);
+    QVERIFY(!RenewSessionIfEnded());
 }
 
 void ReportFailureTest::refusedQueryNamesTheReportAndTheReason_data()
