@@ -8,6 +8,9 @@
 #include <cmath>
 #include <memory>
 
+namespace {
+
+// The text as shown: every kind of line break turned into "\n".
 QString DisplayedMessageText(const QString& text)
 {
     QString shown = text;
@@ -19,6 +22,8 @@ QString DisplayedMessageText(const QString& text)
     shown.replace(blanksAroundBreak, QStringLiteral("\n"));
     return shown;
 }
+
+}  // namespace
 
 MessageText::MessageText(QWidget* parent)
     : QTextEdit(parent)

@@ -36,6 +36,3 @@ private:
     QString m_text;
     Qt::Alignment m_alignment = Qt::AlignCenter;
 };
-
-// The text as shown: every kind of line break turned into "\n".
-QString DisplayedMessageText(const QString& text);
