@@ -20,6 +20,7 @@
 #include "windows/main/error_guard.h"
 #include "windows/widgets/gray_out.h"
 #include "windows/main/main_window.h"
+#include "windows/main/menu_sort.h"
 #include "windows/dialogs/message_window.h"
 #include "windows/platform/message_boxes.h"
 #include "windows/pages/report_launch.h"
@@ -123,8 +124,6 @@ void FinalizeUnits()
         FreeConnection();
     }
 }
-
-void CreateSortMenu() {}
 
 int RunMainBlock()
 {
