@@ -75,6 +75,14 @@ void RequireSameIds(Tour& tour, const std::vector<std::int64_t>& shown, const st
     tour.require(shown == held, what + ": the list's order differs from the server's");
 }
 
+// Typed keys go to the focused widget of the active window.
+void Activate(Tour& tour)
+{
+    TfrmMain* window = tour.window();
+    window->activateWindow();
+    tour.waitFor([window]() { return window->isActiveWindow(); }, "the main window does not become active");
+}
+
 void WaitAnimations(Tour& tour, QWidget* widget)
 {
     tour.waitFor([widget]() { return !IsAnimating(widget); }, "an animation does not end");
@@ -149,10 +157,14 @@ TOUR_STEP(23, "a search by a name")
     tour.require(grid->GridRowCount() >= 2 && grid->TableRow(1) > 0, "the list is too short to search in");
     const QString surname = grid->CellText(1, grid->GridRowCount() / 2);
     grid->SetCurrentRow(1);
+    Activate(tour);
     List(tour)->dgList()->setFocus();
     TypeInto(List(tour)->dgList(), surname.left(4));
     tour.waitFor([&]() { return grid->CellText(1, grid->CurrentRow()).startsWith(surname.left(4)); },
                  "the cursor does not stand on a case named " + surname.left(4));
+    CaseListPage* page = List(tour);
+    tour.waitFor([page]() { return page->pnlSearch()->y() == page->searchOpenLine() && !IsAnimating(page->pnlSearch()); },
+                 "the search panel does not open");
     tour.shot("case-list-search-panel");
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QCoreApplication::sendEvent(List(tour)->edtSearch(), &enter);
@@ -166,6 +178,7 @@ TOUR_STEP(24, "a search by a record number")
     const int target = grid->GridRowCount() / 3 + 1;
     const std::int64_t id = grid->Table().GetAsInteger(grid->TableRow(target), 0);
     grid->SetCurrentRow(1);
+    Activate(tour);
     List(tour)->dgList()->setFocus();
     TypeInto(List(tour)->dgList(), "№" + QString::number(id));
     tour.waitFor([&]() { return grid->CurrentRow() == target; },
@@ -183,7 +196,7 @@ TOUR_STEP(25, "the side menu opens and closes")
     ToggleMenu();
     WaitAnimations(tour, menu);
     tour.require(menu->x() == window->width() - menu->width() - 10, "the side menu does not open");
-    tour.shot("side-menu-open");
+    tour.shot("case-list-side-menu");
     ToggleMenu();
     WaitAnimations(tour, menu);
     tour.require(menu->x() == window->width(), "the side menu does not close");
@@ -195,7 +208,7 @@ TOUR_STEP(26, "the sort drop-down opens and closes")
     tour.waitFor([]() { return AlphaBlendValue(frmMenuSort) == 255 && !frmMenuSort->isAnimating(); },
                  "the sort drop-down does not open");
     tour.require(frmMenuSort->y() == tour.window()->y() + 128, "the sort drop-down does not slide down");
-    tour.shot("sort-drop-down-open");
+    tour.shot("case-list-sort-drop-down");
     ToggleSortMenu();
     tour.waitFor([]() { return AlphaBlendValue(frmMenuSort) == 0 && !frmMenuSort->isAnimating(); },
                  "the sort drop-down does not close");

@@ -190,8 +190,6 @@ void ToggleSortMenu()
     if (top != main.y() + ClosedOffset && top != main.y() + OpenOffset)
         top = main.y() + ClosedOffset;
     frmMenuSort->move(left, top);
-    if (opening)
-        frmMenuSort->raise();
     frmMenuSort->slideAndFade(main.y() + (opening ? OpenOffset : ClosedOffset), opening ? 255 : 0);
 }
 
