@@ -15,13 +15,12 @@
 #include "windows/main/client_app.h"
 #include "windows/main/main_window.h"
 #include "windows/main/panel_header.h"
-#include "windows/main/side_menu.h"
 #include "windows/main/error_guard.h"
+#include "windows/main/side_menu.h"
 #include "windows/pages/case_list_page.h"
 #include "windows/pages/record_search_query.h"
 #include "windows/pages/settings_page.h"
 #include "windows/platform/sql_table_grid.h"
-#include "windows/widgets/animation_module.h"
 #include "windows/widgets/key_filters.h"
 #include "windows/widgets/page_control.h"
 
@@ -131,7 +130,10 @@ void SearchEditEnter() { SetTextColor(ListPage()->edtSearch(), Qt::black); }
 void SearchEditExit()
 {
     SetTextColor(ListPage()->edtSearch(), QColor(192, 192, 192));
-    ToggleSearchPanel(QString());
+    // Leaving the box closes an open panel; it never opens a closed one (the box
+    // may get the focus back with the window and lose it again).
+    if (ListPage()->searchOpen())
+        ToggleSearchPanel(QString());
 }
 
 void SearchRecord(const QString& text)

@@ -24,7 +24,7 @@ void ToggleSearchPanel(const QString& key);
 void FilterSearchKey(QChar& key);
 // A key released in the box: hides an open side menu, then searches.
 void SearchOnKeyUp();
-// Focus into the box: black text; out of it: silver text, and the panel closes.
+// Focus into the box: black text; out of it: silver text, and an open panel closes.
 void SearchEditEnter();
 void SearchEditExit();
 // Asks for the cases matching `text` and moves the list's cursor to the first.
