@@ -21,6 +21,7 @@
 #include "windows/pages/case_list_query.h"
 #include "windows/pages/record_search.h"
 #include "windows/pages/settings_page.h"
+#include "windows/platform/message_boxes.h"
 #include "windows/platform/sql_table_grid.h"
 #include "windows/widgets/page_control.h"
 
@@ -32,6 +33,8 @@ void ShowLoadFailure()
     const QString text = QStringLiteral("Список случаев не загружен.\n") + QString::fromStdString(reason);
     if (frmMessage != nullptr)
         frmMessage->ShowModalForm(msgtError, QStringLiteral("Ошибка!"), text);
+    else
+        MessageBoxes::showError(text);
 }
 
 // Keeps the count label at the bottom right of the page frame, by the tabs.
@@ -122,7 +125,7 @@ void LoadList()
     adapter->OnKeyPress = [](QChar key) { GuardedCall([key]() { SearchFromListKey(key); }); };
 
     ShowCount(ListTable->RowCount());
-    frmMain->pcMain()->repaint();
+    frmMain->pcMain()->update();  // painted with the next event, not inside the load
     frmMain->setTabVisible(Page::List, true);
     frmMain->setActivePage(Page::List);
 }
