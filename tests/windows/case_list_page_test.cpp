@@ -40,6 +40,7 @@
 #include "windows/pages/case_list_page.h"
 #include "windows/pages/settings_page.h"
 #include "windows/platform/keyboard_layout.h"
+#include "windows/platform/message_boxes.h"
 #include "windows/platform/png_resources.h"
 #include "windows/platform/sql_table_grid.h"
 #include "windows/widgets/animation_module.h"
@@ -127,6 +128,7 @@ private slots:
     void searchByTyping_data();
     void searchByTyping();
     void searchEnterAndEsc();
+    void numberTextsThatStandForNoNumberFindNothingQuietly();
     void searchBoxKeys_data();
     void searchBoxKeys();
     void sortDropDownStates();
@@ -454,6 +456,42 @@ void CaseListPageTest::searchEnterAndEsc()
     QCOMPARE(ListPage()->edtSearch()->text(), QString());
     QVERIFY(m_queries.empty());
     Q_UNUSED(closed);
+}
+
+void CaseListPageTest::numberTextsThatStandForNoNumberFindNothingQuietly()
+{
+    // "$15" once read as hexadecimal (case 21), and numbers beyond 32 bits, raised
+    // an error box on every key release; now they send nothing and say nothing.
+    loadFresh();
+    TSQLTableToGrid* grid = Grid();
+    ModalDriver driver;
+    QStringList boxes;
+    ScopedSeam<void(MessageBoxes::Kind, const QString&)> errorBoxes(
+        MessageBoxes::seam(), [&boxes](MessageBoxes::Kind, const QString& text) { boxes << text; });
+    struct Case {
+        QString typed;
+        int queries;          // the releases before the last one that sent a query
+        QString neverMarker;  // a number that must never be asked for
+    };
+    for (const Case& test : {Case{"$15", 1, ":(21):"}, Case{"2147483648", 9, ":(2147483648):"}}) {
+        CurrentMode = 1;
+        grid->SetCurrentRow(4);
+        ListPage()->dgList()->setFocus();
+        m_queries.clear();
+        for (const QChar c : test.typed)
+            TypeChar(c);
+        QCOMPARE(ListPage()->edtSearch()->text(), test.typed);
+        QCOMPARE(m_queries.size(), std::size_t(test.queries));
+        for (const std::string& query : m_queries)
+            QVERIFY2(!Q(query).contains(test.neverMarker), query.c_str());
+        PressKeyOnFocus(Qt::Key_Escape);
+        QTRY_VERIFY(PanelAt(ListPage()->searchClosedLine()));
+        QCOMPARE(grid->CurrentRow(), 4);
+    }
+    QTest::qWait(50);
+    QCOMPARE(boxes, QStringList());
+    QVERIFY(driver.seen().empty());
+    QCOMPARE(driver.unexpected(), 0);
 }
 
 void CaseListPageTest::searchBoxKeys_data()
