@@ -455,6 +455,10 @@ void CaseListPageTest::searchEnterAndEsc()
     PressKeyOnFocus(Qt::Key_Backspace);
     QCOMPARE(ListPage()->edtSearch()->text(), QString());
     QVERIFY(m_queries.empty());
+    // Another window taking the focus for a while leaves the panel open.
+    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(ListPage()->edtSearch(), &away);
+    QVERIFY(ListPage()->searchOpen());
     Q_UNUSED(closed);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPalette>
@@ -69,9 +70,14 @@ protected:
         case QEvent::FocusIn:
             GuardedCall([]() { SearchEditEnter(); });
             break;
-        case QEvent::FocusOut:
-            GuardedCall([]() { SearchEditExit(); });
+        case QEvent::FocusOut: {
+            // Another window taking the focus for a while is no leaving of the box:
+            // the focus comes back to it with the window, and the panel stays open.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                GuardedCall([]() { SearchEditExit(); });
             break;
+        }
         default:
             break;
         }
