@@ -11,6 +11,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -421,7 +423,6 @@ void CaseListPageTest::searchEnterAndEsc()
     TSQLTableToGrid* grid = Grid();
     const int target = 7;
     const QString id = QString::number(ListTable->GetAsInteger(grid->TableRow(target), 0));
-    const QString closed = QString::number(ListPage()->searchClosedLine());
     QCOMPARE(ListPage()->pnlSearch()->y(), ListPage()->searchClosedLine());  // out of view at start
     // Esc and Enter typed in the list open nothing.
     grid->SetCurrentRow(3);
@@ -459,7 +460,6 @@ void CaseListPageTest::searchEnterAndEsc()
     QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
     QApplication::sendEvent(ListPage()->edtSearch(), &away);
     QVERIFY(ListPage()->searchOpen());
-    Q_UNUSED(closed);
 }
 
 void CaseListPageTest::numberTextsThatStandForNoNumberFindNothingQuietly()
@@ -559,21 +559,15 @@ void CaseListPageTest::sortDropDownStates()
         QVERIFY(AlphaBlendValue(frmMenuSort) <= reached + 5);
     }
     QTRY_VERIFY(AlphaBlendValue(frmMenuSort) == 0 && !frmMenuSort->isAnimating());
-    // Interrupted half-way, the next opening starts again from the closed place.
-    {
-        ScopedAnimationDuration slow(2000);
-        ToggleSortMenu();
-        QTRY_VERIFY(frmMenuSort->y() > mainTop + 115);
-        CancelAnimations(frmMenuSort);
-        frmMenuSort->slideAndFade(frmMenuSort->y(), AlphaBlendValue(frmMenuSort));  // stop where it stands
-    }
-    QTRY_VERIFY(!frmMenuSort->isAnimating());
-    QVERIFY(frmMenuSort->y() != mainTop + 115 && frmMenuSort->y() != mainTop + 128);
+    // From any other top (a slide stopped half-way) the next slide first jumps to
+    // the closed place; from the open place it starts where it stands.
     frmMenuSort->move(frmMenuSort->x(), mainTop + 120);
-    SetAlphaBlendValue(frmMenuSort, 0);
     ToggleSortMenu();
     QCOMPARE(frmMenuSort->y(), mainTop + 115);
     QTRY_VERIFY(AlphaBlendValue(frmMenuSort) == 255 && !frmMenuSort->isAnimating());
+    ToggleSortMenu();
+    QCOMPARE(frmMenuSort->y(), mainTop + 128);
+    QTRY_VERIFY(AlphaBlendValue(frmMenuSort) == 0 && !frmMenuSort->isAnimating());
 }
 
 void CaseListPageTest::sortChoicesToggleAndMarkOneLine()
