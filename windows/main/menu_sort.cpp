@@ -1,9 +1,12 @@
 #include "windows/main/menu_sort.h"
 
+#include <QBitmap>
 #include <QButtonGroup>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPixmap>
+#include <QRegion>
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -45,6 +48,17 @@ constexpr std::array<SortLine, 4> SortLines = {{
 constexpr int ClosedOffset = 115;
 constexpr int OpenOffset = 128;
 
+// Tahoma 17 px fits the longest caption; a wider face that stands in for it is
+// made smaller until the caption fits beside the arrow.
+void FitCaption(QToolButton* button)
+{
+    QFont font = button->font();
+    const int room = button->width() - button->iconSize().width() - 11 - 10 - 8;
+    while (font.pixelSize() > 11 && QFontMetrics(font).horizontalAdvance(button->text()) > room)
+        font.setPixelSize(font.pixelSize() - 1);
+    button->setFont(font);
+}
+
 QIcon Glyph(const char* name) { return QIcon(QPixmap::fromImage(LoadPngResource(QString::fromLatin1(name)))); }
 
 }  // namespace
@@ -82,6 +96,7 @@ TfrmMenuSort::TfrmMenuSort(QWidget* owner)
         button->setGeometry(8, line.top, 225, 30);
         button->setIconSize(QSize(16, 16));
         button->setIcon(Glyph("sort_none"));
+        FitCaption(button);
         button->setCheckable(true);
         SetTag(button, kind);
         m_group->addButton(button, kind);
@@ -136,6 +151,20 @@ void TfrmMenuSort::slideAndFade(int top, int alpha)
     m_animation->start();
 }
 
+void TfrmMenuSort::fitShapeToPicture()
+{
+    layout()->activate();
+    QRegion shape(m_holder->geometry());
+    const QPixmap pointer = m_pointer->pixmap();
+    if (!pointer.isNull()) {
+        const QRect strip = m_pointer->geometry();
+        const QPoint at(strip.x() + (strip.width() - pointer.width()) / 2,
+                        strip.y() + (strip.height() - pointer.height()) / 2);
+        shape += QRegion(pointer.mask()).translated(at);
+    }
+    setMask(shape);
+}
+
 bool TfrmMenuSort::isAnimating() const
 {
     return m_animation != nullptr && m_animation->state() == QAbstractAnimation::Running;
@@ -164,6 +193,7 @@ void CreateSortMenu()
 void MenuSortCreate()
 {
     frmMenuSort->imgBG()->setPixmap(QPixmap::fromImage(LoadPngResource(QStringLiteral("menu_tr"))));
+    frmMenuSort->fitShapeToPicture();
 }
 
 void SetButtonDown(QToolButton* button, bool down)

@@ -38,6 +38,11 @@ public:
     void slideAndFade(int top, int alpha);
     bool isAnimating() const;
 
+    // Cuts the window to what it shows, the grey panel and the opaque pixels of the
+    // pointer picture, so that it keeps its shape also where the desktop draws no
+    // translucent windows.
+    void fitShapeToPicture();
+
     // The mouse left pnlHolder: closes the drop-down once the pointer is outside
     // the whole window (the pointer strip on top counts as inside).
     void pnlHolderMouseLeave();
