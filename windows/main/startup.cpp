@@ -21,6 +21,7 @@
 #include "windows/main/error_guard.h"
 #include "windows/widgets/gray_out.h"
 #include "windows/main/main_window.h"
+#include "windows/main/menu_sort.h"
 #include "windows/dialogs/message_window.h"
 #include "windows/platform/message_boxes.h"
 #include "windows/pages/report_launch.h"
@@ -124,8 +125,6 @@ void FinalizeUnits()
         FreeConnection();
     }
 }
-
-void CreateSortMenu() {}
 
 int RunMainBlock()
 {
