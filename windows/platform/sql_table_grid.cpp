@@ -21,6 +21,10 @@
 
 namespace {
 
+// Rows measured for the column widths: all of a shorter table, else this many
+// spread evenly over it.
+constexpr int WidthSampleRows = 2048;
+
 // ---- texts -------------------------------------------------------------------
 
 // Characters of a UTF-8 text: its bytes less the continuation bytes (10xxxxxx),
@@ -264,10 +268,15 @@ TSQLTableToGrid::TSQLTableToGrid(QTableView* grid, std::shared_ptr<TSQLTable> ta
     grid->setSortingEnabled(false);
 
     // Uniform fixed rows: the view then finds the rows in sight without walking them.
+    // Either setting walks every row, so it is made only when it changes: the header
+    // keeps both for the next model (and a new model's rows start with them).
     QHeaderView* rows = grid->verticalHeader();
     rows->hide();
-    rows->setSectionResizeMode(QHeaderView::Fixed);
-    rows->setDefaultSectionSize(grid->fontMetrics().height() + 8);
+    if (rows->sectionResizeMode(0) != QHeaderView::Fixed)
+        rows->setSectionResizeMode(QHeaderView::Fixed);
+    const int rowHeight = grid->fontMetrics().height() + 8;
+    if (rows->defaultSectionSize() != rowHeight)
+        rows->setDefaultSectionSize(rowHeight);
 
     QHeaderView* titles = grid->horizontalHeader();
     titles->show();
@@ -441,14 +450,20 @@ std::vector<double> TSQLTableToGrid::ColumnWeights() const
         else
             measured.push_back(f);
     }
-    // one pass along the rows, the way the cells lie in memory
+    // One pass along the sampled rows, the way the cells lie in memory. Reading a
+    // cell costs some 15 ns (mostly its length in characters), so the whole of a
+    // 200,000-row table would take longer than drawing it; an even sample of
+    // WidthSampleRows rows moves no column by more than a pixel or so.
+    const int sampled = std::min(rows, WidthSampleRows);
     std::vector<std::size_t> totals(measured.size(), 0);
-    for (int row = 1; row <= rows; ++row)
+    for (int i = 0; i < sampled; ++i) {
+        const int row = 1 + static_cast<int>(static_cast<std::int64_t>(i) * rows / sampled);
         for (std::size_t k = 0; k < measured.size(); ++k)
             totals[k] += Utf8Length(m_table->Get(row, measured[k]));
+    }
     // a column of empty cells still shows a sliver of its title
     for (std::size_t k = 0; k < measured.size(); ++k)
-        weights[static_cast<std::size_t>(measured[k])] = std::max(1.0, static_cast<double>(totals[k]) / rows);
+        weights[static_cast<std::size_t>(measured[k])] = std::max(1.0, static_cast<double>(totals[k]) / sampled);
     return weights;
 }
 

@@ -97,8 +97,10 @@ public:
     void SetCustomFormat(int field, const QString& format);
 
     // Shares the view's client width among the columns in proportion to their mean
-    // content length over the rows (a forced content size stands in for it; 0 gives
-    // a zero-width column). Without rows the titles' lengths decide.
+    // content length in characters over the rows (a forced content size stands in
+    // for it; 0 gives a zero-width column). A table of more than 2,048 rows is
+    // measured on 2,048 rows spread evenly over it. Without rows the titles'
+    // lengths decide.
     void Resize();
     // The width weights Resize uses, one per column, and one column's.
     std::vector<double> ColumnWeights() const;
