@@ -665,10 +665,14 @@ void TSQLTable::CellBuffer::reserve(std::size_t count)
     std::size_t bytes = count * sizeof(CellRef);
     void* block = nullptr;
     if (bytes >= HugePage) {
+        // Huge pages only for the whole 2 MiB the reservation fills: a huge page is
+        // resident in full from its first cell, so the last, partly filled one (up to
+        // 2 MiB of nothing) stays in small pages.
+        const std::size_t huge = bytes / HugePage * HugePage;
         bytes = (bytes + HugePage - 1) / HugePage * HugePage;
         block = std::aligned_alloc(HugePage, bytes);
         if (block)
-            madvise(block, bytes, MADV_HUGEPAGE);
+            madvise(block, huge, MADV_HUGEPAGE);
     } else {
         block = std::malloc(bytes);
     }
