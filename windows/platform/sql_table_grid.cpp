@@ -15,6 +15,7 @@
 #include <bit>
 #include <cstring>
 #include <cmath>
+#include <utility>
 
 #include "records/date_time.h"
 #include "server_link/sql_table_lookup.h"
@@ -97,17 +98,28 @@ class SqlTableModel : public QAbstractTableModel {
 public:
     explicit SqlTableModel(TSQLTableToGrid& adapter)
         : QAbstractTableModel(&adapter)
-        , m_adapter(adapter)
+        , m_adapter(&adapter)
     {
+    }
+
+    // Goes over to a new adapter with its table, in a model reset: the views keep
+    // their connections, selection model and row header (setting a new model costs
+    // more than all the rest of showing a list).
+    void MoveTo(TSQLTableToGrid& adapter)
+    {
+        beginResetModel();
+        m_adapter = &adapter;
+        setParent(&adapter);
+        endResetModel();
     }
 
     int rowCount(const QModelIndex& parent = {}) const override
     {
-        return parent.isValid() ? 0 : m_adapter.GridRowCount();
+        return parent.isValid() ? 0 : m_adapter->GridRowCount();
     }
     int columnCount(const QModelIndex& parent = {}) const override
     {
-        return parent.isValid() ? 0 : m_adapter.m_table->FieldCount();
+        return parent.isValid() ? 0 : m_adapter->m_table->FieldCount();
     }
 
     QVariant data(const QModelIndex& index, int role) const override
@@ -115,7 +127,7 @@ public:
         if (!index.isValid())
             return {};
         if (role == Qt::DisplayRole)
-            return m_adapter.CellText(index.column(), index.row() + 1);
+            return m_adapter->CellText(index.column(), index.row() + 1);
         if (role == Qt::TextAlignmentRole)
             return QVariant::fromValue(Alignment(index.column()));
         return {};
@@ -126,15 +138,15 @@ public:
         if (orientation != Qt::Horizontal)
             return {};
         if (role == Qt::DisplayRole)
-            return m_adapter.CellText(section, 0);
-        if (role == Qt::FontRole && m_adapter.m_grid) {
-            QFont font = m_adapter.m_grid->font();
-            font.setBold(!m_adapter.m_onBackground);
+            return m_adapter->CellText(section, 0);
+        if (role == Qt::FontRole && m_adapter->m_grid) {
+            QFont font = m_adapter->m_grid->font();
+            font.setBold(!m_adapter->m_onBackground);
             return font;
         }
-        if (role == Qt::ToolTipRole && !m_adapter.FieldTitleTruncatedNotShownAsHint && m_adapter.m_grid) {
-            const QString title = m_adapter.CellText(section, 0);
-            const QHeaderView* header = m_adapter.m_grid->horizontalHeader();
+        if (role == Qt::ToolTipRole && !m_adapter->FieldTitleTruncatedNotShownAsHint && m_adapter->m_grid) {
+            const QString title = m_adapter->CellText(section, 0);
+            const QHeaderView* header = m_adapter->m_grid->horizontalHeader();
             if (header->fontMetrics().horizontalAdvance(title) + 8 > header->sectionSize(section))
                 return title;
         }
@@ -155,15 +167,15 @@ public:
         std::vector<int> tableRows;
         tableRows.reserve(static_cast<std::size_t>(from.size()));
         for (const QModelIndex& i : from)
-            tableRows.push_back(m_adapter.TableRow(i.row() + 1));
-        m_adapter.m_order = std::move(order);
-        m_adapter.m_inverse.assign(m_adapter.m_order.size(), 0);
-        for (std::size_t g = 0; g < m_adapter.m_order.size(); ++g)
-            m_adapter.m_inverse[static_cast<std::size_t>(m_adapter.m_order[g] - 1)] = static_cast<int>(g) + 1;
+            tableRows.push_back(m_adapter->TableRow(i.row() + 1));
+        m_adapter->m_order = std::move(order);
+        m_adapter->m_inverse.assign(m_adapter->m_order.size(), 0);
+        for (std::size_t g = 0; g < m_adapter->m_order.size(); ++g)
+            m_adapter->m_inverse[static_cast<std::size_t>(m_adapter->m_order[g] - 1)] = static_cast<int>(g) + 1;
         QModelIndexList to;
         to.reserve(from.size());
         for (qsizetype k = 0; k < from.size(); ++k) {
-            const int gridRow = m_adapter.GridRow(tableRows[static_cast<std::size_t>(k)]);
+            const int gridRow = m_adapter->GridRow(tableRows[static_cast<std::size_t>(k)]);
             to.append(gridRow > 0 ? index(gridRow - 1, from[k].column()) : QModelIndex());
         }
         changePersistentIndexList(from, to);
@@ -173,7 +185,7 @@ public:
 private:
     Qt::Alignment Alignment(int field) const
     {
-        const auto& columns = m_adapter.m_columns;
+        const auto& columns = m_adapter->m_columns;
         const TAlignment a =
             field >= 0 && field < static_cast<int>(columns.size()) ? columns[static_cast<std::size_t>(field)].align
                                                                    : TAlignment::alLeft;
@@ -183,7 +195,7 @@ private:
         return h | Qt::AlignVCenter;
     }
 
-    TSQLTableToGrid& m_adapter;
+    TSQLTableToGrid* m_adapter;
 };
 
 // ---- drawing -------------------------------------------------------------------
@@ -237,7 +249,7 @@ TSQLTableToGrid* TSQLTableToGrid::Create(QTableView* grid, std::shared_ptr<TSQLT
     if (!table)
         throw EGridAdapter("TSQLTableToGrid: no table to show");
     TSQLTableToGrid* previous = From(grid);
-    auto* adapter = new TSQLTableToGrid(grid, std::move(table));
+    auto* adapter = new TSQLTableToGrid(grid, std::move(table), previous);
     delete previous;
     return adapter;
 }
@@ -254,14 +266,19 @@ TSQLTableToGrid* TSQLTableToGrid::From(const QTableView* grid)
     return nullptr;
 }
 
-TSQLTableToGrid::TSQLTableToGrid(QTableView* grid, std::shared_ptr<TSQLTable> table)
+TSQLTableToGrid::TSQLTableToGrid(QTableView* grid, std::shared_ptr<TSQLTable> table, TSQLTableToGrid* previous)
     : QObject(grid)
     , m_grid(grid)
     , m_table(std::move(table))
     , m_columns(static_cast<std::size_t>(std::max(0, m_table->FieldCount())))
 {
-    m_model = new SqlTableModel(*this);
-    grid->setModel(m_model);
+    if (previous != nullptr && previous->m_model != nullptr) {
+        m_model = std::exchange(previous->m_model, nullptr);
+        m_model->MoveTo(*this);
+    } else {
+        m_model = new SqlTableModel(*this);
+        grid->setModel(m_model);
+    }
     grid->setItemDelegate(new SqlTableDelegate(*this));
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -367,7 +384,7 @@ int TSQLTableToGrid::CurrentRow() const
 
 void TSQLTableToGrid::SetCurrentRow(int gridRow)
 {
-    if (!m_grid)
+    if (!m_grid || !m_model)
         return;
     const int row = std::clamp(gridRow, 1, GridRowCount());
     const int column = std::max(0, m_grid->currentIndex().column());
@@ -517,7 +534,7 @@ void TSQLTableToGrid::SortByField(int field, bool ascending)
         titles->setSortIndicatorShown(true);
         titles->setSortIndicator(field, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     }
-    if (m_table->RowCount() >= 2)
+    if (m_table->RowCount() >= 2 && m_model)
         m_model->Reorder(SortedRows(*m_table, field, FieldType(field), ascending));
 }
 

@@ -14,7 +14,9 @@
 //
 // Ownership: Create makes the adapter a child of the view and frees the adapter the
 // view had before, which drops that adapter's hold on its table. The adapter shares
-// the table with whoever else holds it (ListTable); the last holder frees it.
+// the table with whoever else holds it (ListTable); the last holder frees it. The
+// view keeps one model over the adapters: each new adapter takes it over in a model
+// reset, so the view's model() stays the same object.
 
 #include <QColor>
 #include <QObject>
@@ -136,7 +138,8 @@ public:
     TSQLFieldType FieldType(int field) const;
 
 private:
-    TSQLTableToGrid(QTableView* grid, std::shared_ptr<TSQLTable> table);
+    // Takes over the model of `previous` (the grid's adapter until now) when given.
+    TSQLTableToGrid(QTableView* grid, std::shared_ptr<TSQLTable> table, TSQLTableToGrid* previous);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void OnTitleClicked(int field);
     QString OwnText(int field, int tableRow) const;
@@ -154,7 +157,7 @@ private:
 
     QPointer<QTableView> m_grid;
     std::shared_ptr<TSQLTable> m_table;
-    SqlTableModel* m_model = nullptr;
+    SqlTableModel* m_model = nullptr; // the grid's model; handed on to the next adapter
     std::vector<Column> m_columns;
     std::vector<int> m_order;   // grid row - 1 -> table row; empty = table order
     std::vector<int> m_inverse; // table row - 1 -> grid row
