@@ -78,6 +78,7 @@ private slots:
     void sortByTitleClick();
     void sortKeepsCurrentCaseAndEqualRowsInOrder();
     void newAdapterFreesOld();
+    void newAdapterTakesOverTheModel();
     void typedKeysGoToTheHook();
     void rowFromID_data();
     void rowFromID();
@@ -285,6 +286,11 @@ void GridAndKeyFiltersTest::resizeWidths_data()
                                                << QList<double>{1, 1, 1};
     // without rows the titles decide, forced sizes included
     QTest::newRow("no rows") << QList<QStringList>{} << 0 << QList<double>{1, 3, 1};
+    // a long table is measured along its whole length, not by its first rows
+    QList<QStringList> halves;
+    for (int i = 0; i < 5000; ++i)
+        halves << QStringList{"1", "АБ", i < 2500 ? "А" : "АБВГДЕЖЗИ"};
+    QTest::newRow("long table, halves differ") << halves << -1 << QList<double>{1, 2, 5};
 }
 
 void GridAndKeyFiltersTest::resizeWidths()
@@ -418,6 +424,32 @@ void GridAndKeyFiltersTest::newAdapterFreesOld()
     QVERIFY(!secondWatch.expired());
     second.reset();
     QVERIFY(secondWatch.expired());
+}
+
+void GridAndKeyFiltersTest::newAdapterTakesOverTheModel()
+{
+    TSQLTableToGrid* old = TSQLTableToGrid::Create(m_view.get(), MakeTable({"id", "fam"}, {{"1", "Б"}, {"2", "А"}, {"3", "В"}}));
+    old->SortByField(1, false);
+    old->SetCurrentRow(3);
+    QAbstractItemModel* model = m_view->model();
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+
+    TSQLTableToGrid* now = TSQLTableToGrid::Create(m_view.get(), MakeTable({"id", "fam"}, {{"7", "Я"}, {"8", "Ю"}}));
+    QCOMPARE(m_view->model(), model);
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(TSQLTableToGrid::From(m_view.get()), now);
+    QCOMPARE(model->rowCount(), 2);
+    // the new table in its own order: the old adapter's sort does not carry over
+    QCOMPARE(model->data(model->index(0, 1)).toString(), QStringLiteral("Я"));
+    QCOMPARE(ColumnTexts(*now, 1), (QStringList{"Я", "Ю"}));
+    QCOMPARE(now->SortedField(), -1);
+    QCOMPARE(now->CurrentRow(), 1);
+    m_view->grab();
+
+    // the next title click sorts the new table
+    QTest::mouseClick(m_view->horizontalHeader()->viewport(), Qt::LeftButton, {}, TitleCentre(*m_view, 1));
+    QCOMPARE(ColumnTexts(*now, 1), (QStringList{"Ю", "Я"}));
 }
 
 void GridAndKeyFiltersTest::typedKeysGoToTheHook()
