@@ -14,47 +14,26 @@
 // of the whole call, parse MB/s, and the peak memory of one call in a fresh process
 // (resident high-water mark over the process's size before the call).
 #include <curl/curl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include <simdjson.h>
 
+#include "bench/support/bench_figures.h"
+#include "bench/support/bench_target.h"
 #include "server_link/rest_client.h"
 #include "server_link/session_auth.h"
-#include "tests/support/dev_server.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-struct Target {
-    std::string host;
-    std::string port;
-    std::string user = "Admin";
-    std::string password = "kvartel";
-};
+using bench::Clock;
+using bench::Median;
+using bench::Ms;
+using bench::Target;
 
 // A session of our own for the bare transfers: the same login, made with raw libcurl.
 class RawSession {
@@ -165,17 +144,6 @@ private:
     std::string m_logon;
 };
 
-long StatusKb(const char* field)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(in, line))
-        if (line.rfind(prefix, 0) == 0)
-            return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
-    return -1;
-}
-
 // The child's side of the peak measurement: one login and one ExecuteList in a fresh
 // process; prints the resident growth in MiB and the rows.
 int PeakChild(const Target& t, const std::string& sql)
@@ -186,52 +154,18 @@ int PeakChild(const Target& t, const std::string& sql)
         std::printf("-1 -1\n");
         return 1;
     }
-    { std::ofstream("/proc/self/clear_refs") << "5"; } // reset the high-water mark
-    const long before = StatusKb("VmRSS");
+    const long before = bench::ResetPeakMemory();
     auto table = client.ExecuteList(sql);
-    // the high-water mark is brought up to date lazily; the table still held counts
-    // through the current size
-    const long peak = std::max(StatusKb("VmHWM"), StatusKb("VmRSS"));
-    std::printf("%.2f %d\n", (peak - before) / 1024.0, table ? table->RowCount() : -1);
+    std::printf("%.2f %d\n", bench::PeakGrowthMiB(before), table ? table->RowCount() : -1);
     return 0;
-}
-
-std::string SelfPath()
-{
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
 }
 
 // Peak resident growth of one ExecuteList, measured in a new process of its own.
 double PeakMemoryMB(const Target& t, const std::string& sql, int& rowsOut)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        dup2(fds[1], STDOUT_FILENO);
-        close(fds[1]);
-        const std::string self = SelfPath();
-        const std::string server = t.host + ":" + t.port;
-        execl(self.c_str(), self.c_str(), "--peak-child", server.c_str(), t.user.c_str(),
-              t.password.c_str(), sql.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string out;
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
-        out.append(buffer, static_cast<std::size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
     double mb = -1;
     rowsOut = -1;
-    std::sscanf(out.c_str(), "%lf %d", &mb, &rowsOut);
+    std::sscanf(bench::RunPeakChild(t, {sql}).c_str(), "%lf %d", &mb, &rowsOut);
     return mb;
 }
 
@@ -311,71 +245,24 @@ void Header()
 
 int main(int argc, char** argv)
 {
-    if (argc == 6 && std::string(argv[1]) == "--peak-child") {
-        Target t;
-        const std::string hp = argv[2];
-        t.host = hp.substr(0, hp.rfind(':'));
-        t.port = hp.substr(hp.rfind(':') + 1);
-        t.user = argv[3];
-        t.password = argv[4];
-        return PeakChild(t, argv[5]);
-    }
-    std::optional<Target> external;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto next = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "%s needs a value\n", arg.c_str());
-                std::exit(2);
-            }
-            return argv[++i];
-        };
-        if (arg == "--server") {
-            const std::string hp = next();
-            const std::size_t colon = hp.rfind(':');
-            if (!external)
-                external.emplace();
-            external->host = hp.substr(0, colon);
-            external->port = colon == std::string::npos ? "8078" : hp.substr(colon + 1);
-        } else if (arg == "--user") {
-            if (!external)
-                external.emplace();
-            external->user = next();
-        } else if (arg == "--password") {
-            if (!external)
-                external.emplace();
-            external->password = next();
-        } else {
-            std::fprintf(stderr,
-                         "usage: %s [--server HOST:PORT --user NAME --password TEXT]\n", argv[0]);
-            return 2;
-        }
-    }
+    std::vector<std::string> childArgs;
+    if (const auto child = bench::PeakChildTarget(argc, argv, childArgs); child && childArgs.size() == 1)
+        return PeakChild(*child, childArgs[0]);
+    const std::optional<Target> external = bench::TargetFromArguments(argc, argv);
     curl_global_init(CURL_GLOBAL_DEFAULT);
     std::printf("JSON stage 1 kernel: %s; medians of 10; peak = resident growth of one call in a new process\n",
                 simdjson::get_active_implementation()->name().c_str());
     Header();
     if (external) {
-        if (external->host.empty()) {
-            std::fprintf(stderr, "--server HOST:PORT is needed\n");
-            return 2;
-        }
         Run(*external, "server, limit 20000", "select * from recs r limit 20000");
         Run(*external, "server, limit 200000", "select * from recs r limit 200000");
         return 0;
     }
-    if (!std::getenv("TRIMELON_BIN_DIR"))
-        setenv("TRIMELON_BIN_DIR", TRIMELON_DEFAULT_BIN_DIR, 0);
     for (int cases : {20000, 200000}) {
         for (bool expanded : {true, false}) {
-            std::vector<std::string> args = {"--seed", "demo", "--cases", std::to_string(cases)};
-            if (!expanded)
-                args.push_back("--not-expanded");
-            trimelon::testing::DevServer server(args);
-            Target t;
-            t.host = server.host();
-            t.port = server.portText();
-            Run(t, std::to_string(cases) + (expanded ? " expanded" : " not expanded"),
+            const bench::DemoServer server(cases, expanded ? std::vector<std::string>{}
+                                                           : std::vector<std::string>{"--not-expanded"});
+            Run(server.target(), std::to_string(cases) + (expanded ? " expanded" : " not expanded"),
                 "select * from recs r");
         }
     }
