@@ -22,9 +22,11 @@
 
 namespace {
 
-// Rows measured for the column widths: all of a shorter table, else this many
-// spread evenly over it.
-constexpr int WidthSampleRows = 2048;
+// Rows measured for the column widths: all of a table of up to 2,048 rows, else 64
+// runs of 32 consecutive rows spread evenly over it. A run reads memory in order; rows
+// far apart would each wait for memory, and take four times as long.
+constexpr int WidthSampleRuns = 64;
+constexpr int WidthSampleRun = 32;
 
 // ---- texts -------------------------------------------------------------------
 
@@ -467,16 +469,22 @@ std::vector<double> TSQLTableToGrid::ColumnWeights() const
         else
             measured.push_back(f);
     }
-    // One pass along the sampled rows, the way the cells lie in memory. Reading a
-    // cell costs some 15 ns (mostly its length in characters), so the whole of a
-    // 200,000-row table would take longer than drawing it; an even sample of
-    // WidthSampleRows rows moves no column by more than a pixel or so.
-    const int sampled = std::min(rows, WidthSampleRows);
+    // Along the rows, the way the cells lie in memory. A cell's length in characters
+    // costs some 15 ns, so all the rows of a long table would take longer than the
+    // rest of showing it; the sample moves no column by more than a pixel or so.
     std::vector<std::size_t> totals(measured.size(), 0);
-    for (int i = 0; i < sampled; ++i) {
-        const int row = 1 + static_cast<int>(static_cast<std::int64_t>(i) * rows / sampled);
-        for (std::size_t k = 0; k < measured.size(); ++k)
-            totals[k] += Utf8Length(m_table->Get(row, measured[k]));
+    const auto measure = [&](int first, int count) {
+        for (int row = first; row < first + count; ++row)
+            for (std::size_t k = 0; k < measured.size(); ++k)
+                totals[k] += Utf8Length(m_table->Get(row, measured[k]));
+    };
+    int sampled = rows;
+    if (rows <= WidthSampleRuns * WidthSampleRun) {
+        measure(1, rows);
+    } else {
+        for (int run = 0; run < WidthSampleRuns; ++run)
+            measure(1 + static_cast<int>(static_cast<std::int64_t>(run) * rows / WidthSampleRuns), WidthSampleRun);
+        sampled = WidthSampleRuns * WidthSampleRun;
     }
     // a column of empty cells still shows a sliver of its title
     for (std::size_t k = 0; k < measured.size(); ++k)

@@ -101,8 +101,8 @@ public:
     // Shares the view's client width among the columns in proportion to their mean
     // content length in characters over the rows (a forced content size stands in
     // for it; 0 gives a zero-width column). A table of more than 2,048 rows is
-    // measured on 2,048 rows spread evenly over it. Without rows the titles'
-    // lengths decide.
+    // measured on 64 runs of 32 consecutive rows spread evenly over it. Without rows
+    // the titles' lengths decide.
     void Resize();
     // The width weights Resize uses, one per column, and one column's.
     std::vector<double> ColumnWeights() const;
