@@ -12,12 +12,17 @@ std::string LastFailureReason()
 {
     if (!Client)
         return NoConnection;
-    const std::string server = "Сервер " + ServerAddress + ":" + ServerPort;
-    const int status = Client->LastErrorCode();
-    const std::string message = Client->LastErrorMessage();
-    if (status == 0)
-        return server + " не ответил" + (message.empty() ? "" : " (" + message + ")") + ".";
-    return server + " ответил ошибкой " + std::to_string(status) + ".";
+    const std::string reason = Client->LastFailure().Reason();
+    return reason.empty() ? std::string() : reason + ".";
+}
+
+std::unique_ptr<TSQLRecs> CaseAtListRow(int row, std::string& failure)
+{
+    std::unique_ptr<TSQLRecs> record = TSQLRecs::GetCurrent(row);
+    failure.clear();
+    if (record->ID == 0 && Client && Client->LastFailure().Failed())
+        failure = LastFailureReason();
+    return record;
 }
 
 std::unique_ptr<TSQLRecs> LoadCase(std::int64_t id)

@@ -20,6 +20,11 @@ struct CaseWrite {
 // not answer.
 std::unique_ptr<TSQLRecs> LoadCase(std::int64_t id);
 
+// The case of a row of the case list (TSQLRecs::GetCurrent, which throws for a
+// row outside the list). `failure` gets the reason when the server did not give
+// the case; it is empty when the case was loaded or the server has none.
+std::unique_ptr<TSQLRecs> CaseAtListRow(int row, std::string& failure);
+
 // Adds `record` as a new case; on success its ID is the new case's.
 CaseWrite AddCase(TSQLRecs& record);
 // Stores every simple field of `record` over the case of its ID.
@@ -32,5 +37,5 @@ CaseWrite DeleteCase(std::int64_t id);
 // none (or the server did not answer).
 std::string BitePlaceName(std::int32_t id);
 
-// What the last failed request of the client came to, for the user.
+// Why the client's last request failed, for the user ("Сервер ответил: ...").
 std::string LastFailureReason();
