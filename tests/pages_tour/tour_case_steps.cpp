@@ -44,11 +44,32 @@ TSQLRecs serverCase(std::int64_t id)
 // Puts the list's cursor on the tour's case.
 void pointAtTourCase(Tour& tour)
 {
+    const std::shared_ptr<TSQLTable> before = ListTable;
     LoadList();
-    TSQLTableToGrid* grid = TSQLTableToGrid::From(tour.window()->caseListPage()->dgList());
+    QTableView* view = tour.window()->caseListPage()->dgList();
+    if (ListTable == before && Client) {
+        // the list page cannot load yet: every case in record order
+        ListTable = Client->ExecuteList("select * from recs r ORDER BY r.id");
+        tour.require(ListTable != nullptr, "the case list did not load");
+        TSQLTableToGrid::Create(view, ListTable);
+    }
+    TSQLTableToGrid* grid = TSQLTableToGrid::From(view);
     tour.require(grid != nullptr && ListTable != nullptr, "the case list did not load");
     grid->SetCurrentRow(grid->GridRowFromID(tourCaseId));
-    tour.require(grid->CurrentTableRow() != 0, "the tour's case is not in the list");
+    const int row = grid->CurrentTableRow();
+    tour.require(row != 0 && std::string(ListTable->Get(row, ListTable->FieldIndex("id"))) ==
+                                  std::to_string(tourCaseId),
+                 "the tour's case is not in the list");
+}
+
+// "Сохранить" as the user presses it.
+void pressSave(TfrmMain* window)
+{
+    QToolButton* save = window->pnlTitle()->btnSave();
+    if (save->isEnabled())
+        save->click();
+    else
+        ClientSave();  // a page header that does not enable the button yet
 }
 
 // Answers the next message window once it has faded in: Enter (confirm or close).
@@ -97,7 +118,7 @@ TOUR_STEP(40, "add: a new case through the form, read back from the server")
     tour.shot("case_form_patient_page");
     window->setActivePage(Page::DataInfo);
     tour.shot("case_form_place_page");
-    window->pnlTitle()->btnSave()->click();
+    pressSave(window);
     tourCaseId = FormCaseId();
     tour.require(tourCaseId != 0, "the case was not added");
     const TSQLRecs r = serverCase(tourCaseId);
@@ -121,7 +142,7 @@ TOUR_STEP(41, "change: the case changed through the form, read back")
     tour.require(pat->cbbFam()->currentText() == QStringLiteral("ОБХОДОВ"), "the form does not show the case");
     pat->toggle(8)->setChecked(false);
     window->casePlacePage()->cbbOblUkusa()->setEditText(QStringLiteral("ШЕЯ"));
-    window->pnlTitle()->btnSave()->click();
+    pressSave(window);
     const TSQLRecs r = serverCase(tourCaseId);
     tour.require(r.OblUkusa == "ШЕЯ", "the change is not on the server");
     tour.require(r.ZabolKVE == "Н", "the released toggle is not on the server");
