@@ -52,6 +52,7 @@ void pointAtTourCase(Tour& tour)
         ListTable = Client->ExecuteList("select * from recs r ORDER BY r.id");
         tour.require(ListTable != nullptr, "the case list did not load");
         TSQLTableToGrid::Create(view, ListTable);
+        tour.window()->setTabVisible(Page::List, true);
     }
     TSQLTableToGrid* grid = TSQLTableToGrid::From(view);
     tour.require(grid != nullptr && ListTable != nullptr, "the case list did not load");
@@ -115,9 +116,9 @@ TOUR_STEP(40, "add: a new case through the form, read back from the server")
     place->cbbOblUkusa()->setEditText(QStringLiteral("РУКА"));
     place->mComment()->setPlainText(QStringLiteral("ОБХОД СТРАНИЦ"));
     window->setActivePage(Page::DataPat);
-    tour.shot("case_form_patient_page");
+    tour.shot("case-form-patient-page");
     window->setActivePage(Page::DataInfo);
-    tour.shot("case_form_place_page");
+    tour.shot("case-form-place-page");
     pressSave(window);
     tourCaseId = FormCaseId();
     tour.require(tourCaseId != 0, "the case was not added");
@@ -154,7 +155,7 @@ TOUR_STEP(41, "change: the case changed through the form, read back")
     answerNextMessage();
     ClientSave();
     tour.require(InvalidControlName == QStringLiteral("dedtTimeIzvl"), "the removal time is not the one named");
-    tour.shot("case_form_failed_validation");
+    tour.shot("case-form-failed-validation");
 }
 
 TOUR_STEP(42, "info: the patient information of the case, line by line")
@@ -171,7 +172,7 @@ TOUR_STEP(42, "info: the patient information of the case, line by line")
     tour.require(lines.value(12) == QStringLiteral("Заболевание человека: \t\tне обнаружено"),
                  "the infections differ");
     tour.require(lines.contains(QStringLiteral("Область укуса: ШЕЯ")), "the bite area differs");
-    tour.shot("patient_information");
+    tour.shot("patient-information");
 }
 
 TOUR_STEP(43, "delete: the case deleted after the confirmation, gone from the server")

@@ -167,6 +167,8 @@ private slots:
     void refusedAddAndChangeAreReported();
     void pageSwitchingKeepsEveryMode();
     void doubleClickOnEmptyListDoesNothing();
+    void formInputs();
+    void timePicker();
     void dateRules_data();
     void dateRules();
     void flagLists();
@@ -800,6 +802,77 @@ void CaseFormTest::doubleClickOnEmptyListDoesNothing()
     dgListDblClick();
     QCOMPARE(CurrentMode, std::uint8_t{1});
     QCOMPARE(pat()->cbbFam()->currentText(), QStringLiteral("ПУСТОВ"));
+}
+
+void CaseFormTest::formInputs()
+{
+    ClientControl(0);
+    frmMain->activateWindow();
+    // Typed letters become capitals; edtHouse keeps what is typed.
+    TypeText(pat()->cbbFam()->lineEdit(), QStringLiteral("щёкин"));
+    QCOMPARE(pat()->cbbFam()->currentText(), QStringLiteral("ЩЁКИН"));
+    TypeText(place()->mComment(), QStringLiteral("укус в лесу"));
+    QCOMPARE(place()->mComment()->toPlainText(), QStringLiteral("УКУС В ЛЕСУ"));
+    TypeText(place()->edtHouse(), QStringLiteral("12а"));
+    QCOMPARE(place()->edtHouse()->text(), QStringLiteral("12а"));
+    // The name, place and address combos take 28 characters; the bite area more.
+    TypeText(place()->cbbStreet()->lineEdit(), QString(30, QChar(u'ж')));
+    QCOMPARE(place()->cbbStreet()->currentText().size(), 28);
+    TypeText(place()->cbbOblUkusa()->lineEdit(), QString(30, QChar(u'ж')));
+    QCOMPARE(place()->cbbOblUkusa()->currentText().size(), 30);
+    // Enter moves on from a name and a date edit, not from the bite area.
+    frmMain->setActivePage(Page::DataPat);
+    pat()->cbbIm()->setFocus();
+    PressKey(pat()->cbbIm()->lineEdit(), Qt::Key_Return);
+    QTRY_VERIFY(frmMain->focusWidget() == pat()->cbbOt() || pat()->cbbOt()->isAncestorOf(frmMain->focusWidget()));
+    pat()->dedtDr()->setFocus();
+    PressKey(pat()->dedtDr(), Qt::Key_Return);
+    QTRY_VERIFY(frmMain->focusWidget() != pat()->dedtDr());
+    // The value lists are sorted; the bite places keep the server's order and skip the unnamed entry.
+    QStringList names;
+    for (int i = 0; i < pat()->cbbFam()->count(); ++i)
+        names << pat()->cbbFam()->itemText(i);
+    QStringList sorted = names;
+    sorted.sort();
+    QCOMPARE(names, sorted);
+    QCOMPARE(place()->cbbMestoUkusa()->count(), 16);
+    QCOMPARE(place()->cbbMestoUkusa()->itemText(10), QStringLiteral("БЕРЕГ"));
+    QVERIFY(!place()->cbbMestoUkusa()->isEditable());
+    // The sex pair is exclusive; the result toggles are pressed and released one by one.
+    pat()->btnSexW()->click();
+    pat()->btnSexW()->click();
+    QVERIFY(pat()->btnSexW()->isChecked() && !pat()->btnSexM()->isChecked());
+    pat()->btnSexM()->click();
+    QVERIFY(!pat()->btnSexW()->isChecked() && pat()->btnSexM()->isChecked());
+    pat()->toggle(4)->click();
+    pat()->toggle(5)->click();
+    pat()->toggle(4)->click();
+    QVERIFY(!pat()->toggle(4)->isChecked() && pat()->toggle(5)->isChecked());
+    QCOMPARE(pat()->toggle(11)->toolTip(), QStringLiteral("Гранулоцитарного анаплазмоза человека"));
+}
+
+void CaseFormTest::timePicker()
+{
+    TimeEdit* time = pat()->dedtTimeNapad();
+    time->setTime(QTime(9, 40));
+    time->showPicker();
+    QWidget* picker = time->picker();
+    QVERIFY(picker != nullptr);
+    auto button = [picker](const char* name) { return picker->findChild<QToolButton*>(QString::fromUtf8(name)); };
+    QCOMPARE(button("btnTimeBefore")->text(), QStringLiteral(" До  "));
+    QCOMPARE(button("btnTimeAfter")->text(), QStringLiteral(" После "));
+    button("btnTimeAfter")->click();
+    QCOMPARE(time->time(), QTime(9, 40));  // nothing taken before "Установить"
+    button("btnTimeSet")->click();
+    QCOMPARE(time->time(), QTime(21, 40));
+    QCOMPARE(time->TimeOfDay(), at(21, 40));
+    time->showPicker();
+    time->picker()->findChild<QToolButton*>(QStringLiteral("btnTimeBefore"))->click();
+    time->picker()->findChild<QToolButton*>(QStringLiteral("btnTimeSet"))->click();
+    QCOMPARE(time->time(), QTime(9, 40));
+    time->Clear();
+    QCOMPARE(time->text().trimmed(), QString());
+    QCOMPARE(time->TimeOfDay(), 0.0);
 }
 
 void CaseFormTest::dateRules_data()

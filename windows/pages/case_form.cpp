@@ -25,6 +25,7 @@ std::int64_t boundCaseId = 0;  // the case the form stores over; 0 for a new one
 bool formPageChosen = false;   // ValidateForm has made a page active
 
 const char* const FrameColorProperty = "frameColor";
+const char* const FrameBaseProperty = "frameBackground";
 
 QColor colorOf(FrameState state)
 {
@@ -143,11 +144,18 @@ void SetControlFrameColor(QWidget* control, const QColor& color)
     if (!framed(control))
         return;
     control->setProperty(FrameColorProperty, color);
-    // The same colour framed while hot-tracked; the background stays the
-    // palette's (the required inputs have their own).
-    const QString rgb = QStringLiteral("rgb(%1, %2, %3)").arg(color.red()).arg(color.green()).arg(color.blue());
-    control->setStyleSheet(QStringLiteral("#%1 { border: 2px solid %2; } #%1:hover { border: 2px solid %2; }")
-                               .arg(control->objectName(), rgb));
+    // A style sheet replaces the palette's background, so the input's own
+    // background (the required inputs have theirs) goes into it, kept from the
+    // first framing on.
+    QVariant base = control->property(FrameBaseProperty);
+    if (!base.isValid()) {
+        base = control->palette().color(QPalette::Base);
+        control->setProperty(FrameBaseProperty, base);
+    }
+    auto rgb = [](const QColor& c) { return QStringLiteral("rgb(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue()); };
+    // The same colour framed while hot-tracked.
+    control->setStyleSheet(QStringLiteral("#%1, #%1:hover { border: 2px solid %2; background-color: %3; }")
+                               .arg(control->objectName(), rgb(color), rgb(base.value<QColor>())));
 }
 
 void SetControlsFrameColor(const QList<QWidget*>& controls, const QColor& color)

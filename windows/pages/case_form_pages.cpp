@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -116,6 +117,10 @@ QToolButton* makeToggle(QWidget* parent, const char* name, const char* caption, 
     if (hint != nullptr)
         button->setToolTip(QString::fromUtf8(hint));
     WidgetStyle::SetFont(button, QStringLiteral("Tahoma"), 17);
+    // A pressed toggle stands out from the released ones.
+    button->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid rgb(160, 160, 160); background: white; }"
+                                         "QToolButton:checked { background: rgb(128, 255, 0); "
+                                         "border: 1px solid rgb(60, 150, 0); }"));
     return button;
 }
 
@@ -170,7 +175,12 @@ CasePatientPage::CasePatientPage(QWidget* parent) : ClientPage(QStringLiteral("t
     sex->addButton(m_female);
     sex->addButton(m_male);
     m_female->setChecked(true);
-    addRow(makeLabel(this, "Пол"), m_female, m_male);
+    auto* sexPair = new QWidget(this);
+    auto* sexLayout = new QHBoxLayout(sexPair);
+    sexLayout->setContentsMargins(0, 0, 0, 0);
+    sexLayout->addWidget(m_female);
+    sexLayout->addWidget(m_male);
+    addRow(makeLabel(this, "Пол"), sexPair);
 
     m_biteDay = makeDay(this, "dedtDateNapad");
     m_biteDay->installEventFilter(this);
