@@ -165,6 +165,7 @@ private slots:
     void deleteCancelledSendsNothing();
     void deleteRefusedIsReported();
     void refusedAddAndChangeAreReported();
+    void changeOfADeletedCaseIsReported();
     void pageSwitchingKeepsEveryMode();
     void doubleClickOnEmptyListDoesNothing();
     void formInputs();
@@ -775,6 +776,22 @@ void CaseFormTest::refusedAddAndChangeAreReported()
     QCOMPARE(m_driver->seen().size(), std::size_t{2});
     QVERIFY(m_driver->seen()[1].errorText.startsWith(QStringLiteral("Ошибка при изменении записи\n")));
     QCOMPARE(QString::fromStdString(serverCase(id).OblUkusa), QStringLiteral("НОГА"));
+}
+
+void CaseFormTest::changeOfADeletedCaseIsReported()
+{
+    TSQLRecs gone = sparseCase();
+    gone.DateObr = day(2025, 4, 30);
+    const std::int64_t id = addCase(gone);
+    reloadList(id);
+    ClientControl(1);
+    QVERIFY(Client->Delete("Recs", id));  // another user deletes it meanwhile
+    m_driver->then(PressEsc());
+    ClientSave();
+    QCOMPARE(m_driver->seen().size(), std::size_t{1});
+    QVERIFY2(m_driver->seen()[0].errorText.startsWith(QStringLiteral("Ошибка при изменении записи\n")),
+             qPrintable(m_driver->seen()[0].errorText));
+    QCOMPARE(serverCase(id).ID, std::int64_t{0});  // not made again
 }
 
 void CaseFormTest::pageSwitchingKeepsEveryMode()

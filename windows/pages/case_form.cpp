@@ -12,6 +12,7 @@
 #include "windows/main/main_window.h"
 #include "windows/pages/case_form_pages.h"
 #include "windows/pages/case_form_rules.h"
+#include "windows/pages/case_store.h"
 #include "windows/pages/case_list_page.h"
 #include "windows/platform/sql_table_grid.h"
 #include "windows/widgets/day_edit.h"
@@ -105,6 +106,20 @@ int ListCursorRow()
 }
 
 std::int64_t FormCaseId() { return boundCaseId; }
+
+void ShowCaseError(const QString& what, const std::string& reason)
+{
+    frmMessage->ShowModalForm(msgtError, QStringLiteral("Ошибка!"), what + "\n" + QString::fromStdString(reason));
+}
+
+std::unique_ptr<TSQLRecs> LoadListCase()
+{
+    std::string failure;
+    std::unique_ptr<TSQLRecs> record = CaseAtListRow(ListCursorRow(), failure);
+    if (!failure.empty())
+        ShowCaseError(QStringLiteral("Ошибка при загрузке записи"), failure);
+    return record;
+}
 
 void SetDateOrClear(DayEdit* edit, TDateTime value)
 {
@@ -217,7 +232,7 @@ void FillFormFromRecord()
 {
     CasePatientPage* pat = frmMain->casePatientPage();
     CasePlacePage* place = frmMain->casePlacePage();
-    const std::unique_ptr<TSQLRecs> r = TSQLRecs::GetCurrent(ListCursorRow());
+    const std::unique_ptr<TSQLRecs> r = LoadListCase();
     boundCaseId = r->ID;
 
     pat->cbbFam()->setEditText(text(r->Fam));

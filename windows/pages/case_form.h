@@ -12,6 +12,8 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "records/date_time.h"
 
@@ -76,6 +78,12 @@ void DeleteRecord();
 void FormRecordFromControls(TSQLRecs& record);
 // Binds the form to a case (0: a new case not stored yet).
 void BindFormToCase(std::int64_t id);
+// Shows a failed server call in the message window: "Ошибка!", what failed, and
+// the reason on the next line.
+void ShowCaseError(const QString& what, const std::string& reason);
+// The case under the list's cursor; a case the server did not give (no answer,
+// an error) is reported as "Ошибка при загрузке записи" and comes back with ID 0.
+std::unique_ptr<TSQLRecs> LoadListCase();
 // The ID of the case the form is bound to (0: a new case not stored yet).
 std::int64_t FormCaseId();
 // The result table's row of the case under the case list's cursor (1 for the

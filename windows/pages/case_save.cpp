@@ -11,16 +11,6 @@
 #include "windows/pages/case_list_page.h"
 #include "windows/pages/case_store.h"
 
-namespace {
-
-void showError(const char* what, const std::string& reason)
-{
-    frmMessage->ShowModalForm(msgtError, QStringLiteral("Ошибка!"),
-                              QString::fromUtf8(what) + QStringLiteral("\n") + QString::fromStdString(reason));
-}
-
-}  // namespace
-
 void SaveRecord(bool newCase)
 {
     // Once an add has succeeded the form stands for that case.
@@ -33,7 +23,10 @@ void SaveRecord(bool newCase)
         record = LoadCase(FormCaseId());  // keeps MO and Children as stored
     }
     if (!adding && record->ID == 0) {
-        showError("Ошибка при изменении записи", LastFailureReason());
+        // The case is gone from the server, or the server did not give it.
+        const std::string reason = LastFailureReason();
+        ShowCaseError(QStringLiteral("Ошибка при изменении записи"),
+                      reason.empty() ? std::string("Запись не найдена на сервере.") : reason);
         LoadList();
         return;
     }
@@ -43,11 +36,11 @@ void SaveRecord(bool newCase)
         if (result.ok)
             BindFormToCase(record->ID);
         else
-            showError("Ошибка при добавления записи", result.reason);
+            ShowCaseError(QStringLiteral("Ошибка при добавления записи"), result.reason);
     } else {
         const CaseWrite result = UpdateCase(*record);
         if (!result.ok)
-            showError("Ошибка при изменении записи", result.reason);
+            ShowCaseError(QStringLiteral("Ошибка при изменении записи"), result.reason);
     }
     LoadList();
 }
@@ -58,11 +51,11 @@ void DeleteRecord()
     if (frmMessage->ShowModalForm(msgtButton, QStringLiteral("Удаление записи"),
                                   QStringLiteral("Вы действительно хотите удалить выбранную запись?")) != mrOk)
         return;
-    const std::unique_ptr<TSQLRecs> record = TSQLRecs::GetCurrent(ListCursorRow());
+    const std::unique_ptr<TSQLRecs> record = LoadListCase();
     if (record->ID != 0) {
         const CaseWrite result = DeleteCase(record->ID);
         if (!result.ok)
-            showError("Ошибка при удалении записи", result.reason);
+            ShowCaseError(QStringLiteral("Ошибка при удалении записи"), result.reason);
     }
     LoadList();
     frmMain->caseListPage()->dgList()->setFocus();

@@ -11,7 +11,7 @@
 
 void ShowPatientInfo()
 {
-    const std::unique_ptr<TSQLRecs> record = TSQLRecs::GetCurrent(ListCursorRow());
+    const std::unique_ptr<TSQLRecs> record = LoadListCase();
     QStringList lines;
     for (const std::string& line : PatientInfoLines(*record, BitePlaceName(record->MestoUkusa)))
         lines.append(QString::fromStdString(line));
