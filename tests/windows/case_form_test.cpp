@@ -45,6 +45,9 @@
 #include "windows/pages/patient_info.h"
 #include "windows/pages/patient_info_page.h"
 #include "windows/pages/patient_info_text.h"
+#include "windows/pages/settings_page.h"
+#include "windows/pages/statistics_page.h"
+#include "windows/widgets/period_frame.h"
 #include "windows/platform/keyboard_layout.h"
 #include "windows/widgets/day_edit.h"
 #include "windows/platform/sql_table_grid.h"
@@ -166,6 +169,9 @@ private slots:
     void deleteRefusedIsReported();
     void refusedAddAndChangeAreReported();
     void changeOfADeletedCaseIsReported();
+    void pagesByMode_data();
+    void pagesByMode();
+    void settingsSaveStoresTheYear();
     void pageSwitchingKeepsEveryMode();
     void doubleClickOnEmptyListDoesNothing();
     void formInputs();
@@ -792,6 +798,68 @@ void CaseFormTest::changeOfADeletedCaseIsReported()
     QVERIFY2(m_driver->seen()[0].errorText.startsWith(QStringLiteral("Ошибка при изменении записи\n")),
              qPrintable(m_driver->seen()[0].errorText));
     QCOMPARE(serverCase(id).ID, std::int64_t{0});  // not made again
+}
+
+// The tabs each mode leaves offered and the page it makes active (after the
+// statistics and export tabs of the preparation after login).
+void CaseFormTest::pagesByMode_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("tabs");
+    QTest::addColumn<QString>("active");
+    const QStringList reports{"Статистика", "Экспорт"};
+    QTest::newRow("settings") << 3 << QStringList{"Настройки", "Статистика", "Экспорт"} << "tsSetting";
+    QTest::newRow("about") << 4 << QStringList{"О программе", "Статистика", "Экспорт"} << "tsAbout";
+    QTest::newRow("statistics") << 5 << reports << "tsStatistics";
+    QTest::newRow("help") << 6 << QStringList{"Помощь", "Статистика", "Экспорт"} << "tsHelp";
+    QTest::newRow("information keeps the list")
+        << 7 << QStringList{"Список", "Информация", "Статистика", "Экспорт"} << "tsInfo";
+    QTest::newRow("export") << 8 << reports << "tsExport";
+    QTest::newRow("work") << 9 << QStringList{"Статистика", "Экспорт", "Работа"} << "tsWork";
+    QTest::newRow("treatments") << 10 << QStringList{"Статистика", "Экспорт", "Обработки"} << "tsObrab";
+    QTest::newRow("add") << 0 << QStringList{"Сведения и даты", "Территория и область укуса", "Статистика", "Экспорт"}
+                         << "tsDataPat";
+}
+
+void CaseFormTest::pagesByMode()
+{
+    QFETCH(int, mode);
+    QFETCH(QStringList, tabs);
+    QFETCH(QString, active);
+    const std::int64_t id = addCase(sparseCase());
+    reloadList(id);
+    frmMain->statisticsPage()->pnlStatWork()->hide();
+    TfrOP* frame = frmMain->statisticsPage()->frStatOP();
+    frame->dedtBegin->setDay(day(2020, 2, 2));
+    ClientControl(static_cast<std::uint8_t>(mode));
+    QCOMPARE(CurrentMode, static_cast<std::uint8_t>(mode));
+    QCOMPARE(frmMain->pcMain()->visibleTabCaptions(), tabs);
+    QCOMPARE(frmMain->pcMain()->activePage()->objectName(), active);
+    if (mode == 5) {
+        // the period starts again on 1 January; the work report is offered to "ДЗО"
+        QCOMPARE(frame->dedtBegin->date(), QDate(2025, 1, 1));
+        QCOMPARE(frame->dedtEnd->date(), TestToday);
+        QVERIFY(!frmMain->statisticsPage()->pnlStatWork()->isHidden());
+    }
+}
+
+void CaseFormTest::settingsSaveStoresTheYear()
+{
+    ClientControl(3);
+    QComboBox* year = frmMain->settingsPage()->cbbCurrentYear();
+    year->setCurrentIndex(3);
+    ClientSave();
+    QVERIFY(!frmMain->pcMain()->tabVisible(frmMain->settingsPage()));
+    TSQLOptions option;
+    QVERIFY(Client->Retrieve("Name = ? AND MO = ?", {"CurrentYear", 0}, option));
+    QCOMPARE(QString::fromStdString(option.Value), QStringLiteral("3"));
+    year->setCurrentIndex(0);
+    ClientControl(3);  // opening the page reads the stored year again
+    QCOMPARE(year->currentIndex(), 3);
+    year->setCurrentIndex(0);  // "Все года" is stored as 0
+    ClientSave();
+    QVERIFY(Client->Retrieve("Name = ? AND MO = ?", {"CurrentYear", 0}, option));
+    QCOMPARE(QString::fromStdString(option.Value), QStringLiteral("0"));
 }
 
 void CaseFormTest::pageSwitchingKeepsEveryMode()
