@@ -44,17 +44,8 @@ TSQLRecs serverCase(std::int64_t id)
 // Puts the list's cursor on the tour's case.
 void pointAtTourCase(Tour& tour)
 {
-    const std::shared_ptr<TSQLTable> before = ListTable;
     LoadList();
-    QTableView* view = tour.window()->caseListPage()->dgList();
-    if (ListTable == before && Client) {
-        // the list page cannot load yet: every case in record order
-        ListTable = Client->ExecuteList("select * from recs r ORDER BY r.id");
-        tour.require(ListTable != nullptr, "the case list did not load");
-        TSQLTableToGrid::Create(view, ListTable);
-        tour.window()->setTabVisible(Page::List, true);
-    }
-    TSQLTableToGrid* grid = TSQLTableToGrid::From(view);
+    TSQLTableToGrid* grid = TSQLTableToGrid::From(tour.window()->caseListPage()->dgList());
     tour.require(grid != nullptr && ListTable != nullptr, "the case list did not load");
     grid->SetCurrentRow(grid->GridRowFromID(tourCaseId));
     const int row = grid->CurrentTableRow();
@@ -64,13 +55,11 @@ void pointAtTourCase(Tour& tour)
 }
 
 // "Сохранить" as the user presses it.
-void pressSave(TfrmMain* window)
+void pressSave(Tour& tour)
 {
-    QToolButton* save = window->pnlTitle()->btnSave();
-    if (save->isEnabled())
-        save->click();
-    else
-        ClientSave();  // a page header that does not enable the button yet
+    QToolButton* save = tour.window()->pnlTitle()->btnSave();
+    tour.require(save->isEnabled() && save->isVisibleTo(tour.window()), "no Save button");
+    save->click();
 }
 
 // Answers the next message window once it has faded in: Enter (confirm or close).
@@ -119,7 +108,7 @@ TOUR_STEP(40, "add: a new case through the form, read back from the server")
     tour.shot("case-form-patient-page");
     window->setActivePage(Page::DataInfo);
     tour.shot("case-form-place-page");
-    pressSave(window);
+    pressSave(tour);
     tourCaseId = FormCaseId();
     tour.require(tourCaseId != 0, "the case was not added");
     const TSQLRecs r = serverCase(tourCaseId);
@@ -143,7 +132,7 @@ TOUR_STEP(41, "change: the case changed through the form, read back")
     tour.require(pat->cbbFam()->currentText() == QStringLiteral("ОБХОДОВ"), "the form does not show the case");
     pat->toggle(8)->setChecked(false);
     window->casePlacePage()->cbbOblUkusa()->setEditText(QStringLiteral("ШЕЯ"));
-    pressSave(window);
+    pressSave(tour);
     const TSQLRecs r = serverCase(tourCaseId);
     tour.require(r.OblUkusa == "ШЕЯ", "the change is not on the server");
     tour.require(r.ZabolKVE == "Н", "the released toggle is not on the server");

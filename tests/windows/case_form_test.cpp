@@ -260,20 +260,10 @@ std::int64_t CaseFormTest::addCase(TSQLRecs record)
 
 void CaseFormTest::reloadList(std::int64_t cursorOnId)
 {
-    const std::shared_ptr<TSQLTable> before = ListTable;
     LoadList();
-    QTableView* grid = frmMain->caseListPage()->dgList();
-    if (ListTable == before) {
-        // a list of the test's own while the list page cannot load: every case in
-        // record order, shown as the list page shows it
-        ListTable = Client->ExecuteList("select * from recs r ORDER BY r.id");
-        QVERIFY(ListTable != nullptr);
-        TSQLTableToGrid::Create(grid, ListTable);
-        frmMain->setTabVisible(Page::List, true);
-        frmMain->setActivePage(Page::List);
-    }
-    TSQLTableToGrid* adapter = TSQLTableToGrid::From(grid);
-    QVERIFY(adapter != nullptr);
+    TSQLTableToGrid* adapter = TSQLTableToGrid::From(frmMain->caseListPage()->dgList());
+    QVERIFY(adapter != nullptr && ListTable != nullptr);
+    UpdateRecordButtons();  // as after a deletion: the record buttons follow the rows
     if (cursorOnId != 0)
         adapter->SetCurrentRow(adapter->GridRowFromID(cursorOnId));
 }
@@ -318,10 +308,10 @@ void CaseFormTest::newCaseIsAddedAndReadBack()
     reloadList();
     frmMain->caseListPage()->btnAdd()->click();
     QCOMPARE(CurrentMode, std::uint8_t{0});
+    QCOMPARE(frmMain->lblInfo()->text(), QStringLiteral("Добавление данных"));
     QCOMPARE(frmMain->pcMain()->activePage(), static_cast<QWidget*>(pat()));
     TSQLRecs wanted = fullCase();
     fillForm(wanted);
-    frmMain->pnlTitle()->btnSave()->setEnabled(true);  // as the page header enables it
     frmMain->pnlTitle()->btnSave()->click();
     QCOMPARE(m_driver->seen().size(), std::size_t{0});
 
@@ -364,9 +354,9 @@ void CaseFormTest::changeIsStoredOverTheOpenedCase()
     const std::int64_t firstId = addCase(first);
     const std::int64_t secondId = addCase(second);
     reloadList(firstId);
-    frmMain->caseListPage()->btnEdit()->setEnabled(true);
     frmMain->caseListPage()->btnEdit()->click();
     QCOMPARE(CurrentMode, std::uint8_t{1});
+    QCOMPARE(frmMain->lblInfo()->text(), QStringLiteral("Изменение данных"));
     QCOMPARE(pat()->cbbFam()->currentText(), QStringLiteral("ПЕРВОВ"));
 
     // Another order of the list puts another case under the cursor meanwhile.
@@ -629,10 +619,10 @@ void CaseFormTest::patientInfoOfAFullCase()
 {
     const std::int64_t id = addCase(fullCase());
     reloadList(id);
-    frmMain->caseListPage()->btnInfo()->setEnabled(true);
-    ClientControl(7);
+    frmMain->caseListPage()->btnInfo()->click();
     QCOMPARE(frmMain->pcMain()->activePage(), static_cast<QWidget*>(frmMain->patientInfoPage()));
     QVERIFY(frmMain->pcMain()->tabVisible(frmMain->caseListPage()));  // the list keeps its tab
+    QCOMPARE(frmMain->lblInfo()->text(), QStringLiteral("Информация о пациенте"));
     const QStringList expected{
         "ФИО: \tЁЛКИНА-\"ОГОНЁК\" АННА ПЕТРОВНА",
         "Д/р: \t29.02.1980",
@@ -717,7 +707,6 @@ void CaseFormTest::deleteConfirmedRemovesTheCase()
     const std::int64_t gone = addCase(sparseCase());
     reloadList(gone);
     m_driver->then(PressEnter());
-    frmMain->caseListPage()->btnDel()->setEnabled(true);
     frmMain->caseListPage()->btnDel()->click();
     QCOMPARE(CurrentMode, std::uint8_t{2});
     QCOMPARE(m_driver->seen().size(), std::size_t{1});

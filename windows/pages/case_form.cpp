@@ -8,6 +8,7 @@
 
 #include "server_link/globals.h"
 #include "windows/dialogs/message_window.h"
+#include "windows/dialogs/session_renewal.h"
 #include "windows/main/client_app.h"
 #include "windows/main/main_window.h"
 #include "windows/pages/case_form_pages.h"
@@ -109,6 +110,8 @@ std::int64_t FormCaseId() { return boundCaseId; }
 
 void ShowCaseError(const QString& what, const std::string& reason)
 {
+    if (RenewSessionIfEnded())
+        return;  // told as an ended session, with the login to start a new one
     frmMessage->ShowModalForm(msgtError, QStringLiteral("Ошибка!"), what + "\n" + QString::fromStdString(reason));
 }
 

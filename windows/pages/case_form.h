@@ -79,7 +79,8 @@ void FormRecordFromControls(TSQLRecs& record);
 // Binds the form to a case (0: a new case not stored yet).
 void BindFormToCase(std::int64_t id);
 // Shows a failed server call in the message window: "Ошибка!", what failed, and
-// the reason on the next line.
+// the reason on the next line; a session the server no longer knows is told as
+// such and the login page offered instead (RenewSessionIfEnded).
 void ShowCaseError(const QString& what, const std::string& reason);
 // The case under the list's cursor; a case the server did not give (no answer,
 // an error) is reported as "Ошибка при загрузке записи" and comes back with ID 0.
