@@ -15,6 +15,7 @@
 #include "windows/dialogs/message_window.h"
 #include "windows/main/main_window.h"
 #include "windows/main/page_switching.h"
+#include "windows/main/panel_header.h"
 #include "windows/main/title_bar.h"
 #include "windows/pages/case_form.h"
 #include "windows/pages/case_form_pages.h"
@@ -62,6 +63,17 @@ void pressSave(Tour& tour)
     save->click();
 }
 
+// Waits until the title bar's colours have settled on the page state.
+void waitForTitleBar(Tour& tour)
+{
+    TitleBar* bar = tour.window()->pnlTitle();
+    tour.waitFor(
+        [bar]() {
+            return !IsAnimating(bar) && !IsAnimating(bar->pnlSaveHolder()) && !IsAnimating(bar->pnlCloseHolder());
+        },
+        "the title bar keeps changing its colours");
+}
+
 // Answers the next message window once it has faded in: Enter (confirm or close).
 void answerNextMessage()
 {
@@ -105,6 +117,7 @@ TOUR_STEP(40, "add: a new case through the form, read back from the server")
     place->cbbOblUkusa()->setEditText(QStringLiteral("РУКА"));
     place->mComment()->setPlainText(QStringLiteral("ОБХОД СТРАНИЦ"));
     window->setActivePage(Page::DataPat);
+    waitForTitleBar(tour);
     tour.shot("case-form-patient-page");
     window->setActivePage(Page::DataInfo);
     tour.shot("case-form-place-page");
@@ -144,6 +157,7 @@ TOUR_STEP(41, "change: the case changed through the form, read back")
     answerNextMessage();
     ClientSave();
     tour.require(InvalidControlName == QStringLiteral("dedtTimeIzvl"), "the removal time is not the one named");
+    waitForTitleBar(tour);
     tour.shot("case-form-failed-validation");
 }
 
@@ -151,6 +165,7 @@ TOUR_STEP(42, "info: the patient information of the case, line by line")
 {
     tour.require(tourCaseId != 0, "no case from the add step");
     TfrmMain* window = tour.window();
+    ClientCancelClick();  // "Отмена": back to the list, as the user goes
     pointAtTourCase(tour);
     ClientControl(7);
     const QStringList lines = window->patientInfoPage()->mInfo()->toPlainText().split('\n');
@@ -161,12 +176,14 @@ TOUR_STEP(42, "info: the patient information of the case, line by line")
     tour.require(lines.value(12) == QStringLiteral("Заболевание человека: \t\tне обнаружено"),
                  "the infections differ");
     tour.require(lines.contains(QStringLiteral("Область укуса: ШЕЯ")), "the bite area differs");
+    waitForTitleBar(tour);
     tour.shot("patient-information");
 }
 
 TOUR_STEP(43, "delete: the case deleted after the confirmation, gone from the server")
 {
     tour.require(tourCaseId != 0, "no case from the add step");
+    ClientCancelClick();
     pointAtTourCase(tour);
     answerNextMessage();
     ClientControl(2);
