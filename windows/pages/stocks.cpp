@@ -2,4 +2,4 @@
 
 void LoadRemaining() {}
 
-void SaveRemaining() {}
+bool SaveRemaining() { return true; }

@@ -2,4 +2,4 @@
 
 void LoadObrab() {}
 
-void SaveObrab() {}
+bool SaveObrab() { return true; }

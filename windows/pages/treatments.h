@@ -1,4 +1,5 @@
 #pragma once
 // The treatments page's server work: reading and storing the treatments.
 void LoadObrab();
-void SaveObrab();
+// True when the treatments were stored; false leaves the page open.
+bool SaveObrab();
