@@ -12,3 +12,9 @@ std::string ServerFailureReason(const TSQLHttpClient& client)
         return server + " не отвечает" + (message.empty() ? "" : " (" + message + ")") + ".";
     return server + " ответил ошибкой " + std::to_string(status) + (message.empty() ? "" : ": " + message) + ".";
 }
+
+bool LastCallFailed(const TSQLHttpClient& client)
+{
+    const int status = client.LastErrorCode();
+    return status < 200 || status >= 300;
+}
