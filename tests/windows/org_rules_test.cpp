@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "server_link/globals.h"
-#include "windows/main/region_cleanup.h"
+#include "windows/pages/region_cleanup.h"
 #include "windows/pages/daily_mark.h"
 #include "windows/pages/figure_texts.h"
 

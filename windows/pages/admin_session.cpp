@@ -1,4 +1,4 @@
-#include "windows/main/admin_session.h"
+#include "windows/pages/admin_session.h"
 
 #include "server_link/connection.h"
 #include "server_link/globals.h"

@@ -1,4 +1,4 @@
-#include "windows/main/region_cleanup.h"
+#include "windows/pages/region_cleanup.h"
 
 #include "sql/conditions.h"
 
