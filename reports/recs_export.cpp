@@ -5,6 +5,7 @@
 
 #include "reports/excel_module.h"
 #include "reports/report_files.h"
+#include "reports/report_queries.h"
 #include "reports/stat_report_state.h"
 #include "records/text_case.h"
 #include "server_link/connection.h"
@@ -84,13 +85,13 @@ std::string ExportRecsList(int Mode, int Basis, TDateTime DateFrom, TDateTime Da
         Mode = 1;
     const std::string templateName = Mode == 3 ? "список дп_проверка" : "список дп";
     std::shared_ptr<TXLSWorkbook> workbook;
-    if (!OpenReportTemplate(workbook, templateName))
-        return {};
+    OpenReportTemplate(workbook, templateName);
     IXLSWorksheet& sheet = *workbook->WorkSheets(1);
 
     std::unique_ptr<TSQLTable> answer =
-        Client ? Client->ExecuteList(ExportSql(Mode, Basis, DateFrom, DateTo)) : nullptr;
-    if (!answer || answer->RowCount() == 0)
+        ReportQuery(ExportSql(Mode, Basis, DateFrom, DateTo),
+                    ExportSubject(Mode) + ": случаи за период не получены");
+    if (answer->RowCount() == 0)
         return {};
     CheckListFitsSheet(answer->RowCount());
 

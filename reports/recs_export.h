@@ -11,9 +11,10 @@
 // (trimmed names and birth date) occurs more than once in the period. Any other
 // mode works as 1. Basis 0, 1 or 2 as for the statistics reports.
 //
-// Returns the full path of the saved workbook, or the empty text when nothing was
-// saved: the query failed, it found no case, or the template could not be opened.
-// Throws std::runtime_error naming the path when the workbook cannot be saved, or
-// when the cases would not fit on one sheet (65,535 rows below the header), and
-// passes on the conversion error of a stored date that cannot be read.
+// Returns the full path of the saved workbook, or the empty text when the period
+// holds no matching case. A failed query raises ESessionEnded or EServerError
+// (server_link/server_failure.h; see MakeStatReport); a template that cannot be
+// used, a workbook that cannot be saved, or more cases than one sheet holds
+// (65,535 rows below the header) raise std::runtime_error; the conversion error of
+// a stored date that cannot be read is passed on. Nothing is saved then.
 std::string ExportRecsList(int Mode, int Basis, TDateTime DateFrom, TDateTime DateTo);

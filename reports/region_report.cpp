@@ -5,6 +5,7 @@
 
 #include "reports/excel_module.h"
 #include "reports/report_files.h"
+#include "reports/report_queries.h"
 #include "reports/stat_report_state.h"
 #include "server_link/connection.h"
 #include "server_link/inline_params.h"
@@ -89,9 +90,9 @@ void WriteRegions(TStatReportState& state)
             "count(trim(UkusLocality)) as cnt from Recs r  WHERE " +
             GetPeriodFilter(state.Basis, state.DateFrom, state.DateTo) + " AND " +
             FormatUTF8(" UkusRegion = ?", {region}) + " GROUP BY MestoUkusa, TrimUkusLocality";
-        std::unique_ptr<TSQLTable> groups = Client ? Client->ExecuteList(sql) : nullptr;
-        if (!groups)
-            continue;
+        const std::unique_ptr<TSQLTable> groups =
+            ReportQuery(sql, StatReportSubject(state.Kind) + ": данные района «" + region +
+                                 "» не получены");
         const int streetCol = groups->FieldIndex("TrimUkusStreet");
         const int placeCol = groups->FieldIndex("TrimMestoName");
         const int localityCol = groups->FieldIndex("TrimUkusLocality");

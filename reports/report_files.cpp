@@ -1,8 +1,11 @@
 #include "reports/report_files.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
-#include "reports/excel_module.h"
+#include "xls/xls_workbook.h"
 #include "server_link/program_folders.h"
 #include "sql/value_texts.h"
 
@@ -32,11 +35,69 @@ std::string ExportPath(const std::string& templateName)
     return ExportDir + templateName + " " + NowToText(false) + ".xls";
 }
 
-bool OpenReportTemplate(std::shared_ptr<TXLSWorkbook>& workbook, const std::string& templateName)
+std::string TemplateProblem(const std::string& path, int openResult)
 {
-    if (!OpenExcelFile(workbook, TemplatePath(templateName)))
-        return false;
-    return workbook && workbook->WorkSheets(1) != nullptr;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    switch (openResult) {
+    case xlsOpenOk:
+        return {};
+    case xlsCannotOpen:
+        if (fs::is_directory(path, ec))
+            return "под этим именем находится папка";
+        if (!fs::exists(path, ec))
+            return "файл не найден";
+        return "файл не удалось прочитать (нет доступа или он занят другой программой)";
+    case xlsNotCompound:
+        return "файл повреждён или обрезан, либо это не книга Excel (.xls)";
+    case xlsNoWorkbook:
+        return "в файле нет книги Excel 97–2003 (.xls): он другого формата или зашифрован";
+    case xlsCorrupt:
+        return "книга Excel в файле повреждена";
+    default:
+        return "файл не удалось прочитать (код " + std::to_string(openResult) + ")";
+    }
+}
+
+void OpenReportTemplate(std::shared_ptr<TXLSWorkbook>& workbook, const std::string& templateName)
+{
+    const std::string path = TemplatePath(templateName);
+    workbook = std::make_shared<TXLSWorkbook>();
+    std::string problem = TemplateProblem(path, workbook->Open(path));
+    if (problem.empty() && workbook->WorkSheets(1) == nullptr)
+        problem = "в книге нет ни одного листа";
+    if (!problem.empty())
+        throw std::runtime_error("Шаблон отчёта «" + path + "» не удалось открыть: " + problem + ".");
+}
+
+std::string SaveProblem(const std::string& path, const std::string& error)
+{
+    // The workbook layer ends its text with the system's description of the
+    // error (after the path and a colon); it is matched against the descriptions
+    // of the causes a user can mend.
+    static const struct {
+        int code;
+        const char* reason;
+    } causes[] = {
+        {ENOENT, "папка для отчётов не найдена"},
+        {ENOTDIR, "папка для отчётов не найдена"},
+        {EACCES, "нет права записи в папку для отчётов"},
+        {EPERM, "нет права записи в папку для отчётов"},
+        {EROFS, "папка для отчётов доступна только для чтения"},
+        {ENOSPC, "на диске не хватает места"},
+        {EDQUOT, "исчерпана дисковая квота"},
+        {EFBIG, "файл превысил допустимый размер"},
+        {EISDIR, "под этим именем находится папка"},
+        {ENAMETOOLONG, "слишком длинное имя файла"},
+    };
+    std::string detail = error;
+    const std::size_t at = error.find(path + ": ");
+    if (at != std::string::npos)
+        detail = error.substr(at + path.size() + 2);
+    for (const auto& cause : causes)
+        if (detail == std::strerror(cause.code))
+            return cause.reason;
+    return "ошибка записи (" + detail + ")";
 }
 
 void SaveReport(TXLSWorkbook& workbook, const std::string& path)
@@ -44,8 +105,8 @@ void SaveReport(TXLSWorkbook& workbook, const std::string& path)
     try {
         workbook.SaveAs(path);
     } catch (const std::exception& e) {
-        throw std::runtime_error("Не удалось сохранить файл отчёта:\r\n" + path + "\r\n" +
-                                 e.what());
+        throw std::runtime_error("Не удалось сохранить файл отчёта «" + path + "»: " +
+                                 SaveProblem(path, e.what()) + ".");
     }
 }
 

@@ -27,17 +27,24 @@ std::string TemplatePath(const std::string& templateName);
 // ExportDir + name + " " + today as "dd.mm.yyyy" + ".xls".
 std::string ExportPath(const std::string& templateName);
 
-// Opens the template into `workbook`. False when it could not be opened (the
-// spreadsheet helpers have shown their message) or holds no first sheet; the
-// report then ends with the empty text.
-bool OpenReportTemplate(std::shared_ptr<TXLSWorkbook>& workbook,
+// Opens the template into `workbook`. A template that cannot be used (missing,
+// unreadable, not a workbook, damaged, without a first sheet) throws
+// std::runtime_error with one text that names the file and the reason:
+// "Шаблон отчёта «<path>» не удалось открыть: файл не найден."
+void OpenReportTemplate(std::shared_ptr<TXLSWorkbook>& workbook,
                         const std::string& templateName);
+// The reason, in Russian, why a template that Open answered with `openResult`
+// cannot be used ("" for xlsOpenOk).
+std::string TemplateProblem(const std::string& path, int openResult);
 
 // Saves the workbook under path. A failed save throws std::runtime_error whose
-// text names the path, so a report never returns the path of a file it did not
-// write; the layer saves through a temporary file, so an earlier workbook of the
-// same name stays intact.
+// text names the path once and the cause in Russian ("Не удалось сохранить файл
+// отчёта «<path>»: на диске не хватает места."), so a report never returns the
+// path of a file it did not write; the layer saves through a temporary file, so
+// an earlier workbook of the same name stays intact.
 void SaveReport(TXLSWorkbook& workbook, const std::string& path);
+// The cause, in Russian, of a save whose error text is `error`.
+std::string SaveProblem(const std::string& path, const std::string& error);
 
 // The cell text of a stored date: "" for "", "dd.mm.yyyy" or "dd.mm.yyyy hh:mm",
 // "отсутствует" for the date 0. Passes on the conversion error of a text that

@@ -6,6 +6,7 @@
 
 #include "reports/excel_module.h"
 #include "reports/report_files.h"
+#include "reports/report_queries.h"
 #include "reports/stat_report_state.h"
 #include "reports/work_report.h"
 #include "server_link/connection.h"
@@ -133,11 +134,15 @@ void TStatReportState::MarkNoRecordsRow()
     if (DateFrom != DateTo)
         return;
     TSQLWork work;
-    if (Client)
-        Client->Retrieve("mo = ? and datemark = ? and mark = ?",
-                         {static_cast<std::int64_t>(Organisation.ID),
-                          DateTimeToBoundIso(DateFrom), 2},
-                         work);
+    const bool found =
+        Client && Client->Retrieve("mo = ? and datemark = ? and mark = ?",
+                                   {static_cast<std::int64_t>(Organisation.ID),
+                                    DateTimeToBoundIso(DateFrom), 2},
+                                   work);
+    // a failed lookup would paint the row as "no mark filed": the report stops
+    if (!found && (!Client || Client->LastFailure().Failed()))
+        RaiseLastFailure(StatReportSubject(Kind) + ": дневная отметка организации «" +
+                         Organisation.Name + "» не получена");
     const int columns = UsedColumns();
     if (work.ID != 0)
         SetRangeColor(Sheet->RCRange(R, 1, R, columns), NoBittenColor);
@@ -160,32 +165,40 @@ std::string MakeStatReport(bool /*Local*/, int Kind, int Basis, TDateTime DateFr
     state.DateTo = DateTo;
 
     const std::string templateName = TemplateName(Kind);
-    if (!OpenReportTemplate(state.Workbook, templateName))
-        return {};
+    OpenReportTemplate(state.Workbook, templateName);
+    const std::string subject = StatReportSubject(Kind);
     if (!Client)
-        return {};
+        RaiseLastFailure(subject + ": список медицинских организаций не получен");
 
     int lastAnsweredRow = 0; // region report: row of the last pass that got an answer
     {
         auto organisations = CreateAndFillPrepare<data::TSQLMO>(
             *Client, "id, name",
             Kind == 12 ? " login = \"ДЗО\" ORDER BY Name " : " actual = 1 ORDER BY Name ");
+        if (!organisations.Fill->Table())
+            RaiseLastFailure(subject + ": список медицинских организаций не получен");
         state.Organisation = data::TSQLMO();
         while (organisations.FillOne()) {
             state.Organisation.ID = organisations.Record->ID;
             state.Organisation.Name = organisations.Record->Name;
             state.Sheet = state.Workbook->WorkSheets(1);
             state.R = state.j - state.k + (Kind == 3 ? 4 : 3);
-            std::unique_ptr<TSQLTable> answer = Client->ExecuteList(OrganisationSql(state));
-            if (answer) {
-                if (Kind == 12)
-                    lastAnsweredRow = state.R;
-                state.SetAnswer(answer.get());
-                state.AnswerRow = 0;
-                WriteKind(state);
-                state.SetAnswer(nullptr);
-            }
+            const std::string asked =
+                Kind == 12 ? subject + ": список районов за период не получен"
+                           : subject + ": данные организации «" + state.Organisation.Name +
+                                 "» не получены";
+            std::unique_ptr<TSQLTable> answer = ReportQuery(OrganisationSql(state), asked);
+            if (Kind == 12)
+                lastAnsweredRow = state.R;
+            state.SetAnswer(answer.get());
+            state.AnswerRow = 0;
+            WriteKind(state);
+            state.SetAnswer(nullptr);
             ++state.j;
+            // The region report's queries name no organisation: a second pass
+            // would only append every text once more.
+            if (Kind == 12)
+                break;
         }
     }
 

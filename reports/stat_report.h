@@ -24,9 +24,19 @@ inline constexpr const char* ExemptMOName = "Департамент здраво
 // Local is accepted for the callers' sake and not used.
 //
 // Returns the full path of the saved workbook ("<export>/<template> dd.mm.yyyy.xls"),
-// or the empty text when no workbook was saved: the template could not be opened,
-// no organisation was walked, or every organisation was skipped.
-// Throws std::runtime_error naming the path when the workbook cannot be saved;
-// an earlier file of the same name then stays as it was.
+// or the empty text when the period truly holds nothing to show: no organisation
+// was walked, or every organisation was skipped (an empty region report).
+// The region report makes one pass, however many organisations carry the login
+// "ДЗО": its queries name no organisation.
+//
+// Nothing is saved when the report stops on an error; an earlier file of the
+// same name then stays as it was. Errors:
+//  - ESessionEnded (server_link/server_failure.h): the server no longer knows
+//    the session; the user logs in again and repeats the report;
+//  - EServerError: a query of the report failed (the organisation list, an
+//    organisation's query, a region's, a daily mark's); the text names the
+//    report, the organisation or region, and the server's reason;
+//  - std::runtime_error: the template cannot be used (the text names the file
+//    and why), or the workbook cannot be saved (the path and the cause).
 std::string MakeStatReport(bool Local, int Kind, int Basis, TDateTime DateFrom,
                            TDateTime DateTo);

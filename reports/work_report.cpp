@@ -2,6 +2,7 @@
 
 #include "reports/excel_module.h"
 #include "reports/report_files.h"
+#include "reports/report_queries.h"
 #include "server_link/connection.h"
 #include "sql/conditions.h"
 
@@ -25,8 +26,7 @@ std::string MakeWorkReport(TDateTime DateFrom, TDateTime DateTo)
 {
     const std::string templateName = "отчет о работе";
     std::shared_ptr<TXLSWorkbook> workbook;
-    if (!OpenReportTemplate(workbook, templateName))
-        return {};
+    OpenReportTemplate(workbook, templateName);
     IXLSWorksheet& sheet = *workbook->WorkSheets(1);
 
     const std::string sql =
@@ -40,9 +40,8 @@ std::string MakeWorkReport(TDateTime DateFrom, TDateTime DateTo)
         "inner join mo on r.mo = mo.id " + " WHERE " +
         GetPeriodFilter(BasisCreated, DateFrom, DateTo) + " GROUP BY " + "r.mo, r.DateObr";
 
-    std::unique_ptr<TSQLTable> answer = Client ? Client->ExecuteList(sql) : nullptr;
-    if (!answer)
-        return {};
+    std::unique_ptr<TSQLTable> answer =
+        ReportQuery(sql, StatReportSubject(10) + ": отметки и случаи за период не получены");
     CheckListFitsSheet(answer->RowCount());
 
     const int nameCol = answer->FieldIndex("MOName");

@@ -118,6 +118,34 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
     return bytes;
 }
 
+// Why an exchange brought no answer, in the user's words.
+std::string NoAnswerCause(CURLcode code, bool connected, const HttpStallLimit& stall,
+                          const HttpTimeouts& timeouts)
+{
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        if (!connected)
+            return "соединение не установлено за " + std::to_string(timeouts.connectMs / 1000) + " с";
+        return "за " + std::to_string(stall.window.count()) + " с получено меньше " +
+               std::to_string(stall.bytes) + " байт";
+    case CURLE_COULDNT_CONNECT:
+        return "соединение не установлено";
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return "адрес сервера не найден";
+    case CURLE_GOT_NOTHING:
+        return "сервер закрыл соединение, не ответив";
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+        return "соединение прервано";
+    case CURLE_PARTIAL_FILE:
+        return "ответ сервера оборвался";
+    case CURLE_WRITE_ERROR:
+        return "ответ сервера больше, чем можно принять";
+    default:
+        return std::string("ошибка соединения (") + curl_easy_strerror(code) + ")";
+    }
+}
+
 } // namespace
 
 HttpTimeouts TimeoutsForMode(unsigned mode)
@@ -140,12 +168,17 @@ struct CurlTransport::Impl {
     std::string contentType;
 };
 
-CurlTransport::CurlTransport(std::string host, std::string port, HttpTimeouts timeouts)
+CurlTransport::CurlTransport(std::string host, std::string port, HttpTimeouts timeouts,
+                             HttpStallLimit stall)
     : m_impl(std::make_unique<Impl>())
     , m_host(std::move(host))
     , m_port(std::move(port))
     , m_timeouts(EffectiveTimeouts(timeouts))
+    , m_stall(stall)
 {
+    const auto receive = std::chrono::seconds(m_timeouts.receiveMs / 1000);
+    m_stall.window = std::max({m_stall.window, receive, std::chrono::seconds(1)});
+    m_stall.bytes = std::max(1L, m_stall.bytes);
     GlobalInit();
     m_impl->handle = curl_easy_init();
 }
@@ -158,13 +191,18 @@ CurlTransport::~CurlTransport()
         curl_easy_cleanup(m_impl->handle);
 }
 
+std::string CurlTransport::Address() const
+{
+    return m_host + ":" + m_port;
+}
+
 HttpResponse CurlTransport::Request(std::string_view method, std::string_view target,
                                     std::string_view body, std::string_view contentType)
 {
     HttpResponse response;
     CURL* h = m_impl->handle;
     if (!h) {
-        response.error = "no HTTP handle";
+        response.error = "не удалось подготовить соединение";
         return response;
     }
     if (!m_impl->headers || m_impl->contentType != contentType) {
@@ -200,18 +238,20 @@ HttpResponse CurlTransport::Request(std::string_view method, std::string_view ta
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &exchange);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, m_timeouts.connectMs);
-    // Send and receive limits: the transfer fails when fewer than one byte per second
-    // moves for as long as the larger of the two.
-    const long stallSeconds = std::max(1L, std::max(m_timeouts.sendMs, m_timeouts.receiveMs) / 1000);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stallSeconds);
+    // The stall limit: libcurl fails the transfer when its speed stays below
+    // bytes / window per second for the whole window.
+    const long window = static_cast<long>(m_stall.window.count());
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, std::max(1L, m_stall.bytes / window));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, window);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
 
     const CURLcode code = curl_easy_perform(h);
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, nullptr);
     if (code != CURLE_OK) {
+        curl_off_t connectedAfter = 0;
+        curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connectedAfter);
         response.status = 0;
-        response.error = curl_easy_strerror(code);
+        response.error = NoAnswerCause(code, connectedAfter > 0, m_stall, m_timeouts);
         response.body.clear();
         return response;
     }

@@ -2,6 +2,7 @@
 // The HTTP transport under the REST client: plain HTTP/1.1 to one host and port over
 // one kept-alive connection (libcurl, one easy handle reused), no compression asked.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,12 +16,20 @@ struct HttpTimeouts {
     long receiveMs = 0;
 };
 
+// The least progress an exchange must make: when fewer than `bytes` move within
+// `window`, it fails as a stalled one, so a server that stops sending without
+// closing the connection, or sends a trickle, cannot hold the caller for good.
+struct HttpStallLimit {
+    long bytes = 1024;
+    std::chrono::seconds window{60};
+};
+
 struct HttpResponse {
     int status = 0;           // 0 when no answer came (network error, timeout)
     std::string body;         // the answer's body; SIMDJSON padding reserved after it
     std::string location;     // the "Location" header, if any
     std::string contentType;  // the "Content-Type" header, if any
-    std::string error;        // transport error text when status is 0
+    std::string error;        // when status is 0: why no answer came, in Russian
 };
 
 // One request/answer exchange. Implementations never throw: a failure gives
@@ -32,13 +41,19 @@ public:
     virtual HttpResponse Request(std::string_view method, std::string_view target,
                                  std::string_view body,
                                  std::string_view contentType = "application/json; charset=UTF-8") = 0;
+    // "host:port" of the server, for the texts of failures ("" when not known).
+    virtual std::string Address() const { return {}; }
 };
 
 // The libcurl transport. Sends Content-Length and Content-Type on every request,
 // "Keep-Alive: 20000", a User-Agent holding "mORMot" and no Accept-Encoding.
+// An exchange fails (status 0) when it makes less progress than `stall` asks for
+// (libcurl's low-speed limit); the window is never shorter than the receive
+// timeout, since the server may think that long before its first byte.
 class CurlTransport final : public HttpTransport {
 public:
-    CurlTransport(std::string host, std::string port, HttpTimeouts timeouts = {});
+    CurlTransport(std::string host, std::string port, HttpTimeouts timeouts = {},
+                  HttpStallLimit stall = {});
     ~CurlTransport() override;
     CurlTransport(const CurlTransport&) = delete;
     CurlTransport& operator=(const CurlTransport&) = delete;
@@ -47,6 +62,9 @@ public:
                          std::string_view contentType = "application/json; charset=UTF-8") override;
 
     const HttpTimeouts& Timeouts() const { return m_timeouts; }
+    // The limit in force (the window widened to the receive timeout).
+    const HttpStallLimit& StallLimit() const { return m_stall; }
+    std::string Address() const override;
 
 private:
     struct Impl;
@@ -54,6 +72,7 @@ private:
     std::string m_host;
     std::string m_port;
     HttpTimeouts m_timeouts;
+    HttpStallLimit m_stall;
 };
 
 // The limits a mode of Connect uses: 0 gives the defaults, any other mode the long

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -94,7 +95,85 @@ bool Success(int status)
     return status == 200 || status == 204;
 }
 
+// The standard reason phrase of an error status without a text of its own.
+std::string ReasonPhrase(int status)
+{
+    switch (status) {
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 406: return "Not Acceptable";
+    case 408: return "Request Timeout";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return {};
+    }
+}
+
+// The message of an error answer: its "errorText", the raw "error" object of an
+// exception, a short body that is no JSON as it stands, or the reason phrase.
+std::string ErrorTextOf(const std::string& body, int status)
+{
+    constexpr std::size_t LongestPlainBody = 500;
+    try {
+        simdjson::padded_string json(body);
+        simdjson::ondemand::parser parser;
+        auto doc = parser.iterate(json).value();
+        auto object = doc.get_object().value();
+        for (auto field : object) {
+            const std::string_view key = field.unescaped_key().value();
+            if (key == "errorText")
+                return std::string(field.value().get_string().value());
+            if (key == "error")
+                return std::string(simdjson::to_json_string(field.value().value()).value());
+        }
+    } catch (const std::exception&) {
+        std::string_view text = body;
+        while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
+            text.remove_suffix(1);
+        while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
+            text.remove_prefix(1);
+        if (!text.empty() && text.size() <= LongestPlainBody)
+            return std::string(text);
+    }
+    return ReasonPhrase(status);
+}
+
+// The framework answers a request signed for a session it does not know (restarted,
+// expired, never opened) with 403 and an "Authentication Failed" text; a refused
+// write is a plain 403 "Forbidden" and leaves the session alive.
+bool RefusesTheSession(int status, std::string_view errorText)
+{
+    return status == 403 && errorText.find("Authentication Failed") != std::string_view::npos;
+}
+
 } // namespace
+
+// Holds the client's lock for one public operation. When the operation found the
+// session lost, the keep-alive is stopped after the lock is let go: the timer
+// thread may be waiting for the lock to send its ping.
+class TSQLHttpClient::ExchangeGuard {
+public:
+    explicit ExchangeGuard(TSQLHttpClient& client)
+        : m_client(client)
+    {
+        m_client.m_lock.lock();
+        ++m_client.m_lockDepth;
+    }
+    ~ExchangeGuard()
+    {
+        const bool stop = --m_client.m_lockDepth == 0 && std::exchange(m_client.m_stopKeepAlive, false);
+        m_client.m_lock.unlock();
+        if (stop)
+            m_client.m_scheduler->Stop();
+    }
+    ExchangeGuard(const ExchangeGuard&) = delete;
+    ExchangeGuard& operator=(const ExchangeGuard&) = delete;
+
+private:
+    TSQLHttpClient& m_client;
+};
 
 // ---------------------------------------------------------------------------
 // Batch
@@ -187,14 +266,24 @@ std::uint32_t TSQLHttpClient::NextTick()
 HttpResponse TSQLHttpClient::Call(std::string_view method, std::string url, std::string_view body,
                                   std::string_view contentType)
 {
+    if (m_sessionLost) {
+        // the failure that ended the session stands for every later request
+        m_failure = m_sessionEnd;
+        m_lastErrorCode = m_sessionEnd.status;
+        m_lastErrorMessage = m_sessionEnd.message;
+        HttpResponse refused;
+        refused.status = m_sessionEnd.status;
+        return refused;
+    }
     if (!EnsureTimestamp()) {
         HttpResponse failed;
-        failed.error = "Server not available";
-        m_lastErrorCode = 0;
-        m_lastErrorMessage = failed.error;
+        failed.status = 0;
+        failed.error = m_failure.kind == ServerFailure::Kind::NoAnswer ? m_failure.message
+                                                                       : std::string();
         return failed;
     }
-    if (m_sessionId != 0)
+    const bool signedRequest = m_sessionId != 0;
+    if (signedRequest)
         url = SignUrl(url, m_sessionId, m_privateKey, NextTick());
     HttpResponse response;
     try {
@@ -203,11 +292,44 @@ HttpResponse TSQLHttpClient::Call(std::string_view method, std::string url, std:
         response = HttpResponse{};
         response.error = e.what();
     }
+    RecordOutcome(response, signedRequest);
+    return response;
+}
+
+void TSQLHttpClient::RecordOutcome(const HttpResponse& response, bool signedRequest)
+{
     m_lastErrorCode = response.status;
     m_lastErrorMessage = response.status == 0 ? response.error : std::string();
-    if (response.status != 0 && !Success(response.status) && response.status != 201)
-        m_lastErrorMessage = response.body;
-    return response;
+    m_failure = ServerFailure{};
+    m_failure.address = m_transport->Address();
+    m_failure.status = response.status;
+    if (response.status == 0) {
+        m_failure.kind = ServerFailure::Kind::NoAnswer;
+        m_failure.message = response.error;
+        return;
+    }
+    if (Success(response.status) || response.status == 201)
+        return;
+    m_lastErrorMessage = response.body;
+    m_failure.kind = ServerFailure::Kind::ErrorAnswer;
+    m_failure.message = ErrorTextOf(response.body, response.status);
+    if (signedRequest && RefusesTheSession(response.status, m_failure.message)) {
+        m_failure.kind = ServerFailure::Kind::SessionEnded;
+        m_sessionEnd = m_failure;
+        m_sessionLost = true;
+        m_stopKeepAlive = true;
+        m_sessionId = 0;
+        m_privateKey = 0;
+        m_sessionUser.clear();
+        m_sessionTimeout = 60;
+    }
+}
+
+void TSQLHttpClient::RecordBadAnswer(std::string cause)
+{
+    m_failure.kind = ServerFailure::Kind::BadAnswer;
+    m_failure.message = std::move(cause);
+    m_lastErrorMessage = m_failure.message;
 }
 
 bool TSQLHttpClient::EnsureTimestamp()
@@ -220,15 +342,19 @@ bool TSQLHttpClient::EnsureTimestamp()
 bool TSQLHttpClient::SynchronizeLocked()
 {
     std::string url = m_model.Root() + "/Timestamp";
-    if (m_sessionId != 0)
+    const bool signedRequest = m_sessionId != 0;
+    if (signedRequest)
         url = SignUrl(url, m_sessionId, m_privateKey, NextTick());
     HttpResponse response;
     try {
         response = m_transport->Request("GET", "/" + url, {});
-    } catch (const std::exception&) {
-        return false;
+    } catch (const std::exception& e) {
+        response = HttpResponse{};
+        response.error = e.what();
     }
-    m_lastErrorCode = response.status;
+    RecordOutcome(response, signedRequest);
+    if (response.status == 200 && response.body.empty())
+        RecordBadAnswer("пустой ответ на запрос времени сервера");
     if (response.status != 200 || response.body.empty())
         return false;
     std::int64_t packed = 0;
@@ -246,7 +372,7 @@ bool TSQLHttpClient::SynchronizeLocked()
 
 bool TSQLHttpClient::ServerTimestampSynchronize()
 {
-    std::lock_guard guard(m_lock);
+    ExchangeGuard guard(*this);
     return SynchronizeLocked();
 }
 
@@ -258,14 +384,16 @@ TTimeLog TSQLHttpClient::ServerTimestampLocked()
 
 TTimeLog TSQLHttpClient::ServerTimestamp()
 {
-    std::lock_guard guard(m_lock);
+    ExchangeGuard guard(*this);
     return ServerTimestampLocked();
 }
 
 bool TSQLHttpClient::SetUser(const std::string& userName, const std::string& password)
 {
     m_scheduler->Stop(); // outside the lock: a keep-alive run may be waiting for it
-    std::lock_guard guard(m_lock);
+    ExchangeGuard guard(*this);
+    m_stopKeepAlive = false;
+    m_sessionLost = false;
     SessionCloseLocked();
 
     const std::string hash = PasswordHashHexa(password);
@@ -307,6 +435,9 @@ void TSQLHttpClient::SessionCloseLocked()
     const std::string url = m_model.Root() + "/Auth?UserName=" + UrlEncode(m_sessionUser) +
                             "&Session=" + std::to_string(m_sessionId);
     Call("GET", url, {}); // the answer does not matter: the session ends here
+    // a refusal of this call by a server that lost the session changes nothing
+    m_sessionLost = false;
+    m_stopKeepAlive = false;
     m_sessionId = 0;
     m_privateKey = 0;
     m_sessionUser.clear();
@@ -316,7 +447,9 @@ void TSQLHttpClient::SessionCloseLocked()
 void TSQLHttpClient::SessionClose()
 {
     m_scheduler->Stop();
-    std::lock_guard guard(m_lock);
+    ExchangeGuard guard(*this);
+    m_stopKeepAlive = false;
+    m_sessionLost = false;
     SessionCloseLocked();
 }
 
@@ -346,41 +479,64 @@ int TSQLHttpClient::SessionTimeoutMinutes() const
 
 void TSQLHttpClient::KeepAlive()
 {
+    // Runs on the timer thread: a plain lock, since this thread cannot stop itself;
+    // the next operation of the GUI thread stops it when the session was lost.
     std::lock_guard guard(m_lock);
     if (m_sessionId == 0)
         return;
+    const int code = m_lastErrorCode;
+    const std::string message = m_lastErrorMessage;
+    const ServerFailure failure = m_failure;
     Call("POST", m_model.Root() + "/CacheFlush/_ping_", {}); // the answer is not looked at
+    if (!m_sessionLost) {
+        m_lastErrorCode = code;
+        m_lastErrorMessage = message;
+        m_failure = failure;
+    }
 }
 
 std::unique_ptr<TSQLTable> TSQLHttpClient::ExecuteListLocked(const std::string& sql)
 {
     HttpResponse response = Call("GET", m_model.Root(), sql);
-    if (response.status != 200 || response.body.empty())
+    if (response.status != 200)
         return nullptr;
-    return TSQLTable::Parse(std::move(response.body));
+    if (response.body.empty()) {
+        RecordBadAnswer("пустой ответ на запрос");
+        return nullptr;
+    }
+    const std::size_t size = response.body.size();
+    std::unique_ptr<TSQLTable> table = TSQLTable::Parse(std::move(response.body));
+    if (!table)
+        RecordBadAnswer("ответ (" + std::to_string(size) + " байт) не является таблицей результатов");
+    return table;
 }
 
 std::unique_ptr<TSQLTable> TSQLHttpClient::ExecuteList(const std::string& sql)
 {
-    std::lock_guard guard(m_lock);
+    ExchangeGuard guard(*this);
     return ExecuteListLocked(sql);
 }
 
 bool TSQLHttpClient::Execute(const std::string& sql)
 {
-    std::lock_guard guard(m_lock);
+    ExchangeGuard guard(*this);
     return Success(Call("POST", m_model.Root(), sql).status);
 }
 
 bool TSQLHttpClient::Retrieve(std::int64_t id, TSQLRecord& record)
 {
-    std::lock_guard guard(m_lock);
+    ExchangeGuard guard(*this);
     record.Clear();
     if (id <= 0)
         return false;
     HttpResponse response =
         Call("GET", m_model.Root() + "/" + std::string(record.TableName()) + "/" + std::to_string(id), {});
-    if (response.status != 200 || !RecordFromJson(record, response.body)) {
+    if (response.status != 200) {
+        record.Clear();
+        return false;
+    }
+    if (!RecordFromJson(record, response.body)) {
+        RecordBadAnswer("ответ не является записью таблицы " + std::string(record.TableName()));
         record.Clear();
         return false;
     }
@@ -391,7 +547,7 @@ bool TSQLHttpClient::Retrieve(std::int64_t id, TSQLRecord& record)
 
 bool TSQLHttpClient::Retrieve(const std::string& where, TSQLRecord& record)
 {
-    std::lock_guard guard(m_lock);
+    ExchangeGuard guard(*this);
     std::string sql = SelectSql(record, {}, where);
     std::string_view tail = sql;
     while (!tail.empty() && tail.back() == ' ')
@@ -431,13 +587,13 @@ std::int64_t TSQLHttpClient::AddLocked(TSQLRecord& record, bool sendData)
 
 std::int64_t TSQLHttpClient::Add(TSQLRecord& record, bool sendData)
 {
-    std::lock_guard guard(m_lock);
+    ExchangeGuard guard(*this);
     return AddLocked(record, sendData);
 }
 
 bool TSQLHttpClient::Update(TSQLRecord& record, const FieldMask* only)
 {
-    std::lock_guard guard(m_lock);
+    ExchangeGuard guard(*this);
     if (record.ID == 0)
         return false;
     if (!EnsureTimestamp())
@@ -453,7 +609,7 @@ bool TSQLHttpClient::Update(TSQLRecord& record, const FieldMask* only)
 
 bool TSQLHttpClient::Delete(std::string_view table, std::int64_t id)
 {
-    std::lock_guard guard(m_lock);
+    ExchangeGuard guard(*this);
     return Success(
         Call("DELETE", m_model.Root() + "/" + std::string(table) + "/" + std::to_string(id), {})
             .status);
@@ -462,7 +618,7 @@ bool TSQLHttpClient::Delete(std::string_view table, std::int64_t id)
 int TSQLHttpClient::CallBack(std::string_view method, std::string_view name, std::int64_t id,
                              std::string_view table, std::string* answer, std::string_view body)
 {
-    std::lock_guard guard(m_lock);
+    ExchangeGuard guard(*this);
     std::string url = m_model.Root();
     if (!table.empty()) {
         url += "/";
@@ -480,7 +636,7 @@ int TSQLHttpClient::CallBack(std::string_view method, std::string_view name, std
 
 bool TSQLHttpClient::BatchSend(const TSQLRestBatch& batch, std::vector<std::int64_t>* results)
 {
-    std::lock_guard guard(m_lock);
+    ExchangeGuard guard(*this);
     HttpResponse response =
         Call("PUT", m_model.Root() + "/" + batch.Table() + "/Batch", batch.Body());
     if (response.status != 200)
@@ -508,6 +664,18 @@ bool TSQLHttpClient::BatchSend(const TSQLRestBatch& batch, std::vector<std::int6
         }
     }
     return true;
+}
+
+ServerFailure TSQLHttpClient::LastFailure() const
+{
+    std::lock_guard guard(m_lock);
+    return m_failure;
+}
+
+bool TSQLHttpClient::SessionEnded() const
+{
+    std::lock_guard guard(m_lock);
+    return m_sessionLost;
 }
 
 int TSQLHttpClient::LastErrorCode() const

@@ -4,7 +4,14 @@
 // URLs, the keep-alive, queries, record loading, add, update, delete, method calls
 // and the batch. Every public operation is serialised by one lock, so the
 // keep-alive thread and the GUI thread never overlap. No operation retries and
-// none throws: failure is the result (nullptr, false, 0).
+// none throws: failure is the result (nullptr, false, 0), and LastFailure() says
+// why.
+//
+// A lost session: when the server answers a signed request with the 403 of an
+// unknown or expired session, the client drops the session (without the logout
+// call, which the server would refuse), stops the keep-alive, and fails every
+// later request at once with the same reason, without sending it, until SetUser
+// opens a new session or SessionClose is called.
 
 #include <cstdint>
 #include <memory>
@@ -17,6 +24,7 @@
 #include "records/record.h"
 #include "server_link/http_client.h"
 #include "server_link/inline_params.h"
+#include "server_link/server_failure.h"
 #include "server_link/session_auth.h"
 #include "server_link/sql_table.h"
 
@@ -112,13 +120,27 @@ public:
     // 200 or 304 for updates) go to `results` when given. An empty batch is sent too.
     bool BatchSend(const TSQLRestBatch& batch, std::vector<std::int64_t>* results = nullptr);
 
-    // The keep-alive call POST root/CacheFlush/_ping_ (what the timer sends).
+    // The keep-alive call POST root/CacheFlush/_ping_ (what the timer sends). Its
+    // answer is not looked at, and it leaves LastFailure() as it was, except that
+    // a lost session is noticed here too.
     void KeepAlive();
 
+    // The HTTP status of the last exchange (0 when no answer came).
     int LastErrorCode() const;
+    // The last failed exchange's answer body, or the cause when no answer came;
+    // empty after a success.
     std::string LastErrorMessage() const;
+    // How the last operation of this client ended: Failed() is false after a
+    // success, also one that found nothing (an empty table, a record not found).
+    // Read it on the thread that made the call, right after it.
+    ServerFailure LastFailure() const;
+    // The server no longer knows the session this client had (see above).
+    bool SessionEnded() const;
 
 private:
+    class ExchangeGuard;
+    void RecordOutcome(const HttpResponse& response, bool signedRequest);
+    void RecordBadAnswer(std::string cause);
     HttpResponse Call(std::string_view method, std::string url, std::string_view body,
                       std::string_view contentType = "application/json; charset=UTF-8");
     bool EnsureTimestamp();
@@ -143,6 +165,11 @@ private:
     int m_sessionTimeout = 60;
     int m_lastErrorCode = 0;
     std::string m_lastErrorMessage;
+    ServerFailure m_failure;      // how the last exchange ended
+    bool m_sessionLost = false;   // the server refused the session as unknown
+    ServerFailure m_sessionEnd;   // ... with this answer
+    bool m_stopKeepAlive = false; // the keep-alive of the lost session still runs
+    int m_lockDepth = 0;          // ExchangeGuards held by the locking thread
 };
 
 // A record walking the rows of a result table: the columns are mapped once to the

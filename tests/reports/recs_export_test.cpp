@@ -150,23 +150,15 @@ TEST(RecsExportTest, CheckListsPersonsEnteredTwiceInThePeriod)
     }
 }
 
-TEST(RecsExportTest, NoFileWithoutCasesOrWhenTheQueryFails)
+// A failed query raises instead (report_failures_test.cpp).
+TEST(RecsExportTest, NoFileWithoutCases)
 {
-    {
-        ReportServer env;
-        for (int mode : {1, 2, 3, 7}) {
-            EXPECT_EQ(ExportRecsList(mode, 0, EncodeDate(2021, 5, 1), EncodeDate(2021, 5, 31)), "")
-                << "mode " << mode;
-        }
-        EXPECT_TRUE(fs::is_empty(env.Folder() / "export"));
+    ReportServer env;
+    for (int mode : {1, 2, 3, 7}) {
+        EXPECT_EQ(ExportRecsList(mode, 0, EncodeDate(2021, 5, 1), EncodeDate(2021, 5, 31)), "")
+            << "mode " << mode;
     }
-    {
-        ReportServer env({"--fail-sql", "inner join MestoUkusa"});
-        for (int mode : {1, 2, 3}) {
-            EXPECT_EQ(ExportRecsList(mode, 0, May1, May31), "") << "mode " << mode;
-        }
-        EXPECT_TRUE(fs::is_empty(env.Folder() / "export"));
-    }
+    EXPECT_TRUE(fs::is_empty(env.Folder() / "export"));
 }
 
 TEST(RecsExportTest, UpperCaseOfBitePlaceTexts)

@@ -184,9 +184,9 @@ public:
     explicit ReportServer(std::vector<std::string> extraArgs = {},
                           const std::string& seedSql = FixturePath("fixture.sql"))
     {
-        std::vector<std::string> args = {"--seed", "none", "--seed-sql", seedSql};
-        args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-        m_server = std::make_unique<trimelon::testing::DevServer>(args);
+        m_args = {"--seed", "none", "--seed-sql", seedSql};
+        m_args.insert(m_args.end(), extraArgs.begin(), extraArgs.end());
+        m_server = std::make_unique<trimelon::testing::DevServer>(m_args);
         m_folder = fs::temp_directory_path() /
                    ("trimelon-reports-" + std::to_string(::getpid()) + "-" +
                     std::to_string(++Counter()));
@@ -212,12 +212,26 @@ public:
     const fs::path& Folder() const { return m_folder; }
     trimelon::testing::DevServer& Server() { return *m_server; }
 
+    // Stops the server and starts it again on the same port with the same data:
+    // the sessions it held are gone, the client's is not told.
+    void RestartServer()
+    {
+        const std::string port = m_server->portText();
+        m_server.reset();
+        std::vector<std::string> args = m_args;
+        args.insert(args.end(), {"--port", port});
+        m_server = std::make_unique<trimelon::testing::DevServer>(args);
+    }
+    // Stops the server for good; the client finds nobody at its address.
+    void StopServer() { m_server->stop(); }
+
 private:
     static int& Counter()
     {
         static int counter = 0;
         return counter;
     }
+    std::vector<std::string> m_args;
     std::unique_ptr<trimelon::testing::DevServer> m_server;
     fs::path m_folder;
 };

@@ -3,16 +3,11 @@
 // saves its workbook, and python3-xlrd reads it back. Expected cells are worked
 // out by hand from the fixture's cases (see the comments per table).
 
-#include <sys/resource.h>
-
 #include <algorithm>
-#include <csignal>
 
 #include <fmt/format.h>
 
 #include "records/date_time.h"
-#include "reports/excel_module.h"
-#include "reports/recs_export.h"
 #include "reports/stat_report.h"
 #include "reports/stat_report_state.h"
 #include "server_link/sql_table.h"
@@ -449,14 +444,17 @@ TEST(StatReportTest, RegionReportColumnOfEveryBitePlace)
     }
 }
 
-TEST(StatReportTest, RegionReportIsWrittenOncePerPassOfTheSupervisorsLogin)
+TEST(StatReportTest, RegionReportIsWrittenOnceWhenSeveralOrganisationsCarryTheSupervisorsLogin)
 {
-    // A second organisation row with the login "ДЗО": every text stands twice.
+    // A second organisation row with the login "ДЗО", as in the demo data: the
+    // queries name no organisation, so one pass writes every text once.
     SeedFile second("UPDATE MO SET Login = 'ДЗО' WHERE ID = 1;");
     ReportServer env({"--seed-sql", second.Path()});
     const XlsSheet sheet = ReadWorkbook(MakeStatReport(false, 12, 0, May1, May31)).sheets.at(0);
-    EXPECT_TRUE(CellIs(sheet, 4, 1, std::string("Заречный районЗаречный район")));
-    EXPECT_TRUE(CellIs(sheet, 4, 3, std::string("Парковая - 1\nПарковая - 1\n")));
+    EXPECT_TRUE(CellIs(sheet, 4, 1, std::string("Заречный район")));
+    EXPECT_TRUE(CellIs(sheet, 4, 3, std::string("Парковая - 1\n")));
+    EXPECT_TRUE(CellIs(sheet, 7, 14, std::string("Турбаза «Боровое» - 2\nДубки - 1\n")));
+    EXPECT_EQ(sheet.rows, 7);
     EXPECT_TRUE(FramedRange(sheet, 2, 1, 7, 18));
 }
 
@@ -488,43 +486,6 @@ TEST(StatReportTest, NoWorkbookWhenNoOrganisationIsWrittenOrNoneWalked)
     }
 }
 
-TEST(StatReportTest, AnOrganisationWhoseQueryFailsKeepsAnEmptyRow)
-{
-    // Детская's query fails; it still takes its row, and the others keep theirs.
-    ReportServer env({"--fail-sql", "r.mo = :(2):"});
-    const XlsSheet sheet = ReadWorkbook(MakeStatReport(false, 2, 0, May1, May31)).sheets.at(0);
-    EXPECT_TRUE(CellIs(sheet, 3, 1, std::string("Городская больница №1")));
-    EXPECT_TRUE(CellIs(sheet, 4, 1, std::string("Департамент здравоохранения Тарвенской области")));
-    for (int col = 1; col <= 20; ++col) {
-        EXPECT_TRUE(CellIs(sheet, 5, col, Expected{}));
-    }
-    EXPECT_TRUE(CellIs(sheet, 6, 1, std::string("Районная больница Заречья")));
-    ExpectTotals(sheet, 7, {7, 2, 2, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 19);
-}
-
-TEST(StatReportTest, ATreatmentsQueryThatFailsLeavesTheRowEmptyOnBothSheets)
-{
-    // Детская's query fails: processed, not skipped. The department filed nothing
-    // in May and is left out, so Детская keeps row 4 and Районная row 5 on both
-    // sheets, and the totals hold Городская's figures alone.
-    ReportServer env({"--fail-sql", "r.mo = :(2):"});
-    const XlsBook book = ReadWorkbook(MakeStatReport(false, 5, 0, May1, May31));
-    ASSERT_EQ(book.sheets.size(), 2u);
-    const std::vector<double> sums[] = {{10.5, 8.25, 2.25, 3, 15000.5}, {5, 4, 1, 2, 7000}};
-    for (std::size_t s = 0; s < 2; ++s) {
-        const XlsSheet& sheet = book.sheets[s];
-        SCOPED_TRACE(sheet.name);
-        EXPECT_TRUE(CellIs(sheet, 3, 1, std::string("Городская больница №1")));
-        for (int col = 1; col <= 7; ++col) {
-            EXPECT_TRUE(CellIs(sheet, 4, col, Expected{}));
-            ExpectFill(sheet, 4, col, std::nullopt);
-        }
-        EXPECT_TRUE(CellIs(sheet, 5, 1, std::string("Районная больница Заречья")));
-        ExpectTotals(sheet, 6, sums[s], 7);
-        EXPECT_TRUE(FramedRange(sheet, 3, 1, 6, 7));
-    }
-}
-
 TEST(StatReportTest, RegionReportOfAnEmptyPeriodSavesNothing)
 {
     ReportServer env;
@@ -532,101 +493,3 @@ TEST(StatReportTest, RegionReportOfAnEmptyPeriodSavesNothing)
     EXPECT_TRUE(ExportedFiles(env).empty());
 }
 
-TEST(StatReportTest, ATemplateThatCannotBeOpenedEndsTheReportWithoutAFile)
-{
-    ReportServer env;
-    std::vector<std::string> messages;
-    SetMessageSink([&](const std::string& text) { messages.push_back(text); });
-    DataDir = (env.Folder() / "no-templates").string() + "/";
-    for (int kind : {1, 2, 3, 4, 5, 10, 12}) {
-        SCOPED_TRACE("kind " + std::to_string(kind));
-        messages.clear();
-        EXPECT_EQ(MakeStatReport(false, kind, 0, May1, May31), "");
-        ASSERT_EQ(messages.size(), 1u);
-        EXPECT_NE(messages[0].find(DataDir), std::string::npos) << messages[0];
-    }
-    for (int mode : {1, 2, 3}) {
-        SCOPED_TRACE("export mode " + std::to_string(mode));
-        messages.clear();
-        EXPECT_EQ(ExportRecsList(mode, 0, May1, May31), "");
-        ASSERT_EQ(messages.size(), 1u);
-        EXPECT_NE(messages[0].find(DataDir), std::string::npos) << messages[0];
-    }
-    SetMessageSink({});
-    EXPECT_TRUE(ExportedFiles(env).empty());
-}
-
-TEST(StatReportTest, AWorkbookThatCannotBeSavedRaisesAnErrorNamingItsPath)
-{
-    ReportServer env;
-    // The export folder is missing; then the file's name is taken by a folder.
-    ExportDir = (env.Folder() / "missing").string() + "/";
-    const std::string missingPath = ExportDir + "приложение №1 " + TodayText() + ".xls";
-    try {
-        MakeStatReport(false, 1, 0, May1, May31);
-        ADD_FAILURE() << "no error raised";
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find(missingPath), std::string::npos) << e.what();
-    }
-    EXPECT_FALSE(fs::exists(env.Folder() / "missing"));
-
-    ExportDir = (env.Folder() / "export").string() + "/";
-    const std::string takenPath = ExportDir + "приложение №2 " + TodayText() + ".xls";
-    fs::create_directory(takenPath);
-    EXPECT_THROW(MakeStatReport(false, 2, 0, May1, May31), std::runtime_error);
-    EXPECT_TRUE(fs::is_directory(takenPath));
-}
-
-TEST(StatReportTest, AFullDiskLeavesTheEarlierWorkbookOfTheDayIntact)
-{
-    ReportServer env;
-    const std::string path = ExportDir + "приложение №3 " + TodayText() + ".xls";
-    std::ofstream(path) << "the report made this morning";
-
-    // Files of this process may not grow beyond 1 KiB: the save's write fails as
-    // on a full disk.
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 1024;
-    setrlimit(RLIMIT_FSIZE, &small);
-    std::string error;
-    try {
-        MakeStatReport(false, 3, 0, May1, May31);
-    } catch (const std::runtime_error& e) {
-        error = e.what();
-    }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
-
-    EXPECT_NE(error.find(path), std::string::npos) << error;
-    std::ifstream earlier(path);
-    std::string content;
-    std::getline(earlier, content);
-    EXPECT_EQ(content, "the report made this morning");
-    EXPECT_EQ(ExportedFiles(env).size(), 1u); // no temporary file left behind
-}
-
-TEST(StatReportTest, RegionReportWhenItsQueriesFail)
-{
-    {
-        // The regions query fails: the pass counts as processed, the template is
-        // saved as it is, without borders below its header.
-        ReportServer env({"--fail-sql", "select DISTINCT UkusRegion"});
-        const XlsSheet sheet = ReadWorkbook(MakeStatReport(false, 12, 0, May1, May31)).sheets.at(0);
-        EXPECT_EQ(sheet.rows, 2);
-        EXPECT_EQ(sheet.At(3, 1).border, (std::array<int, 4>{0, 0, 0, 0}));
-    }
-    {
-        // One region's group query fails: that region keeps its name alone.
-        ReportServer env({"--fail-sql", "UkusRegion = :('Северный район'):"});
-        const XlsSheet sheet = ReadWorkbook(MakeStatReport(false, 12, 0, May1, May31)).sheets.at(0);
-        EXPECT_TRUE(CellIs(sheet, 6, 1, std::string("Северный район")));
-        for (int col = 2; col <= 18; ++col) {
-            EXPECT_TRUE(CellIs(sheet, 6, col, Expected{})) << col;
-        }
-        EXPECT_TRUE(CellIs(sheet, 7, 9, std::string("Садовая - 1\n")));
-        EXPECT_TRUE(FramedRange(sheet, 2, 1, 7, 18));
-    }
-}

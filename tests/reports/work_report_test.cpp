@@ -74,19 +74,13 @@ TEST(WorkReportTest, ListsMarksAndCasesEnteredInThePeriod)
     EXPECT_TRUE(FramedRange(sheet, 2, 1, 16, 3));
 }
 
-TEST(WorkReportTest, EmptyAnswerSavesTheHeaderAloneAndAFailedQueryNothing)
+// A failed query raises instead (report_failures_test.cpp).
+TEST(WorkReportTest, EmptyAnswerSavesTheHeaderAlone)
 {
-    {
-        ReportServer env;
-        const std::string path = MakeWorkReport(EncodeDate(2021, 5, 1), EncodeDate(2021, 5, 31));
-        ASSERT_FALSE(path.empty());
-        const XlsSheet sheet = ReadWorkbook(path).sheets.at(0);
-        EXPECT_EQ(sheet.rows, 1);
-        EXPECT_EQ(sheet.At(2, 1).border, (std::array<int, 4>{0, 0, 0, 0}));
-    }
-    {
-        ReportServer env({"--fail-sql", "from work"});
-        EXPECT_EQ(MakeWorkReport(May1, May31), "");
-        EXPECT_TRUE(fs::is_empty(env.Folder() / "export"));
-    }
+    ReportServer env;
+    const std::string path = MakeWorkReport(EncodeDate(2021, 5, 1), EncodeDate(2021, 5, 31));
+    ASSERT_FALSE(path.empty());
+    const XlsSheet sheet = ReadWorkbook(path).sheets.at(0);
+    EXPECT_EQ(sheet.rows, 1);
+    EXPECT_EQ(sheet.At(2, 1).border, (std::array<int, 4>{0, 0, 0, 0}));
 }

@@ -56,6 +56,7 @@ public:
         --inside;
         return answer;
     }
+    std::string Address() const override { return "127.0.0.1:8078"; }
 };
 
 HttpResponse Answer(int status, std::string body = {}, std::string location = {})
@@ -235,6 +236,126 @@ TEST(RestClient, FailuresAreResultsNotExceptions)
             EXPECT_FALSE(f.client->Execute("DELETE FROM Options"));
         }
     }
+}
+
+TEST(RestClient, TheReasonOfTheLastFailure)
+{
+    using Kind = ServerFailure::Kind;
+    HttpResponse refused = Answer(0);
+    refused.error = "соединение не установлено";
+    const struct {
+        const char* name;
+        HttpResponse answer;
+        Kind kind;
+        const char* reason;
+    } cases[] = {
+        {"a table", Answer(200, "[{\"ID\":1}]"), Kind::None, ""},
+        {"an empty table", Answer(200, "{\"fieldCount\":1,\"values\":[\"ID\"],\"rowCount\":0}"),
+         Kind::None, ""},
+        {"no answer", refused, Kind::NoAnswer,
+         "Сервер не отвечает (127.0.0.1:8078): соединение не установлено"},
+        {"an error answer",
+         Answer(400, "{\r\n\"errorCode\":400,\r\n\"errorText\":\"Bad Request\"\r\n}"),
+         Kind::ErrorAnswer, "Сервер ответил: 400 Bad Request"},
+        {"an exception of the server",
+         Answer(500, "{\r\n\"errorCode\":500,\r\n\"error\":\r\n{\"ESQLite3Exception\":{\"Message\":\"busy\"}}\r\n}"),
+         Kind::ErrorAnswer, "Сервер ответил: 500 {\"ESQLite3Exception\":{\"Message\":\"busy\"}}"},
+        {"an error without a body", Answer(405), Kind::ErrorAnswer,
+         "Сервер ответил: 405 Method Not Allowed"},
+        {"a plain refusal of a write", Answer(403, "{\"errorCode\":403,\"errorText\":\"Forbidden\"}"),
+         Kind::ErrorAnswer, "Сервер ответил: 403 Forbidden"},
+        {"no JSON", Answer(200, "<html>"), Kind::BadAnswer,
+         "Ответ сервера (127.0.0.1:8078) не удалось прочитать: ответ (6 байт) не является "
+         "таблицей результатов"},
+        {"empty", Answer(200, ""), Kind::BadAnswer,
+         "Ответ сервера (127.0.0.1:8078) не удалось прочитать: пустой ответ на запрос"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.LogIn();
+        f.Script({c.answer});
+        f.client->ExecuteList("SELECT ID FROM Recs");
+        const ServerFailure failure = f.client->LastFailure();
+        EXPECT_EQ(failure.kind, c.kind);
+        EXPECT_EQ(failure.Reason(), c.reason);
+        EXPECT_EQ(failure.status, c.answer.status);
+        EXPECT_TRUE(f.client->HasSession());
+        EXPECT_EQ(f.client->LastErrorCode(), c.answer.status);
+    }
+}
+
+// The server answers a signed request as one of a session it does not know
+// (restarted, expired): the session is dropped, the keep-alive stops, and every
+// later request fails with the same reason without being sent, until a new login.
+TEST(RestClient, ALostSessionIsNoticedOnceAndStopsTheKeepAlive)
+{
+    const char* refusals[] = {
+        "{\r\n\"errorCode\":403,\r\n\"errorText\":\"URI Authentication Failed: Invalid signature (0)\"\r\n}",
+        "{\r\n\"errorCode\":403,\r\n\"errorText\":\"Authentication Failed: Invalid signature (0)\"\r\n}",
+    };
+    for (const char* refusal : refusals) {
+        SCOPED_TRACE(refusal);
+        Fixture f;
+        f.LogIn();
+        const int stops = f.scheduler->stops;
+        f.Script({Answer(403, refusal)});
+        EXPECT_EQ(f.client->ExecuteList("SELECT ID FROM Recs"), nullptr);
+        ServerFailure failure = f.client->LastFailure();
+        EXPECT_TRUE(failure.SessionEnded());
+        EXPECT_EQ(failure.status, 403);
+        EXPECT_NE(failure.Reason().find("Invalid signature (0)"), std::string::npos) << failure.Reason();
+        EXPECT_TRUE(f.client->SessionEnded());
+        EXPECT_FALSE(f.client->HasSession());
+        EXPECT_EQ(f.scheduler->stops, stops + 1);
+        EXPECT_EQ(f.scheduler->task, nullptr);
+
+        TSQLOptions options;
+        EXPECT_FALSE(f.client->Retrieve(5, options));
+        EXPECT_EQ(f.client->Add(options), 0);
+        EXPECT_TRUE(f.client->LastFailure().SessionEnded());
+        EXPECT_EQ(f.transport->sent.size(), 1u); // nothing more was sent
+
+        // a new login: no logout for the lost session, then the two login steps
+        f.Script({Answer(200, std::string("{\"result\":\"") + Nonce + "\"}"),
+                  Answer(200, "{\"result\":\"555+ab\",\"logonname\":\"Admin\",\"timeout\":10}"),
+                  Answer(200, "[{\"ID\":1}]")});
+        ASSERT_TRUE(f.client->SetUser("Admin", "synopse"));
+        EXPECT_EQ(f.transport->sent[1].target, "/root/Auth?UserName=Admin");
+        EXPECT_FALSE(f.client->SessionEnded());
+        EXPECT_NE(f.scheduler->task, nullptr);
+        EXPECT_NE(f.client->ExecuteList("SELECT ID FROM Recs"), nullptr);
+        EXPECT_FALSE(f.client->LastFailure().Failed());
+    }
+}
+
+TEST(RestClient, TheKeepAliveNoticesALostSessionAndLeavesTheLastFailureAlone)
+{
+    Fixture f;
+    f.LogIn();
+    // the ping answered as usual (400 from a server without services): the
+    // failure of the query before it stays the last failure
+    f.Script({Answer(0), Answer(400, "{\"errorCode\":400,\"errorText\":\"Bad Request\"}")});
+    EXPECT_EQ(f.client->ExecuteList("SELECT 1"), nullptr);
+    f.scheduler->task();
+    EXPECT_EQ(f.client->LastFailure().kind, ServerFailure::Kind::NoAnswer);
+    EXPECT_EQ(f.client->LastErrorCode(), 0);
+    EXPECT_TRUE(f.client->HasSession());
+
+    // the ping finds the session lost: no more pings; the GUI thread's next call
+    // fails at once and stops the keep-alive's timer
+    const int stops = f.scheduler->stops;
+    f.Script({Answer(403, "{\"errorCode\":403,\"errorText\":\"URI Authentication Failed: Invalid signature (0)\"}")});
+    auto task = f.scheduler->task;
+    task();
+    EXPECT_FALSE(f.client->HasSession());
+    task();
+    EXPECT_EQ(f.transport->sent.size(), 3u);
+    EXPECT_EQ(f.scheduler->stops, stops);
+    EXPECT_FALSE(f.client->Execute("DELETE FROM Recs"));
+    EXPECT_TRUE(f.client->LastFailure().SessionEnded());
+    EXPECT_EQ(f.scheduler->stops, stops + 1);
+    EXPECT_EQ(f.transport->sent.size(), 3u);
 }
 
 TEST(RestClient, AddReadsTheIdFromLocation)
