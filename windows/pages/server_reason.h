@@ -5,10 +5,10 @@
 
 class TSQLHttpClient;
 
-// The reason of the client's last failed exchange, in Russian: no answer, or the
-// server's error status with its own words.
+// The reason of the client's last failed exchange, in Russian (no answer, the
+// server's error status with its own words, a session the server no longer knows).
 std::string ServerFailureReason(const TSQLHttpClient& client);
 
-// True when the client's last call did not get a good answer (so an empty result
-// is no proof that the server holds nothing).
+// True when the client's last call failed; an answer that found nothing is no
+// failure, so an empty result then means that the server holds nothing.
 bool LastCallFailed(const TSQLHttpClient& client);
