@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots on a virtual display: starts Xvfb with openbox,
 # the development server with demo data on a free loopback port and the client;
-# logs in as "ДЗО" with the keyboard, makes appendix 1 by clicking its button, and
-# saves the login window and the main window into docs/.
+# logs in as "ДЗО" with the keyboard, makes appendix 1 and exports the case list
+# by clicking their buttons, and saves the login window and the main window into
+# docs/.
 #
 #   scripts/screenshots.sh [build folder]     (default: build)
 set -euo pipefail
@@ -82,6 +83,22 @@ for _ in $(seq 300); do
 done
 [[ -n $made ]] || { echo "screenshots: appendix 1 was not saved" >&2; exit 1; }
 echo "appendix 1: $made"
+
+# The export page's tab sits right of "Статистика" at the window's foot; its
+# first button writes the case list.
+touch "$work/before-export"
+sleep 1
+xdotool mousemove 200 971 click 1
+sleep 0.5
+xdotool mousemove 300 180 click 1
+made=""
+for _ in $(seq 300); do
+    made=$(find "$bin/export" -name '*.xls' ! -name 'приложение*' -newer "$work/before-export" 2>/dev/null | head -1)
+    [[ -n $made ]] && break
+    sleep 0.1
+done
+[[ -n $made ]] || { echo "screenshots: the case list was not exported" >&2; exit 1; }
+echo "case list: $made"
 
 [[ -f $work/boxes.txt ]] && { echo "message boxes:"; cat "$work/boxes.txt"; }
 

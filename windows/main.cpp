@@ -1,4 +1,4 @@
 // The client program: everything happens in ClientMain.
-#include "windows/startup.h"
+#include "windows/main/startup.h"
 
 int main(int argc, char** argv) { return ClientMain(argc, argv); }

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "reports/excel_module.h"
-#include "tests/xls/xlrd_reader.h"
+#include "tests/support/xlrd_reader.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;

@@ -23,6 +23,7 @@
 #include "server_link/connection.h"
 #include "server_link/program_folders.h"
 #include "tests/support/dev_server.h"
+#include "tests/support/xlrd_reader.h"
 
 namespace reports_testing {
 
@@ -75,40 +76,38 @@ struct XlsBook {
     std::vector<XlsSheet> sheets;
 };
 
-// Reads a workbook through /usr/bin/python3 and xlrd.
+// Reads a workbook through the shared xlrd reader. Empty cells are listed only
+// when they carry a fill, a border or bold type.
 inline XlsBook ReadWorkbook(const std::string& path)
 {
-    const std::string command = "/usr/bin/python3 '" + FixturePath("dump_xls.py") + "' '" +
-                                path + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        throw std::runtime_error("cannot run python3");
-    std::string output;
-    char buffer[65536];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    if (pclose(pipe) != 0)
-        throw std::runtime_error("xlrd could not read " + path + ": " + output);
-    const nlohmann::json doc = nlohmann::json::parse(output);
+    const nlohmann::json doc = trimelon::testing::readWithXlrd(path);
     XlsBook book;
     for (const auto& s : doc["sheets"]) {
         XlsSheet sheet;
         sheet.name = s["name"];
-        sheet.rows = s["rows"];
-        sheet.cols = s["cols"];
-        for (const auto& c : s["cells"]) {
+        sheet.rows = s["nrows"];
+        sheet.cols = s["ncols"];
+        for (const auto& [key, c] : s["cells"].items()) {
             XlsCell cell;
-            cell.type = c["t"];
-            cell.value = c["v"];
-            cell.bold = c["bold"];
-            if (!c["fill"].is_null())
-                cell.fill = std::array<int, 3>{c["fill"][0], c["fill"][1], c["fill"][2]};
-            cell.wrap = c["wrap"];
-            cell.hidden = c["hidden"];
+            // xlrd's cell types: 0 empty, 1 text, 2 number, 3 date, 4 boolean, 5 error, 6 blank.
+            static const char* const kinds[] = {"empty", "text", "number", "number", "bool", "error", "empty"};
+            cell.type = kinds[c["t"].get<int>()];
+            if (cell.type != "empty")
+                cell.value = c["v"];
+            cell.bold = c["bold"].get<int>() != 0;
+            if (!c["fill"].is_null()) {
+                const int rgb = std::stoi(c["fill"].get<std::string>(), nullptr, 16);
+                cell.fill = std::array<int, 3>{(rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF};
+            }
+            cell.wrap = c["wrap"].get<int>() != 0;
+            cell.hidden = c["hidden"].get<int>() != 0;
             for (int i = 0; i < 4; ++i)
-                cell.border[static_cast<std::size_t>(i)] = c["border"][i];
-            sheet.cells[{c["r"].get<int>(), c["c"].get<int>()}] = cell;
+                cell.border[static_cast<std::size_t>(i)] = c["borders"][i];
+            const bool anyBorder = cell.border != std::array<int, 4>{};
+            if (cell.type == "empty" && !cell.fill && !cell.bold && !anyBorder)
+                continue;
+            const std::size_t comma = key.find(',');
+            sheet.cells[{std::stoi(key.substr(0, comma)), std::stoi(key.substr(comma + 1))}] = cell;
         }
         book.sheets.push_back(std::move(sheet));
     }

@@ -1,31 +1,17 @@
 // Connecting, the connection settings, and every outcome of a supervisor's login
 // (accepted, refused, failed), against the development server.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include "records/app_records.h"
 #include "server_link/server_options.h"
 #include "tests/server_link/link_fixture.h"
+#include "tests/support/closed_port.h"
 
 namespace {
 
 using linktest::LinkEnv;
 
-int ClosedPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    const int port = ntohs(addr.sin_port);
-    close(fd); // nobody listens there any more
-    return port;
-}
+int ClosedPort() { return trimelon::testing::ClosedLoopbackPort(); }
 
 TEST(Connection, UnreachableServer)
 {

@@ -1,11 +1,10 @@
 // The animation helpers: targets reached, the cancellation rule, completion
 // callbacks, and the shake ending where it started.
-#include <QElapsedTimer>
 #include <QTest>
 #include <QVariantAnimation>
 
 #include "window_driver.h"
-#include "windows/animation_module.h"
+#include "windows/widgets/animation_module.h"
 
 class AnimationTest : public QObject {
     Q_OBJECT
@@ -46,8 +45,6 @@ void AnimationTest::reachesTargetAndCallsBackOnce()
         ++calls;
         sender = w;
     };
-    QElapsedTimer timer;
-    timer.start();
     std::function<bool()> reached;
     if (kind == "fade") {
         const int target = sameAsCurrent ? 0 : 255;
@@ -61,13 +58,18 @@ void AnimationTest::reachesTargetAndCallsBackOnce()
         AnimateMove(&window, 600, false, callback);
         reached = [&window]() { return window.pos() == QPoint(600, 200); };
     }
-    QVERIFY(WaitFor([&]() { return calls > 0; }));
+    QVariantAnimation* animation = RunningAnimation(&window);
+    QVERIFY(animation != nullptr);
+    QCOMPARE(animation->duration(), int(AnimationDuration));
     // The callback comes at the end of the duration, after the final value.
-    QVERIFY(timer.elapsed() >= AnimationDuration - 20);
-    QTest::qWait(50);  // the window system reports the last move a little later
-    QVERIFY(reached());
+    animation->setCurrentTime(animation->duration() - 1);
+    QCOMPARE(calls, 0);
+    animation->setCurrentTime(animation->duration());
+    QCOMPARE(calls, 1);
+    QTRY_VERIFY(reached());  // the window system reports the last move a little later
     QCOMPARE(sender, &window);
-    QTest::qWait(100);
+    QVERIFY(RunningAnimation(&window) == nullptr);
+    QCoreApplication::processEvents();
     QCOMPARE(calls, 1);
 }
 
@@ -79,14 +81,18 @@ void AnimationTest::laterAnimationCancelsEarlierCallback()
     window.show();
     QStringList calls;
     AnimateAlphaBlend(&window, 0, [&calls](QWidget*) { calls << "first"; });
-    QTest::qWait(100);
+    QVariantAnimation* first = RunningAnimation(&window);
+    QVERIFY(first != nullptr);
+    first->setCurrentTime(first->duration() / 2);
     const int reachedByFirst = AlphaBlendValue(&window);
-    QVERIFY(reachedByFirst > 0);
+    QVERIFY(reachedByFirst > 0 && reachedByFirst < 255);
     AnimateAlphaBlend(&window, 0, [&calls](QWidget*) { calls << "second"; });
     // The second fade goes on from where the first stood.
     QVERIFY(AlphaBlendValue(&window) <= reachedByFirst);
-    QVERIFY(WaitFor([&]() { return !calls.isEmpty(); }));
-    QTest::qWait(AnimationDuration + 50);
+    QVariantAnimation* second = RunningAnimation(&window);
+    QVERIFY(second != nullptr && second != first);
+    second->setCurrentTime(second->duration());
+    QCoreApplication::processEvents();
     QCOMPARE(calls, QStringList{"second"});
     QCOMPARE(AlphaBlendValue(&window), 0);
 }
@@ -98,14 +104,16 @@ void AnimationTest::verticalMoveKeepsLeftAfterCancelledSlide()
     window.setGeometry(100, 100, 200, 100);
     window.show();
     AnimateMove(&window, 700, false);
-    QTest::qWait(300);
+    RunningAnimation(&window)->setCurrentTime(AnimationDuration / 2);
+    QTRY_VERIFY(window.x() > 100);
     const int leftWhenStopped = window.x();
-    QVERIFY(leftWhenStopped > 100 && leftWhenStopped < 700);
+    QVERIFY(leftWhenStopped < 700);
     bool done = false;
     AnimateMove(&window, 400, true, [&done](QWidget*) { done = true; });
-    QVERIFY(WaitFor([&]() { return done; }));
-    QTest::qWait(50);
-    QCOMPARE(window.pos(), QPoint(leftWhenStopped, 400));
+    QVariantAnimation* vertical = RunningAnimation(&window);
+    vertical->setCurrentTime(vertical->duration());
+    QVERIFY(done);
+    QTRY_COMPARE(window.pos(), QPoint(leftWhenStopped, 400));
     QCOMPARE(window.size(), QSize(200, 100));
 }
 
@@ -127,22 +135,25 @@ void AnimationTest::shakeEndsAtStartWhateverItInterrupts()
     window.show();
     if (interrupted == "fade") {
         AnimateAlphaBlend(&window, 255);
-        QTest::qWait(120);
+        RunningAnimation(&window)->setCurrentTime(120);
     } else {
         ShakeForm(&window);
-        QVERIFY(WaitFor([&window]() { return qAbs(window.x() - 300) >= 3; }));
+        // A quarter of an oscillation: the window stands furthest aside.
+        RunningAnimation(&window)->setCurrentTime(AnimationDuration / 8);
+        QTRY_VERIFY(qAbs(window.x() - 300) >= 3);
     }
     ShakeForm(&window);
     const int opacityAtShake = AlphaBlendValue(&window);
     QSet<QPoint> positions;
-    QElapsedTimer timer;
-    timer.start();
-    while (IsAnimating(&window) && timer.elapsed() < 2000) {
+    QVariantAnimation* shake = RunningAnimation(&window);
+    QVERIFY(shake != nullptr);
+    for (int time = 0; time <= shake->duration() && RunningAnimation(&window) == shake; time += 5) {
+        shake->setCurrentTime(time);
+        QCoreApplication::processEvents();
         positions.insert(window.pos());
-        QTest::qWait(5);
     }
-    QTest::qWait(50);  // the window system reports the last move a little later
-    QCOMPARE(window.pos(), QPoint(300, 300));
+    QVERIFY(!IsAnimating(&window));
+    QTRY_COMPARE(window.pos(), QPoint(300, 300));  // the window system reports the last move a little later
     QVERIFY2(positions.size() > 2, "the window must move while it shakes");
     for (const QPoint& p : positions) {
         QVERIFY(qAbs(p.x() - 300) <= 5 && qAbs(p.y() - 300) <= 5);
@@ -163,7 +174,8 @@ void AnimationTest::easeInStartsSlowly()
     QCOMPARE(animation->easingCurve().type(), QEasingCurve::InQuad);
     // Quadratic ease-in: a quarter of the way at half the time.
     QCOMPARE(animation->easingCurve().valueForProgress(0.5), 0.25);
-    QVERIFY(WaitFor([&]() { return window.x() == 1000; }));
+    RunningAnimation(&window)->setCurrentTime(animation->duration());
+    QTRY_COMPARE(window.x(), 1000);
 }
 
 TRIMELON_QTEST_MAIN(AnimationTest)

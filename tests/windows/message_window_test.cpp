@@ -1,19 +1,21 @@
 // The message and login window: results by mode, sizes by DPI, placement, the
 // overlay on every screen, the login page's fields and the shake on a refused
 // login. Registered once per screen set-up (see screens/).
+#include <optional>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTest>
+#include <QVariantAnimation>
 #include <QToolButton>
 
 #include "window_driver.h"
-#include "windows/animation_module.h"
-#include "windows/gray_out.h"
-#include "windows/message_window.h"
+#include "windows/widgets/animation_module.h"
+#include "windows/widgets/gray_out.h"
+#include "windows/dialogs/message_window.h"
 #include "windows/platform/keyboard_layout.h"
-#include "windows/upper_case_edit.h"
+#include "windows/widgets/upper_case_edit.h"
 
 class MessageWindowTest : public QObject {
     Q_OBJECT
@@ -36,24 +38,26 @@ private slots:
 private:
     bool m_loginAccepts = false;
     QStringList m_logins;
+    std::optional<ScopedSeam<TfrmMessage::LoginFunction>> m_login;
+    std::optional<ScopedSeam<void(int)>> m_switcher;
 };
 
 void MessageWindowTest::init()
 {
     m_loginAccepts = false;
     m_logins.clear();
-    TfrmMessage::setLoginFunction([this](const std::string& name, const std::string& password) {
+    m_login.emplace(TfrmMessage::loginSeam(), [this](const std::string& name, const std::string& password) {
         m_logins << QString::fromStdString(name + "/" + password);
         return m_loginAccepts;
     });
-    KeyboardLayout::setSwitcher([](int) {});
+    m_switcher.emplace(KeyboardLayout::seam(), [](int) {});
 }
 
 void MessageWindowTest::cleanup()
 {
-    TfrmMessage::setLoginFunction({});
+    m_login.reset();
     TfrmMessage::setApplicationMainWindow(nullptr);
-    KeyboardLayout::setSwitcher({});
+    m_switcher.reset();
     QVERIFY(!GrayOutForms);
 }
 
@@ -116,7 +120,9 @@ void MessageWindowTest::closeDuringFadeOutReplacesFirstRequest()
     ModalDriver driver;
     driver.then([](TfrmMessage* w) {
         QTest::mouseClick(w->btnDelete, Qt::LeftButton);
-        QTest::qWait(AnimationDuration / 3);
+        QVariantAnimation* fade = RunningAnimation(w);
+        QVERIFY(fade != nullptr);
+        fade->setCurrentTime(fade->duration() / 3);
         QVERIFY(w->isVisible());  // the result waits for the end of the fade
         PressKey(w, Qt::Key_Escape);
     });
@@ -259,12 +265,14 @@ void MessageWindowTest::refusedLoginShakesAndKeepsFields()
             TypeText(w->edtLogin, attempt == 0 ? QStringLiteral("рпн") : QString());
             TypeText(w->edtPassword, attempt == 0 ? QStringLiteral("wrong") : QString());
             PressKey(w->edtPassword, Qt::Key_Return);
-            while (IsAnimating(w)) {
+            QVariantAnimation* shake = RunningAnimation(w);
+            QVERIFY(shake != nullptr);
+            for (int time = 0; time <= shake->duration() && RunningAnimation(w) == shake; time += 5) {
+                shake->setCurrentTime(time);
+                QCoreApplication::processEvents();
                 during.insert(w->pos());
-                QTest::qWait(5);
             }
-            QTest::qWait(50);
-            QCOMPARE(w->pos(), start);
+            QTRY_COMPARE(w->pos(), start);  // the window system reports the last move a little later
             QVERIFY(w->isVisible());
             QCOMPARE(w->edtLogin->text(), QStringLiteral("РПН"));
             QCOMPARE(w->edtPassword->text(), QStringLiteral("WRONG"));
@@ -316,14 +324,19 @@ void MessageWindowTest::enterAgainDuringLoginFadeOut()
         TypeText(w->edtLogin, QStringLiteral("ДЗО"));
         TypeText(w->edtPassword, QStringLiteral("DZO1"));
         PressKey(w->edtPassword, Qt::Key_Return);
-        QTest::qWait(AnimationDuration / 2);
+        QVariantAnimation* fadeOut = RunningAnimation(w);
+        QVERIFY(fadeOut != nullptr);
+        fadeOut->setCurrentTime(fadeOut->duration() / 2);
         QVERIFY(w->isVisible());
         m_loginAccepts = secondAccepted;
         PressKey(w->edtPassword, Qt::Key_Return);
         if (secondAccepted)
             return;
         // The shake stopped the fade-out: the window stays, part transparent.
-        QTest::qWait(AnimationDuration + 100);
+        QVariantAnimation* shake = RunningAnimation(w);
+        QVERIFY(shake != nullptr);
+        shake->setCurrentTime(shake->duration());
+        QCoreApplication::processEvents();
         QVERIFY(w->isVisible());
         alphaAfterShake = AlphaBlendValue(w);
         PressKey(w, Qt::Key_Escape);

@@ -1,6 +1,7 @@
 // The stand-ins for the platform services: single instance, keyboard layout, DPI
 // arithmetic, the page control with hidden tabs, the workbook opener and the
 // mouse-outside test.
+#include <optional>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -11,10 +12,11 @@
 #include <unistd.h>
 
 #include "window_driver.h"
-#include "windows/animation_module.h"
+#include "windows/platform/seam.h"
+#include "windows/widgets/animation_module.h"
 #include "windows/platform/keyboard_layout.h"
 #include "windows/platform/message_boxes.h"
-#include "windows/platform/page_control.h"
+#include "windows/widgets/page_control.h"
 #include "windows/platform/screens.h"
 #include "windows/platform/single_instance.h"
 #include "windows/platform/workbook_opener.h"
@@ -22,6 +24,7 @@
 class PlatformTest : public QObject {
     Q_OBJECT
 private slots:
+    void scopedSeamsRestoreInReverseOrder();
     void singleInstanceHoldsAgainstASecond();
     void singleInstanceIgnoresStaleLockFile();
     void singleInstanceRaceHasOneWinner();
@@ -133,7 +136,7 @@ void PlatformTest::singleInstanceEndsOnlyWhenAnotherHolds()
     const QString boxFile = work.filePath("box");
     const pid_t child = fork();
     if (child == 0) {
-        MessageBoxes::setHandler([boxFile](MessageBoxes::Kind, const QString& text) {
+        MessageBoxes::seam().replace([boxFile](MessageBoxes::Kind, const QString& text) {
             QFile file(boxFile);
             if (file.open(QIODevice::WriteOnly))
                 file.write(text.toUtf8());
@@ -171,10 +174,11 @@ void PlatformTest::keyboardLayout()
     QFETCH(QString, layoutName);
     QFETCH(QString, indicator);
     QList<int> requests;
-    KeyboardLayout::setSwitcher([&requests](int id) { requests.append(id); });
     QString text = QStringLiteral("unchanged");
-    SetKeyboardLayout(languageId, text);
-    KeyboardLayout::setSwitcher({});
+    {
+        ScopedSeam switcher(KeyboardLayout::seam(), [&requests](int id) { requests.append(id); });
+        SetKeyboardLayout(languageId, text);
+    }
     QCOMPARE(text, indicator);
     QCOMPARE(KeyboardLayout::LayoutName(languageId), layoutName);
     QCOMPARE(requests, QList<int>{languageId});
@@ -237,7 +241,8 @@ void PlatformTest::workbookOpenerErrors()
     file.close();
 
     QStringList opened;
-    WorkbookOpener::setOpener([&opened](const QString& path) {
+    std::optional<ScopedSeam<bool(const QString&)>> opener;
+    opener.emplace(WorkbookOpener::seam(), [&opened](const QString& path) {
         opened.append(path);
         return true;
     });
@@ -255,14 +260,14 @@ void PlatformTest::workbookOpenerErrors()
     QCOMPARE(opened.size(), 1);
 
     // Nothing opens the file type.
-    WorkbookOpener::setOpener([](const QString&) { return false; });
+    opener.reset();
+    opener.emplace(WorkbookOpener::seam(), [](const QString&) { return false; });
     try {
         WorkbookOpener::open(existing);
         QFAIL("an unopened file must raise");
     } catch (const std::runtime_error& error) {
         QVERIFY(QString::fromUtf8(error.what()).contains(QStringLiteral("нет программы")));
     }
-    WorkbookOpener::setOpener({});
 }
 
 void PlatformTest::mouseOutsideEdges_data()
@@ -292,6 +297,28 @@ void PlatformTest::mouseOutsideEdges()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QPoint corner = control.mapToGlobal(QPoint(0, 0));
     QCOMPARE(IsMouseOutside(&control, corner + offset), outside);
+}
+
+void PlatformTest::scopedSeamsRestoreInReverseOrder()
+{
+    Seam<int(int)> seam([](int x) { return x + 1; });
+    QCOMPARE(seam(1), 2);
+    {
+        ScopedSeam outer(seam, [](int x) { return x * 10; });
+        QCOMPARE(seam(1), 10);
+        {
+            ScopedSeam inner(seam, [](int x) { return -x; });
+            QCOMPARE(seam(1), -1);
+        }
+        QCOMPARE(seam(1), 10);  // the outer stand-in again, not the standard function
+        {
+            ScopedSeam empty(seam, {});  // an empty replacement means the standard function
+            QCOMPARE(seam(1), 2);
+        }
+        QCOMPARE(seam(1), 10);
+    }
+    QCOMPARE(seam(1), 2);
+    QVERIFY(!seam.isReplaced());
 }
 
 TRIMELON_QTEST_MAIN(PlatformTest)

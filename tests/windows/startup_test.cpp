@@ -1,6 +1,7 @@
 // The program's start-up against the development server on a free loopback port:
 // the no-server, outdated-version and login roads, the main window each account
 // gets, the end with config.xml written, and a second instance.
+#include <optional>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -11,28 +12,32 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVariantAnimation>
 #include <QToolButton>
-#include <sys/socket.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
-#include <unistd.h>
 
 #include "server_link/config_file.h"
 #include "server_link/connection.h"
 #include "server_link/globals.h"
 #include "server_link/server_options.h"
+#include "tests/support/closed_port.h"
 #include "tests/support/dev_server.h"
+#include "tests/support/scratch_folder.h"
 #include "window_driver.h"
-#include "windows/animation_module.h"
-#include "windows/client_app.h"
-#include "windows/main_window.h"
-#include "windows/period_frame.h"
+#include "windows/widgets/animation_module.h"
+#include "windows/main/client_app.h"
+#include "windows/main/main_window.h"
+#include "windows/widgets/period_frame.h"
 #include "windows/platform/keyboard_layout.h"
-#include "windows/platform/page_control.h"
+#include "windows/widgets/page_control.h"
 #include "windows/platform/single_instance.h"
-#include "windows/startup.h"
+#include "windows/main/startup.h"
+#include "windows/main/title_bar.h"
+#include "windows/pages/export_page.h"
+#include "windows/pages/statistics_page.h"
 
+using trimelon::testing::ClosedLoopbackPort;
 using trimelon::testing::DevServer;
+using trimelon::testing::MinimalConfigText;
 
 namespace {
 
@@ -56,28 +61,10 @@ void writeFile(const QString& path, const QByteArray& bytes)
 // that a rewrite shows.
 QByteArray handWrittenConfig(const QString& port, int moId)
 {
-    return QStringLiteral("<config><connection><ip>127.0.0.1</ip><port>%1</port><mo_id>%2</mo_id>"
-                          "</connection></config>")
-        .arg(port)
-        .arg(moId)
-        .toUtf8();
+    return QByteArray::fromStdString(MinimalConfigText(port.toStdString(), moId));
 }
 
-// A loopback port on which nothing listens.
-QString closedPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    const int port = ntohs(address.sin_port);
-    close(fd);
-    return QString::number(port);
-}
+QString closedPort() { return QString::number(ClosedLoopbackPort()); }
 
 // What the main window offered when it came up.
 struct MainWindowState {
@@ -126,8 +113,8 @@ void StartupTest::initTestCase()
     QDir().mkpath(m_home.filePath("runtime"));
     QVERIFY(QDir::setCurrent(m_home.path()));
     m_config = m_home.filePath("config.xml");
-    KeyboardLayout::setSwitcher([](int) {});
-    PeriodClock::setClock([]() { return QDateTime(QDate(2025, 5, 14), QTime(10, 30)); });
+    KeyboardLayout::seam().replace([](int) {});  // for the whole program
+    DayClock::seam().replace([]() { return QDateTime(QDate(2025, 5, 14), QTime(10, 30)); });
 }
 
 void StartupTest::init() { QFile::remove(m_config); }
@@ -150,22 +137,24 @@ void StartupTest::closeMainWindowWhenShown(MainWindowState& state)
         timer->stop();
         QTest::qWait(50);
         state.shown = true;
-        state.tabs = frmMain->pcMain->visibleTabCaptions();
-        state.workPanelVisible = frmMain->pnlStatWork->isVisibleTo(frmMain);
-        state.statisticsActive = frmMain->pcMain->activePage() == frmMain->tsStatistics;
-        state.title = frmMain->lblInfo->text();
+        const TfrOP* stat = frmMain->statisticsPage()->frStatOP();
+        const TfrOP* exportFrame = frmMain->exportPage()->frExportOP();
+        state.tabs = frmMain->pcMain()->visibleTabCaptions();
+        state.workPanelVisible = frmMain->statisticsPage()->pnlStatWork()->isVisibleTo(frmMain);
+        state.statisticsActive = frmMain->pcMain()->activePage() == frmMain->statisticsPage();
+        state.title = frmMain->lblInfo()->text();
         state.windowTitle = frmMain->windowTitle();
-        for (int i = 0; i < frmMain->frStatOP->cbbOPSelector->count(); ++i)
-            state.statBasis << frmMain->frStatOP->cbbOPSelector->itemText(i);
-        for (int i = 0; i < frmMain->frExportOP->cbbOPSelector->count(); ++i)
-            state.exportBasis << frmMain->frExportOP->cbbOPSelector->itemText(i);
-        state.statBasisIndex = frmMain->frStatOP->cbbOPSelector->currentIndex();
-        state.statBegin = frmMain->frStatOP->dedtBegin->date();
-        state.statEnd = frmMain->frStatOP->dedtEnd->date();
-        state.exportBegin = frmMain->frExportOP->dedtBegin->date();
-        state.exportEnd = frmMain->frExportOP->dedtEnd->date();
+        for (int i = 0; i < stat->cbbOPSelector->count(); ++i)
+            state.statBasis << stat->cbbOPSelector->itemText(i);
+        for (int i = 0; i < exportFrame->cbbOPSelector->count(); ++i)
+            state.exportBasis << exportFrame->cbbOPSelector->itemText(i);
+        state.statBasisIndex = stat->cbbOPSelector->currentIndex();
+        state.statBegin = stat->dedtBegin->date();
+        state.statEnd = stat->dedtEnd->date();
+        state.exportBegin = exportFrame->dedtBegin->date();
+        state.exportEnd = exportFrame->dedtEnd->date();
         state.geometry = frmMain->geometry();
-        QTest::mouseClick(frmMain->btnClose, Qt::LeftButton);
+        QTest::mouseClick(frmMain->pnlTitle()->btnClose(), Qt::LeftButton);
     });
     timer->start(20);
 }
@@ -211,6 +200,8 @@ void StartupTest::versionDecidesWhetherLoginComes()
     QFETCH(QStringList, serverArgs);
     QFETCH(bool, signedRead);
     QFETCH(QString, outdatedVersion);
+    std::optional<ScopedSeam<float()>> versionNumber;
+    std::optional<ScopedSeam<std::string()>> versionText;
     if (signedRead) {
         auto asAdministrator = [](auto read) {
             Client->SetUser(AdminUserName, AdminPassword);
@@ -218,8 +209,7 @@ void StartupTest::versionDecidesWhetherLoginComes()
             Client->SessionClose();
             return value;
         };
-        VersionSource::set(
-            []() {
+        versionNumber.emplace(VersionSource::number(), []() {
                 std::optional<float> value;
                 std::string error;
                 Client->SetUser(AdminUserName, AdminPassword);
@@ -232,12 +222,11 @@ void StartupTest::versionDecidesWhetherLoginComes()
                 if (!value)
                     throw std::invalid_argument(error);
                 return *value;
-            },
-            [asAdministrator]() {
-                return asAdministrator([]() {
-                    return OptionValueToText(GetOption("version", TCurrency::FromDouble(1.8), 0));
-                });
             });
+        versionText.emplace(VersionSource::text(), [asAdministrator]() {
+            return asAdministrator(
+                []() { return OptionValueToText(GetOption("version", TCurrency::FromDouble(1.8), 0)); });
+        });
     }
     std::vector<std::string> args;
     for (const QString& arg : serverArgs)
@@ -248,7 +237,8 @@ void StartupTest::versionDecidesWhetherLoginComes()
     ModalDriver driver;
     driver.then(PressEsc());
     const int code = runClient();
-    VersionSource::set({}, {});
+    versionNumber.reset();
+    versionText.reset();
     QCOMPARE(code, 0);
     QCOMPARE(driver.seen().size(), std::size_t(1));
     const SeenMessage& seen = driver.seen().front();
@@ -295,7 +285,10 @@ void StartupTest::supervisorGetsMainWindow()
         TypeText(w->edtLogin, login);
         TypeText(w->edtPassword, QStringLiteral("неверный"));
         PressKey(w->edtPassword, Qt::Key_Return);
-        QTest::qWait(AnimationDuration + 100);
+        QVariantAnimation* shake = RunningAnimation(w);
+        QVERIFY(shake != nullptr);
+        shake->setCurrentTime(shake->duration());
+        QCoreApplication::processEvents();
         QVERIFY(w->isVisible());
         QCOMPARE(w->edtLogin->text(), login.toUpper());
         w->edtPassword->clear();

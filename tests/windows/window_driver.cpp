@@ -8,8 +8,8 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "windows/animation_module.h"
-#include "windows/upper_case_edit.h"
+#include "windows/widgets/animation_module.h"
+#include "windows/widgets/upper_case_edit.h"
 
 ModalDriver::ModalDriver()
 {
@@ -97,18 +97,6 @@ ModalDriver::Step LogIn(const QString& login, const QString& password)
         TypeText(window->edtPassword, password);
         PressKey(window->edtPassword, Qt::Key_Return);
     };
-}
-
-bool WaitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
 }
 
 ScopedAnimationDuration::ScopedAnimationDuration(std::uint16_t duration) : m_saved(AnimationDuration)

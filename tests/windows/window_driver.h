@@ -12,10 +12,10 @@
 #include <deque>
 #include <functional>
 
-#include "windows/message_window.h"
-#include "windows/upper_case_edit.h"
+#include "windows/dialogs/message_window.h"
+#include "windows/widgets/upper_case_edit.h"
 #include "windows/platform/screens.h"
-#include "windows/startup.h"
+#include "windows/main/startup.h"
 
 #include <QApplication>
 #include <QTest>
@@ -85,15 +85,15 @@ private:
     std::uint16_t m_saved;
 };
 
-// Runs `done` until it is true or the time is up; processes events meanwhile.
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000);
 
-// QTEST_MAIN with Qt's own high-DPI scaling switched off, as the client runs.
+// QTEST_MAIN with Qt's own high-DPI scaling switched off and the Russian locale,
+// as the client runs.
 #define TRIMELON_QTEST_MAIN(TestObject)                  \
     int main(int argc, char** argv)                      \
     {                                                    \
         Screens::DisableHighDpiScaling();                \
         QApplication app(argc, argv);                    \
+        UseRussianLocale();                              \
         InitWindowResources();                           \
         TestObject test;                                 \
         return QTest::qExec(&test, argc, argv);          \

@@ -10,7 +10,7 @@
 #include <random>
 #include <set>
 
-#include "tests/xls/xlrd_reader.h"
+#include "tests/support/xlrd_reader.h"
 #include "xls/compound_file.h"
 #include "xls/xls_book.h"
 #include "xls/xls_workbook.h"
@@ -204,7 +204,7 @@ TEST_P(TemplateTest, RoundTripWithCellsOfEachKind)
 
     // LibreOffice, when installed, reads the same values (it recalculates on load).
     if (std::system("command -v soffice >/dev/null 2>&1") != 0)
-        return;
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed: its reading is not checked";
     std::string profile = "file://" + path("profile");
     std::string command = "soffice -env:UserInstallation=" + shellQuote(profile) +
                           " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir " +

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <random>
 
-#include "tests/xls/xlrd_reader.h"
+#include "tests/support/xlrd_reader.h"
 #include "xls/compound_file.h"
 #include "xls/xls_book.h"
 #include "xls/xls_workbook.h"
@@ -620,7 +620,7 @@ TEST_F(WorkbookTest, KeepsSharedFormulasNotesAndMergedCells)
 
     // LibreOffice recalculates on load: the shared formula still works.
     if (std::system("command -v soffice >/dev/null 2>&1") != 0)
-        return;
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed: its reading is not checked";
     std::string command = "cd " + trimelon::testing::shellQuote(m_dir.string()) +
                           " && soffice -env:UserInstallation=file://" + m_dir.string() +
                           "/profile --headless --convert-to csv out.xls >/dev/null 2>&1";

@@ -10,11 +10,6 @@
 namespace KeyboardLayout {
 namespace {
 
-Switcher& currentSwitcher()
-{
-    static Switcher switcher;
-    return switcher;
-}
 
 int g_lastRequested = 0;
 
@@ -61,7 +56,17 @@ QString LayoutName(int languageId)
            QStringLiteral("%1").arg(languageId, 4, 16, QLatin1Char('0')).toUpper();
 }
 
-void setSwitcher(Switcher switcher) { currentSwitcher() = std::move(switcher); }
+Seam<void(int languageId)>& seam()
+{
+    static Seam<void(int)> switcher([](int languageId) {
+#ifdef TRIMELON_HAVE_XKB
+        switchXkbGroup(languageId);
+#else
+        (void)languageId;
+#endif
+    });
+    return switcher;
+}
 
 int lastRequested() { return g_lastRequested; }
 
@@ -70,12 +75,6 @@ int lastRequested() { return g_lastRequested; }
 void SetKeyboardLayout(int languageId, QString& text)
 {
     KeyboardLayout::g_lastRequested = languageId;
-    if (KeyboardLayout::currentSwitcher()) {
-        KeyboardLayout::currentSwitcher()(languageId);
-    } else {
-#ifdef TRIMELON_HAVE_XKB
-        KeyboardLayout::switchXkbGroup(languageId);
-#endif
-    }
+    KeyboardLayout::seam()(languageId);
     text = languageId == KeyboardLayout::LangRussian ? QStringLiteral("РУ") : QStringLiteral("EN");
 }

@@ -8,7 +8,8 @@
 // layout even where the switch could not be made.
 
 #include <QString>
-#include <functional>
+
+#include "windows/platform/seam.h"
 
 namespace KeyboardLayout {
 
@@ -19,9 +20,8 @@ inline constexpr int LangEnglishUS = 1033;
 // upper-case hexadecimal with at least 4 digits (1049 gives "00000419").
 QString LayoutName(int languageId);
 
-// Tests install a switcher that records the requests; an empty one restores XKB.
-using Switcher = std::function<void(int languageId)>;
-void setSwitcher(Switcher switcher);
+// Makes the switch; by default the XKB group lock described above.
+Seam<void(int languageId)>& seam();
 
 // The identifier of the last request, 0 before the first.
 int lastRequested();

@@ -8,12 +8,6 @@
 namespace MessageBoxes {
 namespace {
 
-Handler& currentHandler()
-{
-    static Handler handler;
-    return handler;
-}
-
 void showBox(QMessageBox::Icon icon, const QString& text)
 {
     QMessageBox box(icon, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
@@ -27,20 +21,16 @@ void showBox(QMessageBox::Icon icon, const QString& text)
 
 }  // namespace
 
-void setHandler(Handler handler) { currentHandler() = std::move(handler); }
-
-void showMessage(const QString& text)
+Seam<void(Kind kind, const QString& text)>& seam()
 {
-    if (currentHandler())
-        return currentHandler()(Kind::Message, text);
-    showBox(QMessageBox::NoIcon, text);
+    static Seam<void(Kind, const QString&)> boxes([](Kind kind, const QString& text) {
+        showBox(kind == Kind::Error ? QMessageBox::Critical : QMessageBox::NoIcon, text);
+    });
+    return boxes;
 }
 
-void showError(const QString& text)
-{
-    if (currentHandler())
-        return currentHandler()(Kind::Error, text);
-    showBox(QMessageBox::Critical, text);
-}
+void showMessage(const QString& text) { seam()(Kind::Message, text); }
+
+void showError(const QString& text) { seam()(Kind::Error, text); }
 
 }  // namespace MessageBoxes

@@ -1,6 +1,6 @@
 #pragma once
 // The client's plain message boxes, in one place. The message window (see
-// windows/message_window.h) carries every message of the client's own; plain
+// windows/dialogs/message_window.h) carries every message of the client's own; plain
 // boxes remain only for "Внимание! Программа уже запущена.", "Данные
 // отсутствуют", a template that cannot be opened, and the default error box that
 // shows an exception no handler caught.
@@ -8,7 +8,8 @@
 // Tests replace the boxes with a handler that records them and returns at once.
 
 #include <QString>
-#include <functional>
+
+#include "windows/platform/seam.h"
 
 namespace MessageBoxes {
 
@@ -17,10 +18,8 @@ enum class Kind {
     Error,    // the default error box of the message loop
 };
 
-using Handler = std::function<void(Kind kind, const QString& text)>;
-
-// An empty handler restores the real boxes.
-void setHandler(Handler handler);
+// Shows a box of the kind; by default a real modal box.
+Seam<void(Kind kind, const QString& text)>& seam();
 
 // A plain modal box with the text and one OK button, centred on the screen; its
 // caption is the application's title.

@@ -8,23 +8,21 @@
 namespace WorkbookOpener {
 namespace {
 
-Opener& currentOpener()
-{
-    static Opener opener;
-    return opener;
-}
-
 }  // namespace
 
-void setOpener(Opener opener) { currentOpener() = std::move(opener); }
+Seam<bool(const QString& path)>& seam()
+{
+    static Seam<bool(const QString&)> opener(
+        [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
+    return opener;
+}
 
 void open(const QString& path)
 {
     if (!QFileInfo::exists(path))
         throw std::runtime_error(
             QStringLiteral("Не удалось открыть файл: файл не найден.\n%1").arg(path).toStdString());
-    const bool opened = currentOpener() ? currentOpener()(path)
-                                        : QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const bool opened = seam()(path);
     if (!opened)
         throw std::runtime_error(
             QStringLiteral("Не удалось открыть файл: нет программы, которая открывает файлы "

@@ -5,15 +5,13 @@
 // Tests install an opener that records the path instead of starting a program.
 
 #include <QString>
-#include <functional>
+
+#include "windows/platform/seam.h"
 
 namespace WorkbookOpener {
 
-// Returns false when nothing could open the file.
-using Opener = std::function<bool(const QString& path)>;
-
-// An empty opener restores the desktop's.
-void setOpener(Opener opener);
+// Hands the file to the desktop; false when nothing could open it.
+Seam<bool(const QString& path)>& seam();
 
 // Opens the file with its default application. Throws std::runtime_error with a
 // clear Russian text when the file does not exist or no program opens it.

@@ -1,0 +1,10 @@
+// The reports' template errors go to a plain message box.
+#include "windows/platform/message_boxes.h"
+#include "windows/pages/report_launch.h"
+
+#include "reports/excel_module.h"
+
+void InstallExcelMessageBox()
+{
+    SetMessageSink([](const std::string& text) { MessageBoxes::showMessage(QString::fromStdString(text)); });
+}

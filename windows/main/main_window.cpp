@@ -1,0 +1,126 @@
+#include "windows/main/main_window.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "windows/main/client_app.h"
+#include "windows/main/error_guard.h"
+#include "windows/main/side_menu.h"
+#include "windows/main/title_bar.h"
+#include "windows/pages/about_page.h"
+#include "windows/pages/case_form_pages.h"
+#include "windows/pages/case_list_page.h"
+#include "windows/pages/export_page.h"
+#include "windows/pages/help_page.h"
+#include "windows/pages/patient_info_page.h"
+#include "windows/pages/settings_page.h"
+#include "windows/pages/statistics_page.h"
+#include "windows/pages/treatments_page.h"
+#include "windows/pages/work_page.h"
+#include "windows/widgets/animation_module.h"
+#include "windows/widgets/page_control.h"
+#include "windows/widgets/widget_style.h"
+
+TfrmMain* frmMain = nullptr;
+
+TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+{
+    frmMain = this;
+    setObjectName(QStringLiteral("frmMain"));
+    SetPanelColor(this, QColor(240, 240, 240));
+    SetAlphaBlendValue(this, 255);
+    resize(1000, 700);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    // The window takes the work area whatever its size: the pages' own minimum
+    // sizes must not push it (and the page tabs at its bottom) off a small screen.
+    root->setSizeConstraint(QLayout::SetNoConstraint);
+    m_title = new TitleBar(this);
+    root->addWidget(m_title);
+    connect(m_title->btnClose(), &QToolButton::clicked, this,
+            [this]() { GuardedCall([this]() { btnCloseClick(); }); });
+
+    m_holder = WidgetStyle::MakePanel(this, QStringLiteral("pnlHolderBG"), QColor(192, 192, 192));
+    auto* holderLayout = new QVBoxLayout(m_holder);
+    holderLayout->setContentsMargins(0, 0, 0, 5);
+    m_pages = new PageControl(m_holder);
+    m_pages->setObjectName(QStringLiteral("pcMain"));
+    WidgetStyle::SetFont(m_pages->tabBar(), QStringLiteral("Verdana"), 19);
+    m_pages->tabBar()->setMinimumHeight(30);
+    holderLayout->addWidget(m_pages, 1);
+    m_countInfo = new QLabel(QStringLiteral("Кол-во"), m_holder);
+    m_countInfo->setObjectName(QStringLiteral("lblCountInfo"));
+    m_countInfo->hide();  // shows the case list's count, which this road never opens
+    auto* frameLayout = new QHBoxLayout();
+    frameLayout->setContentsMargins(5, 0, 5, 5);
+    frameLayout->addWidget(m_holder);
+    root->addLayout(frameLayout, 1);
+
+    auto add = [this](auto* page, const char* caption) {
+        m_pageList.append(page);
+        m_pages->addPage(page, QString::fromUtf8(caption));
+        return page;
+    };
+    m_caseList = add(new CaseListPage(m_pages), "Список");
+    m_casePatient = add(new CasePatientPage(m_pages), "Сведения и даты");
+    m_casePlace = add(new CasePlacePage(m_pages), "Территория и область укуса");
+    m_settings = add(new SettingsPage(m_pages), "Настройки");
+    m_about = add(new AboutPage(m_pages), "О программе");
+    m_help = add(new HelpPage(m_pages), "Помощь");
+    m_patientInfo = add(new PatientInfoPage(m_pages), "Информация");
+    m_statistics = add(new StatisticsPage(m_pages), "Статистика");
+    m_export = add(new ExportPage(m_pages), "Экспорт");
+    m_work = add(new WorkPage(m_pages), "Работа");
+    m_treatments = add(new TreatmentsPage(m_pages), "Обработки");
+
+    m_menu = new SideMenu(m_holder);
+    m_menu->move(width(), 0);  // closed: right of the visible area
+}
+
+TfrmMain::~TfrmMain()
+{
+    if (frmMain == this)
+        frmMain = nullptr;
+}
+
+void TfrmMain::loadPages()
+{
+    for (ClientPage* page : m_pageList)
+        page->load();
+}
+
+QLabel* TfrmMain::lblInfo() const { return m_title->lblInfo(); }
+
+ClientPage* TfrmMain::page(Page page) const { return m_pageList.at(static_cast<int>(page)); }
+
+void TfrmMain::setTabVisible(Page page, bool visible) { m_pages->setTabVisible(this->page(page), visible); }
+
+void TfrmMain::setActivePage(Page page) { m_pages->setActivePage(this->page(page)); }
+
+void TfrmMain::btnCloseClick() { ClientOnClose(); }
+
+void TfrmMain::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        GuardedCall([]() { ClientActivate(); });
+}
+
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    ClientShow();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted())
+        emit closed();
+}

@@ -1,0 +1,29 @@
+#include "windows/main/side_menu.h"
+
+#include <QToolButton>
+
+#include "windows/widgets/animation_module.h"
+#include "windows/widgets/widget_style.h"
+
+SideMenu::SideMenu(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("pnlMenu"));
+    SetPanelColor(this, QColor(245, 245, 245));
+    setFixedSize(320, 495);
+    auto button = [this](const char* name, const char* caption, int top) {
+        QToolButton* b =
+            WidgetStyle::MakeFlatButton(this, QString::fromUtf8(name), QString::fromUtf8(caption), QString(), 23);
+        b->setGeometry(15, top, 290, 50);
+        return b;
+    };
+    m_close = button("btnMenuClose", "Закрыть меню", 8);
+    m_statistics = button("btnStatistics", "Статистика", 80);
+    m_export = button("btnExport", "Экспорт", 136);
+    m_help = button("btnHelp", "Помощь", 192);
+    m_about = button("btnAbout", "О программе", 248);
+    m_work = button("btnWork", "Работы", 304);
+    m_treatments = button("btnObrab", "Обработки", 359);
+    m_update = button("btnUpdate", "Обновить", 377);
+    m_update->hide();
+    m_settings = button("btnSetting", "Настройки", 433);
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The about page (tsAbout): the program's title with its version (lblPO,
+// written by SetProgramTitle).
+
+#include "windows/pages/client_page.h"
+
+class QLabel;
+
+class AboutPage : public ClientPage {
+    Q_OBJECT
+public:
+    explicit AboutPage(QWidget* parent = nullptr);
+    QLabel* lblPO() const { return m_title; }
+
+private:
+    QLabel* m_title;
+};

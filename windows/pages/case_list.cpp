@@ -1,0 +1,5 @@
+#include "windows/pages/case_list.h"
+
+void LoadList() {}
+
+void UpdateRecordButtons() {}

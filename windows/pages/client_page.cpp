@@ -1,0 +1,10 @@
+#include "windows/pages/client_page.h"
+
+#include "windows/widgets/widget_style.h"
+#include "windows/widgets/animation_module.h"
+
+ClientPage::ClientPage(const QString& objectName, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(objectName);
+    SetPanelColor(this, Qt::white);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The common ground of the main window's pages.
+//
+// A page is built in two steps, so that it can be made without a server: the
+// constructor lays out its controls and does no I/O; load() fills them from the
+// server after login (options, value lists). A page with nothing to load keeps
+// the empty default.
+
+#include <QWidget>
+
+class ClientPage : public QWidget {
+    Q_OBJECT
+public:
+    // A white page under the object name the page control and tests know it by.
+    ClientPage(const QString& objectName, QWidget* parent);
+
+    // After login: reads what the page shows from the server.
+    virtual void load() {}
+};
+
+// A child widget of the type under an object name.
+template <class T>
+T* MakeNamed(QWidget* parent, const char* name)
+{
+    auto* widget = new T(parent);
+    widget->setObjectName(QString::fromUtf8(name));
+    return widget;
+}

@@ -1,0 +1,3 @@
+#include "windows/pages/patient_info.h"
+
+void ShowPatientInfo() {}

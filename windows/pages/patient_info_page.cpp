@@ -1,0 +1,3 @@
+#include "windows/pages/patient_info_page.h"
+
+PatientInfoPage::PatientInfoPage(QWidget* parent) : ClientPage(QStringLiteral("tsInfo"), parent) {}

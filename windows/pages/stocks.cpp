@@ -1,0 +1,5 @@
+#include "windows/pages/stocks.h"
+
+void LoadRemaining() {}
+
+void SaveRemaining() {}

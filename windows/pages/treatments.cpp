@@ -1,0 +1,5 @@
+#include "windows/pages/treatments.h"
+
+void LoadObrab() {}
+
+void SaveObrab() {}

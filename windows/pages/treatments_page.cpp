@@ -1,0 +1,3 @@
+#include "windows/pages/treatments_page.h"
+
+TreatmentsPage::TreatmentsPage(QWidget* parent) : ClientPage(QStringLiteral("tsObrab"), parent) {}

@@ -1,0 +1,17 @@
+#include "windows/pages/value_lists.h"
+
+#include <QComboBox>
+#include <string>
+#include <vector>
+
+#include "server_link/server_options.h"
+#include "records/data_records.h"
+
+void FillComboFromField(QComboBox* combo, std::unique_ptr<TSQLRecord> table, const char* field, bool distinct)
+{
+    std::vector<std::string> values;
+    FillFieldValues(std::move(table), values, field, std::string(), distinct);
+    combo->clear();
+    for (const std::string& value : values)
+        combo->addItem(QString::fromStdString(value));
+}

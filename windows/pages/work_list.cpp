@@ -1,0 +1,3 @@
+#include "windows/pages/work_list.h"
+
+void LoadWorkList() {}

@@ -1,0 +1,3 @@
+#pragma once
+// Reads the organisation's work list into the work page.
+void LoadWorkList();

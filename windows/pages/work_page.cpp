@@ -1,0 +1,3 @@
+#include "windows/pages/work_page.h"
+
+WorkPage::WorkPage(QWidget* parent) : ClientPage(QStringLiteral("tsWork"), parent) {}
