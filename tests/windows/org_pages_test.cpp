@@ -215,7 +215,7 @@ void OrgPagesTest::markOnlyFromSixToTen()
     if (!filed)
         driver.then(PressEsc());
     work()->btnMark()->click();
-    QVERIFY(WaitFor([&] { return driver.stepsLeft() == 0; }));
+    QTRY_COMPARE(driver.stepsLeft(), std::size_t{0});
     QCOMPARE(driver.unexpected(), 0);
     const std::string of = "from work where mo = " + std::to_string(mo);
     if (!filed) {
@@ -258,20 +258,23 @@ void OrgPagesTest::workListRowsPerYear_data()
 {
     QTest::addColumn<QString>("year");
     QTest::addColumn<QStringList>("rows");  // "created|visit|mark" in the list's order
+    QTest::addColumn<int>("mo");
     QTest::newRow("every year") << QStringLiteral("Все года")
                                 << QStringList{"10.03.2021|05.03.2021|1", "10.03.2022|04.03.2022|2",
-                                               "16.03.2022|15.03.2022|УКУШЕННЫЕ ОТСУТСТВУЮТ"};
+                                               "16.03.2022|15.03.2022|УКУШЕННЫЕ ОТСУТСТВУЮТ"}
+                                << 121;
     QTest::newRow("2022") << QStringLiteral("2022")
-                          << QStringList{"10.03.2022|04.03.2022|2", "16.03.2022|15.03.2022|УКУШЕННЫЕ ОТСУТСТВУЮТ"};
+                          << QStringList{"10.03.2022|04.03.2022|2", "16.03.2022|15.03.2022|УКУШЕННЫЕ ОТСУТСТВУЮТ"}
+                          << 122;
     QTest::newRow("2019") << QStringLiteral("2019")
-                          << QStringList{"16.03.2022|15.03.2022|УКУШЕННЫЕ ОТСУТСТВУЮТ"};
+                          << QStringList{"16.03.2022|15.03.2022|УКУШЕННЫЕ ОТСУТСТВУЮТ"} << 123;
 }
 
 void OrgPagesTest::workListRowsPerYear()
 {
     QFETCH(QString, year);
     QFETCH(QStringList, rows);
-    const int mo = 120 + QTest::currentDataTag()[0];
+    QFETCH(int, mo);
     CurrentMO = mo;
     // two cases of 4 March 2022 created in 2022, one of 5 March 2021 created in 2021
     auto addCase = [mo](TDateTime visit, const DateTimeParts& created) {
@@ -316,7 +319,7 @@ void OrgPagesTest::failedMarkLookupAndWorkListAreReported()
     driver.then(PressEsc());  // the failed lookup
     driver.then(PressEsc());  // the failed reload of the list
     work()->btnMarkClick();
-    QVERIFY(WaitFor([&] { return driver.stepsLeft() == 0; }));
+    QTRY_COMPARE(driver.stepsLeft(), std::size_t{0});
     QCOMPARE(driver.unexpected(), 0);
     QCOMPARE(driver.seen()[0].title, QStringLiteral("Ошибка!"));
     QVERIFY2(driver.seen()[0].errorText.startsWith(QStringLiteral("Отметка не поставлена")),
@@ -336,7 +339,7 @@ void OrgPagesTest::refusedMarkIsReportedAndListReloaded()
     ModalDriver driver;
     driver.then(PressEsc());
     work()->btnMarkClick();
-    QVERIFY(WaitFor([&] { return driver.stepsLeft() == 0; }));
+    QTRY_COMPARE(driver.stepsLeft(), std::size_t{0});
     QCOMPARE(driver.unexpected(), 0);
     QVERIFY2(driver.seen()[0].errorText.startsWith(QStringLiteral("Отметка не поставлена.\n")),
              qPrintable(driver.seen()[0].errorText));
@@ -472,14 +475,15 @@ void OrgPagesTest::emptiedEditShowsConversionErrorAndSendsNothing_data()
     QTest::addColumn<QString>("edit");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("mo");
     QTest::newRow("stock emptied") << "edtRemainingYOAO" << ""
-                                   << "error: '' is not a valid integer value for Integer type";
+                                   << "error: '' is not a valid integer value for Integer type" << 211;
     QTest::newRow("object count emptied") << "edtObrabDeraKolOb" << ""
-                                          << "error: '' is not a valid integer value for Integer type";
+                                          << "error: '' is not a valid integer value for Integer type" << 212;
     QTest::newRow("area emptied") << "edtObrabAkarNeOb" << ""
-                                  << "error: '' is not a valid floating point value";
+                                  << "error: '' is not a valid floating point value" << 213;
     QTest::newRow("lone separator") << "edtObrabAkarSumma" << ","
-                                    << "error: ',' is not a valid floating point value";
+                                    << "error: ',' is not a valid floating point value" << 214;
 }
 
 void OrgPagesTest::emptiedEditShowsConversionErrorAndSendsNothing()
@@ -487,7 +491,8 @@ void OrgPagesTest::emptiedEditShowsConversionErrorAndSendsNothing()
     QFETCH(QString, edit);
     QFETCH(QString, text);
     QFETCH(QString, error);
-    CurrentMO = 210 + QTest::currentDataTag()[0];
+    QFETCH(int, mo);
+    CurrentMO = mo;
     const bool stocks = edit.startsWith("edtRemaining");
     stocks ? LoadRemaining() : LoadObrab();
     auto* target = frmMain->findChild<QLineEdit*>(edit);
@@ -540,7 +545,7 @@ void OrgPagesTest::failedReadIsNoEmptyRow()
     QCOMPARE(SaveRemaining(), false);
     LoadObrab();
     QCOMPARE(SaveObrab(), false);
-    QVERIFY(WaitFor([&] { return driver.stepsLeft() == 0; }));
+    QTRY_COMPARE(driver.stepsLeft(), std::size_t{0});
     QCOMPARE(driver.unexpected(), 0);
     const QStringList starts{"Не удалось прочитать наличие противоклещевых средств.\n",
                              "Наличие противоклещевых средств не сохранено: не удалось прочитать",
@@ -568,7 +573,7 @@ void OrgPagesTest::refusedWriteKeepsThePageOpen()
     LoadObrab();
     treatments()->akar().plan->setText("5,5");
     QCOMPARE(SaveObrab(), false);
-    QVERIFY(WaitFor([&] { return driver.stepsLeft() == 0; }));
+    QTRY_COMPARE(driver.stepsLeft(), std::size_t{0});
     QCOMPARE(driver.unexpected(), 0);
     QVERIFY2(driver.seen()[0].errorText.startsWith("Наличие противоклещевых средств не сохранено.\n"),
              qPrintable(driver.seen()[0].errorText));
@@ -582,7 +587,7 @@ void OrgPagesTest::refusedWriteKeepsThePageOpen()
 
 namespace {
 
-ModalDriver::Step AdminPassword(const QString& password)
+ModalDriver::Step TypeAdminPassword(const QString& password)
 {
     return [password](TfrmMessage* window) {
         TypeText(window->edtPassword, password);
@@ -610,7 +615,7 @@ void OrgPagesTest::regionCleanupRunsInItsOwnAdminSession()
     const std::uint32_t supervisorSession = Client->SessionID();
 
     ModalDriver driver;
-    driver.then(AdminPassword(QString::fromUtf8(AdminPassword)));
+    driver.then(TypeAdminPassword(QString::fromUtf8(AdminPassword)));
     btnUpdateRZClick();
     QCOMPARE(driver.unexpected(), 0);
     QCOMPARE(driver.seen().size(), std::size_t{1});
@@ -627,7 +632,7 @@ void OrgPagesTest::regionCleanupRunsInItsOwnAdminSession()
     QCOMPARE(Client->SessionID(), supervisorSession);
     QCOMPARE(QString::fromStdString(Client->SessionUser()), QStringLiteral("ДЗО"));
     // a second run finds nothing left to change
-    driver.then(AdminPassword(QString::fromUtf8(AdminPassword)));
+    driver.then(TypeAdminPassword(QString::fromUtf8(AdminPassword)));
     btnUpdateRZClick();
     QCOMPARE(count("select count(*) from recs where mo = 300 and UkusRegion = 'ВЕДРИНСКАЯ ОБЛАСТЬ'"), 15);
 }
@@ -645,7 +650,7 @@ void OrgPagesTest::refusedOrCancelledAdminLoginRunsNothing()
     driver.then([&shook](TfrmMessage* window) {
         TypeText(window->edtPassword, QStringLiteral("KVARTEL"));  // the case matters
         PressKey(window->edtPassword, Qt::Key_Return);
-        shook = WaitFor([window] { return window->isVisible() && window->ModalResult() == 0; }, 2000);
+        shook = window->isVisible() && window->ModalResult() == 0;  // the login is synchronous
         PressKey(window->edtPassword, Qt::Key_Escape);
     });
     btnUpdateRZClick();
