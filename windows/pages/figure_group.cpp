@@ -9,6 +9,23 @@
 #include "windows/widgets/key_filters.h"
 #include "windows/widgets/widget_style.h"
 
+namespace {
+
+// A caption in Tahoma 19 px at its designed place, narrowed to `width` so that it
+// never runs under its edit: where Tahoma is missing, a wider face takes a
+// smaller size.
+void FitCaption(QLabel* label, int width)
+{
+    int pixels = 19;
+    WidgetStyle::SetFont(label, QStringLiteral("Tahoma"), pixels);
+    while (pixels > 12 && label->fontMetrics().horizontalAdvance(label->text()) > width)
+        WidgetStyle::SetFont(label, QStringLiteral("Tahoma"), --pixels);
+    label->adjustSize();
+    label->resize(width, label->height());
+}
+
+} // namespace
+
 void edtRemainingKeyPress(QChar& key, const QString& text)
 {
     NumberKeyFilter(key, text, false, false);
@@ -43,8 +60,7 @@ QLineEdit* FigureGroup::addEdit(const QString& editName, QPoint editAt, const QS
     auto* label = new QLabel(caption, this);
     label->setObjectName(labelName);
     label->move(labelAt);
-    WidgetStyle::SetFont(label, QStringLiteral("Tahoma"), 19);
-    label->adjustSize();
+    FitCaption(label, editAt.x() - labelAt.x() - 6);
     auto* edit = new QLineEdit(this);
     edit->setObjectName(editName);
     edit->setGeometry(editAt.x(), editAt.y(), 121, 31);
@@ -65,8 +81,7 @@ void FigureGroup::addYesNo(const QString& groupName, QPoint at, const QString& y
     auto* label = new QLabel(caption, this);
     label->setObjectName(labelName);
     label->move(labelAt);
-    WidgetStyle::SetFont(label, QStringLiteral("Tahoma"), 19);
-    label->adjustSize();
+    FitCaption(label, at.x() - labelAt.x() - 6);
     QWidget* box = WidgetStyle::MakePanel(this, groupName, QColor(160, 160, 160));
     box->setGeometry(at.x(), at.y(), 121, 31);
     auto toggle = [box](const QString& name, const QString& text, int left, int width) {

@@ -1,6 +1,7 @@
 #include "windows/pages/work_page.h"
 
 #include <QHeaderView>
+#include <algorithm>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -26,7 +27,8 @@ WorkPage::WorkPage(QWidget* parent) : ClientPage(QStringLiteral("tsWork"), paren
     m_mark = WidgetStyle::MakeFlatButton(strip, QStringLiteral("btnMark"),
                                          QStringLiteral("Клещей в отчетный период не было"),
                                          QStringLiteral(":/images/today.png"), 23);
-    m_mark->setGeometry(10, 8, 447, 50);
+    // 447 wide as designed, or wider where the caption's face is wider than Tahoma
+    m_mark->setGeometry(10, 8, std::max(447, m_mark->sizeHint().width() + 10), 50);
     m_mark->setAutoFillBackground(true);
     connect(m_mark, &QToolButton::clicked, this, &WorkPage::btnMarkClick);
     layout->addWidget(strip);
