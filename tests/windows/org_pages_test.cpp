@@ -501,8 +501,9 @@ void OrgPagesTest::emptiedEditShowsConversionErrorAndSendsNothing()
     QCOMPARE(stocks ? SaveRemaining() : SaveObrab(), false);
     QCOMPARE(m_boxes, QStringList{error});
     QCOMPARE(target->text(), text);  // the entry stays for the user to mend
-    const std::string mo = std::to_string(CurrentMO);
-    QCOMPARE(count("select count(*) from " + std::string(stocks ? "remaining" : "obrab") + " where mo = " + mo), 0);
+    QCOMPARE(count("select count(*) from " + std::string(stocks ? "remaining" : "obrab") +
+                   " where mo = " + std::to_string(mo)),
+             0);
 }
 
 void OrgPagesTest::editLimitsAndKeys()
