@@ -19,6 +19,7 @@
 #include "records/data_records.h"
 #include "server_link/connection.h"
 #include "server_link/globals.h"
+#include "tests/support/closed_port.h"
 #include "tests/support/dev_server.h"
 #include "tests/support/scratch_folder.h"
 #include "window_driver.h"
@@ -79,6 +80,7 @@ private slots:
 
     void regionCleanupRunsInItsOwnAdminSession();
     void refusedOrCancelledAdminLoginRunsNothing();
+    void adminLoginWithoutAnswerIsReported();
     void adminButtonsAreHidden();
 
 private:
@@ -666,6 +668,26 @@ void OrgPagesTest::refusedOrCancelledAdminLoginRunsNothing()
     // after a cancel the login page upper-cases again, as the supervisors' login wants
     TypeText(frmMessage->edtLogin, QStringLiteral("дзо"));
     QCOMPARE(frmMessage->edtLogin->text(), QStringLiteral("ДЗО"));
+}
+
+void OrgPagesTest::adminLoginWithoutAnswerIsReported()
+{
+    const std::uint32_t supervisorSession = Client->SessionID();
+    const std::string port = ServerPort;
+    ServerPort = std::to_string(trimelon::testing::ClosedLoopbackPort());  // where the admin session goes
+    ModalDriver driver;
+    driver.then(TypeAdminPassword(QString::fromUtf8(AdminPassword)));
+    driver.then(PressEsc());
+    bool ran = false;
+    QCOMPARE(RunAdminCommand([&ran](TSQLHttpClient&) { ran = true; }), false);
+    ServerPort = port;
+    QCOMPARE(driver.unexpected(), 0);
+    QVERIFY(!ran);
+    QCOMPARE(driver.seen().size(), std::size_t{2});
+    QCOMPARE(driver.seen()[1].title, QStringLiteral("Ошибка!"));
+    QVERIFY2(driver.seen()[1].errorText.startsWith(QStringLiteral("Вход администратора не выполнен.\n")),
+             qPrintable(driver.seen()[1].errorText));
+    QCOMPARE(Client->SessionID(), supervisorSession);
 }
 
 void OrgPagesTest::adminButtonsAreHidden()

@@ -11,6 +11,7 @@
 
 #include "records/constants.h"
 #include "server_link/server_options.h"
+#include "windows/pages/admin_commands.h"
 #include "windows/pages/figure_group.h"
 #include "windows/widgets/widget_style.h"
 
@@ -107,6 +108,9 @@ SettingsPage::SettingsPage(QWidget* parent) : ClientPage(QStringLiteral("tsSetti
     adminRow->addStretch(1);
     adminRow->addWidget(m_workMarking);
     layout->addLayout(adminRow);
+    connect(m_updateRZ, &QPushButton::clicked, this, [] { btnUpdateRZClick(); });
+    connect(m_addUser, &QPushButton::clicked, this, [] { btnAddUserClick(); });
+    connect(m_workMarking, &QPushButton::clicked, this, [] { btnWorkMarkingClick(); });
 }
 
 void SettingsPage::load()
