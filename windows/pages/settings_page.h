@@ -2,7 +2,7 @@
 // The settings page (tsSetting): the reporting year (cbbCurrentYear, whose index
 // the server keeps as the organisation's option "CurrentYear"), the stocks of
 // anti-tick agents (gbRemaining, see stocks.h) and the row of administrative
-// buttons, which are never shown (see windows/main/admin_commands.h).
+// buttons, which are never shown (see admin_commands.h).
 
 #include <array>
 
