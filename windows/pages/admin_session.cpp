@@ -2,6 +2,7 @@
 
 #include "server_link/connection.h"
 #include "server_link/globals.h"
+#include "server_link/http_client.h"
 #include "server_link/rest_client.h"
 #include "windows/pages/server_reason.h"
 
@@ -11,7 +12,8 @@ AdminSession::AdminSession(const std::string& name, const std::string& password)
         m_reason = "Соединение с сервером не установлено.";
         return;
     }
-    m_client = std::make_unique<TSQLHttpClient>(ServerAddress, ServerPort, *Model);
+    // the timeouts of the client program's own connection (mode 0)
+    m_client = std::make_unique<TSQLHttpClient>(ServerAddress, ServerPort, *Model, TimeoutsForMode(0));
     if (m_client->SetUser(name, password)) {
         m_outcome = AdminLogonOutcome::Accepted;
         return;
