@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-#include "windows/dialogs/message_window.h"
 #include "windows/widgets/key_filters.h"
 #include "windows/widgets/widget_style.h"
 
@@ -119,10 +118,4 @@ std::string FigureGroup::yesNoValue() const
 void FigureGroup::setYesNoValue(const std::string& value)
 {
     (value == "Д" ? m_yes : m_no)->setChecked(true);
-}
-
-void ShowFigureError(const QString& text)
-{
-    if (frmMessage)
-        frmMessage->ShowModalForm(msgtError, QStringLiteral("Ошибка!"), text);
 }

@@ -52,6 +52,3 @@ private:
     QToolButton* m_yes = nullptr;
     QToolButton* m_no = nullptr;
 };
-
-// Shows the message window's error page with "Ошибка!" and the text.
-void ShowFigureError(const QString& text);

@@ -23,11 +23,6 @@ bool WriteOrganisationRow(TSQLRecord& record, RowRead read)
     return read == RowRead::Missing && Client->Add(record) != 0;
 }
 
-QString LastServerReason()
-{
-    return QString::fromStdString(ServerFailureReason(*Client));
-}
-
 void ShowWhole(QLineEdit* edit, std::int64_t value)
 {
     edit->setText(IntegerToEditText(value));

@@ -22,9 +22,6 @@ RowRead ReadOrganisationRow(TSQLRecord& record);
 // not answer. Never called after RowRead::Failed.
 bool WriteOrganisationRow(TSQLRecord& record, RowRead read);
 
-// The server's reason for the last failed read or write, as a message line.
-QString LastServerReason();
-
 // The figure edits' texts. Whole numbers as decimal text; amounts as general text
 // with the locale's decimal separator (12.5 -> "12,5" under Russian settings).
 void ShowWhole(QLineEdit* edit, std::int64_t value);

@@ -1,6 +1,7 @@
 #pragma once
 // Why the last call of a REST client failed, as a line the message window shows.
 
+#include <QString>
 #include <string>
 
 class TSQLHttpClient;
@@ -12,3 +13,7 @@ std::string ServerFailureReason(const TSQLHttpClient& client);
 // True when the client's last call failed; an answer that found nothing is no
 // failure, so an empty result then means that the server holds nothing.
 bool LastCallFailed(const TSQLHttpClient& client);
+
+// The message window's error page, "Ошибка!", with what failed on its first line
+// and the client's reason for it below.
+void ShowServerFailure(const QString& what, const TSQLHttpClient& client);

@@ -5,8 +5,9 @@
 #include "records/data_records.h"
 #include "server_link/globals.h"
 #include "windows/main/main_window.h"
-#include "windows/pages/figure_group.h"
+#include "server_link/connection.h"
 #include "windows/pages/organisation_row.h"
+#include "windows/pages/server_reason.h"
 #include "windows/pages/settings_page.h"
 
 namespace {
@@ -27,8 +28,7 @@ void LoadRemaining()
     for (std::size_t i = 0; i < edits.size(); ++i)
         ShowWhole(edits[i], read == RowRead::Found ? stocks.*StockFields[i] : 0);
     if (read == RowRead::Failed)
-        ShowFigureError(QStringLiteral("Не удалось прочитать наличие противоклещевых средств.\n") +
-                        LastServerReason());
+        ShowServerFailure(QStringLiteral("Не удалось прочитать наличие противоклещевых средств."), *Client);
 }
 
 bool SaveRemaining()
@@ -41,16 +41,16 @@ bool SaveRemaining()
     TSQLRemaining stocks;
     const RowRead read = ReadOrganisationRow(stocks);
     if (read == RowRead::Failed) {
-        ShowFigureError(QStringLiteral("Наличие противоклещевых средств не сохранено: не удалось прочитать "
-                                       "прежние данные.\n") +
-                        LastServerReason());
+        ShowServerFailure(QStringLiteral("Наличие противоклещевых средств не сохранено: не удалось прочитать "
+                                         "прежние данные."),
+                          *Client);
         return false;
     }
     stocks.MO = CurrentMO;
     for (std::size_t i = 0; i < edits.size(); ++i)
         stocks.*StockFields[i] = values[i];
     if (!WriteOrganisationRow(stocks, read)) {
-        ShowFigureError(QStringLiteral("Наличие противоклещевых средств не сохранено.\n") + LastServerReason());
+        ShowServerFailure(QStringLiteral("Наличие противоклещевых средств не сохранено."), *Client);
         return false;
     }
     return true;

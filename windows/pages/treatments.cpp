@@ -6,7 +6,9 @@
 #include "server_link/globals.h"
 #include "windows/main/main_window.h"
 #include "windows/pages/figure_group.h"
+#include "server_link/connection.h"
 #include "windows/pages/organisation_row.h"
+#include "windows/pages/server_reason.h"
 #include "windows/pages/treatments_page.h"
 
 namespace {
@@ -59,7 +61,7 @@ void LoadObrab()
     Show(page->akar(), AkarFields, row, read == RowRead::Found);
     Show(page->dera(), DeraFields, row, read == RowRead::Found);
     if (read == RowRead::Failed)
-        ShowFigureError(QStringLiteral("Не удалось прочитать данные об обработках.\n") + LastServerReason());
+        ShowServerFailure(QStringLiteral("Не удалось прочитать данные об обработках."), *Client);
 }
 
 bool SaveObrab()
@@ -71,8 +73,8 @@ bool SaveObrab()
     TSQLObrab row;
     const RowRead read = ReadOrganisationRow(row);
     if (read == RowRead::Failed) {
-        ShowFigureError(QStringLiteral("Данные об обработках не сохранены: не удалось прочитать прежние данные.\n") +
-                        LastServerReason());
+        ShowServerFailure(QStringLiteral("Данные об обработках не сохранены: не удалось прочитать прежние данные."),
+                          *Client);
         return false;
     }
     for (const TreatmentFields* fields : {&AkarFields, &DeraFields}) {
@@ -85,7 +87,7 @@ bool SaveObrab()
     }
     row.MO = CurrentMO;
     if (!WriteOrganisationRow(row, read)) {
-        ShowFigureError(QStringLiteral("Данные об обработках не сохранены.\n") + LastServerReason());
+        ShowServerFailure(QStringLiteral("Данные об обработках не сохранены."), *Client);
         return false;
     }
     return true;

@@ -4,7 +4,6 @@
 #include <QTableView>
 
 #include "server_link/connection.h"
-#include "windows/dialogs/message_window.h"
 #include "windows/main/main_window.h"
 #include "windows/pages/daily_mark.h"
 #include "windows/pages/server_reason.h"
@@ -18,10 +17,7 @@ void LoadWorkList()
     const std::string year = frmMain->settingsPage()->cbbCurrentYear()->currentText().toStdString();
     std::unique_ptr<TSQLTable> answer = Client->ExecuteList(WorkListSql(year));
     if (!answer) {
-        if (frmMessage)
-            frmMessage->ShowModalForm(msgtError, QStringLiteral("Ошибка!"),
-                                      QStringLiteral("Список работ не прочитан.\n") +
-                                          QString::fromStdString(ServerFailureReason(*Client)));
+        ShowServerFailure(QStringLiteral("Список работ не прочитан."), *Client);
         return;
     }
     WorkTable = std::move(answer);

@@ -48,16 +48,6 @@ Seam<QDateTime()>& WorkPage::clockSeam()
     return seam;
 }
 
-namespace {
-
-void ShowError(const QString& text)
-{
-    if (frmMessage)
-        frmMessage->ShowModalForm(msgtError, QStringLiteral("Ошибка!"), text);
-}
-
-} // namespace
-
 void WorkPage::btnMarkClick()
 {
     if (!MarkWindowOpen(clockSeam()().time())) {
@@ -72,8 +62,7 @@ void WorkPage::btnMarkClick()
     const bool found = Client->Retrieve(MarkCondition(CurrentMO, day), mark);
     if (!found && LastCallFailed(*Client)) {
         // Not taken for "no mark yet": adding then would file the day twice.
-        ShowError(QStringLiteral("Отметка не поставлена: не удалось найти отметку этого дня.\n") +
-                  QString::fromStdString(ServerFailureReason(*Client)));
+        ShowServerFailure(QStringLiteral("Отметка не поставлена: не удалось найти отметку этого дня."), *Client);
         LoadWorkList();
         return;
     }
@@ -82,7 +71,7 @@ void WorkPage::btnMarkClick()
     mark.DateMark = MarkDateTime(day);
     const bool stored = found ? Client->Update(mark) : Client->Add(mark) != 0;
     if (!stored)
-        ShowError(QStringLiteral("Отметка не поставлена.\n") + QString::fromStdString(ServerFailureReason(*Client)));
+        ShowServerFailure(QStringLiteral("Отметка не поставлена."), *Client);
     LoadWorkList();
 }
 
