@@ -24,9 +24,12 @@ function(trimelon_gtest name)
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "TRIMELON_SOURCE_DIR=${CMAKE_SOURCE_DIR};TRIMELON_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
         TIMEOUT 900)
-    if(T_LABELS)
-        set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+    # Each test is labelled with its layer, the name of the folder it lives in,
+    # so that `ctest -L server_link` runs one layer's tests.
+    if(NOT T_LABELS)
+        get_filename_component(T_LABELS ${CMAKE_CURRENT_SOURCE_DIR} NAME)
     endif()
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
 endfunction()
 
 # trimelon_gtest_folder(LIBS...): one test program per *_test.cpp of the current folder.

@@ -5,9 +5,10 @@
 //   case_list_bench --server HOST:PORT --user NAME --password TEXT
 //                                        the same against any server of the framework
 //
-// For each size: the median of 11 ExecuteList calls alone; the median of 11 runs from
-// sending the query to the grid ready to paint (adapter made, column types, captions,
-// colours, formats and Resize done, on an offscreen QTableView); the peak resident
+// For each size: the median of 11 ExecuteList calls alone; the median of 11 runs of
+// the case list's own LoadList, from sending the query to the grid ready to paint
+// (adapter made, column types, captions, colours, formats and Resize done, on the
+// list page of an offscreen main window); the peak resident
 // growth of that path in a fresh process against the answer's size; a title click
 // sorting the rows by number, by surname and by attack date (first click, then the
 // second, descending); and the paint of the rows in sight at row 1 and at the row
@@ -30,11 +31,15 @@
 #include <vector>
 
 #include "records/constants.h"
-#include "records/date_time.h"
 #include "server_link/rest_client.h"
-#include "sql/conditions.h"
 #include "sql/sort_orders.h"
 #include "tests/support/dev_server.h"
+#include "server_link/connection.h"
+#include "windows/main/client_app.h"
+#include "windows/main/main_window.h"
+#include "windows/pages/case_list.h"
+#include "windows/pages/case_list_page.h"
+#include "windows/pages/case_list_query.h"
 #include "windows/platform/sql_table_grid.h"
 
 namespace {
@@ -61,76 +66,57 @@ struct Target {
 };
 
 // The case list's statement for "Все года", no list filter and the initial order.
-std::string CaseListStatement()
-{
-    std::string sql = "select * from recs r";
-    sql += AddWhere(AddYearFilter(GetBaseFilter(0), YearList[0]));
-    AddRecsFilter(sql, -1);
-    sql += ToggleSortOrder("", OrderById);
-    return sql;
-}
+std::string CaseListStatement() { return ListStatement(YearList[0], 0, ToggleSortOrder("", OrderById)); }
 
-// The row colours of the case list: up to five cells of the row per cell drawn.
-void CaseListColours(const TSQLTable& table, const TSQLTableToGrid::CellDraw& cell, QColor& brush)
-{
-    const int row = cell.tableRow;
-    const bool s = cell.selected;
-    const auto isDate = [&](int col) {
-        const auto d = IsoToDateTime(table.Get(row, col));
-        return d && *d != 0;
-    };
-    if (table.Get(row, 12) != "Н")
-        brush = s ? QColor(200, 50, 50) : QColor(250, 100, 100);
-    else if (table.Get(row, 11) != "Н")
-        brush = s ? QColor(200, 100, 200) : QColor(250, 150, 250);
-    else if (table.Get(row, 13) != "Н")
-        brush = s ? QColor(50, 200, 50) : QColor(150, 250, 100);
-    else if (isDate(9))
-        brush = s ? QColor(245, 190, 110) : QColor(250, 220, 170);
-    else if (isDate(8))
-        brush = s ? QColor(255, 235, 155) : QColor(255, 250, 205);
-    else if (s)
-        brush = QColor(192, 192, 192);
-    else if (cell.gridRow % 2 == 0)
-        brush = QColor(240, 240, 240);
-}
+// The case list of a main window built without a server, as after login: the
+// initial order, the year "Все года", the grid at its design size. LoadList sends
+// its query through the global Client.
+class ListWindow {
+public:
+    ListWindow()
+    {
+        m_window = new TfrmMain();
+        OrderBy = ToggleSortOrder("", OrderById);
+        CurrentMode = 0;
+        m_window->resize(1000, 700);
+        m_window->show();
+        QApplication::processEvents();
+    }
+    ~ListWindow() { delete m_window; }
+    ListWindow(const ListWindow&) = delete;
+    ListWindow& operator=(const ListWindow&) = delete;
 
-// From sending the query to the grid ready to paint, as the case list does it. The
-// case list's own LoadList takes the place of this function once it exists.
-TSQLTableToGrid* ShowCaseList(TSQLHttpClient& client, QTableView& grid)
-{
-    std::shared_ptr<TSQLTable> table = client.ExecuteList(CaseListStatement());
-    if (!table)
-        return nullptr;
-    TSQLTableToGrid* adapter = TSQLTableToGrid::Create(&grid, table);
-    adapter->SetFieldType("dateizvl", TSQLFieldType::sftDateTime, 7);
-    adapter->SetFieldType("datevakzin", TSQLFieldType::sftDateTime, 5);
-    adapter->SetFieldType("dateimmunog", TSQLFieldType::sftDateTime, 5);
-    adapter->SetFieldType("zabolKlesh", TSQLFieldType::sftUTF8Text, 0);
-    adapter->SetFieldType("zabol", TSQLFieldType::sftUTF8Text, 0);
-    adapter->SetFieldType("lab", TSQLFieldType::sftUTF8Text, 0);
-    adapter->SetFieldType("mo", TSQLFieldType::sftInteger, 0);
-    const TSQLTable* shown = table.get();
-    const auto captions = [shown](const TSQLTable* sender, int field, int row, QString& text) {
-        if (row != 0)
-            return false;
-        if (sender == shown && field >= 0 && field < static_cast<int>(ListCaptions.size()))
-            text = QString::fromUtf8(ListCaptions[static_cast<std::size_t>(field)].data(),
-                                     static_cast<qsizetype>(ListCaptions[static_cast<std::size_t>(field)].size()));
-        return true;
-    };
-    adapter->OnValueText = captions;
-    adapter->OnHintText = captions;
-    adapter->SetOnDrawCellBackground(
-        [shown](const TSQLTableToGrid::CellDraw& cell, QColor& brush) { CaseListColours(*shown, cell, brush); });
-    adapter->FieldTitleTruncatedNotShownAsHint = true;
-    adapter->SetAlign(4, TAlignment::alCenter);
-    adapter->SetCustomFormat(6, QStringLiteral("dd.mm.yyyy"));
-    adapter->SetCustomFormat(7, QStringLiteral("dd.mm.yyyy hh:mm"));
-    adapter->Resize();
-    adapter->SetCurrentRow(adapter->GridRowCount());
-    return adapter;
-}
+    QTableView& grid() const { return *m_window->caseListPage()->dgList(); }
+    // LoadList; the adapter it made, or nullptr when the query failed.
+    TSQLTableToGrid* show() const
+    {
+        const std::shared_ptr<TSQLTable> before = ListTable;
+        LoadList();
+        return ListTable != before ? TSQLTableToGrid::From(&grid()) : nullptr;
+    }
+
+private:
+    TfrmMain* m_window;
+};
+
+// The global client LoadList uses, for the lifetime of the object.
+class GlobalClient {
+public:
+    explicit GlobalClient(const Target& t) : m_model(CreateModel())
+    {
+        Client = std::make_unique<TSQLHttpClient>(t.host, t.port, *m_model);
+    }
+    ~GlobalClient()
+    {
+        ListTable.reset();
+        Client.reset();
+    }
+    GlobalClient(const GlobalClient&) = delete;
+    GlobalClient& operator=(const GlobalClient&) = delete;
+
+private:
+    std::unique_ptr<TSQLModel> m_model;
+};
 
 long StatusKb(const char* field)
 {
@@ -143,33 +129,20 @@ long StatusKb(const char* field)
     return -1;
 }
 
-void PrepareGrid(QTableView& grid)
-{
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(16);
-    grid.setFont(font);
-    grid.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    grid.resize(990, 485);
-    grid.show();
-}
-
 // The child's side of the peak measurement: the whole path once in a fresh process;
 // prints the resident growth in MiB and the answer's bytes.
 int PeakChild(const Target& t)
 {
-    auto model = CreateModel();
-    TSQLHttpClient client(t.host, t.port, *model);
-    if (!client.SetUser(t.user, t.password)) {
+    GlobalClient global(t);
+    if (!Client->SetUser(t.user, t.password)) {
         std::printf("-1 -1\n");
         return 1;
     }
-    QTableView grid;
-    PrepareGrid(grid);
-    QApplication::processEvents();
+    ListWindow list;
     { std::ofstream("/proc/self/clear_refs") << "5"; } // reset the high-water mark
     const long before = StatusKb("VmRSS");
-    TSQLTableToGrid* adapter = ShowCaseList(client, grid);
-    grid.viewport()->grab();
+    TSQLTableToGrid* adapter = list.show();
+    list.grid().viewport()->grab();
     const long peak = std::max(StatusKb("VmHWM"), StatusKb("VmRSS"));
     std::printf("%.2f %zu\n", (peak - before) / 1024.0, adapter ? adapter->Table().AnswerSize() : 0);
     return 0;
@@ -229,8 +202,8 @@ double PaintMs(QTableView& grid, int repeats)
 double Run(const Target& t, const std::string& label)
 {
     constexpr int Repeats = 11;
-    auto model = CreateModel();
-    TSQLHttpClient client(t.host, t.port, *model);
+    GlobalClient global(t);
+    TSQLHttpClient& client = *Client;
     if (!client.SetUser(t.user, t.password)) {
         std::printf("%s: login refused\n", label.c_str());
         return -1;
@@ -252,14 +225,13 @@ double Run(const Target& t, const std::string& label)
         call.push_back(Ms(Clock::now() - start));
     }
 
-    QTableView grid;
-    PrepareGrid(grid);
-    QApplication::processEvents();
+    ListWindow list;
+    QTableView& grid = list.grid();
     std::vector<double> whole;
     TSQLTableToGrid* adapter = nullptr;
     for (int i = 0; i < Repeats; ++i) {
         const auto start = Clock::now();
-        adapter = ShowCaseList(client, grid);
+        adapter = list.show();
         whole.push_back(Ms(Clock::now() - start));
         QApplication::processEvents();
     }

@@ -146,6 +146,7 @@ int main(int argc, char** argv)
         TfrmMessage::setApplicationMainWindow(frmMain);
         frmMessage = new TfrmMessage();
         ClientPrepare();
+        CreateSortMenu();
         frmMain->show();
         Tour tour(options.shots);
         failed = RunTourSteps(tour);

@@ -1,8 +1,10 @@
 #include "tour.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QPainter>
 #include <QPixmap>
 #include <QThread>
 #include <algorithm>
@@ -46,13 +48,24 @@ void Tour::waitFor(const std::function<bool()>& condition, const QString& reason
     require(condition(), reason);
 }
 
-void Tour::shot(const QString& name) const
+void Tour::shot(const QString& name, QWidget* widget) const
 {
-    if (m_shotsDir.isEmpty() || frmMain == nullptr)
+    if (widget == nullptr)
+        widget = frmMain;
+    if (m_shotsDir.isEmpty() || widget == nullptr)
         return;
     QCoreApplication::processEvents();
     const QString path = QDir(m_shotsDir).filePath(name + ".png");
-    require(frmMain->grab().save(path), "cannot save the screenshot " + path);
+    QPixmap picture = widget->grab();
+    // The window's own small windows that stand over it (the sort drop-down).
+    QPainter painter(&picture);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != widget && window->isVisible() && window->parentWidget() == widget &&
+            window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            painter.drawPixmap(window->pos() - widget->pos(), window->grab());
+    }
+    painter.end();
+    require(picture.save(path), "cannot save the screenshot " + path);
 }
 
 bool RegisterTourStep(int order, const char* name, TourStepFunction function)

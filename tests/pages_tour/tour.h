@@ -15,6 +15,7 @@
 #include <functional>
 #include <stdexcept>
 
+class QWidget;
 class TfrmMain;
 
 // A failed check inside a step; its text is the reason printed.
@@ -32,8 +33,9 @@ public:
     void require(bool condition, const QString& reason) const;
     // Processes events until the condition holds or 5 seconds pass; then require.
     void waitFor(const std::function<bool()>& condition, const QString& reason) const;
-    // Saves a screenshot of the main window as <name>.png when screenshots were asked for.
-    void shot(const QString& name) const;
+    // Saves a screenshot of the main window (or of another window) as <name>.png
+    // when screenshots were asked for.
+    void shot(const QString& name, QWidget* widget = nullptr) const;
 
 private:
     QString m_shotsDir;

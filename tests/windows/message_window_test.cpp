@@ -15,6 +15,7 @@
 #include "windows/widgets/gray_out.h"
 #include "windows/dialogs/message_window.h"
 #include "windows/platform/keyboard_layout.h"
+#include "windows/widgets/message_text.h"
 #include "windows/widgets/upper_case_edit.h"
 
 class MessageWindowTest : public QObject {
@@ -27,6 +28,8 @@ private slots:
     void closeDuringFadeOutReplacesFirstRequest();
     void sizeAndPlaceByDpi_data();
     void sizeAndPlaceByDpi();
+    void longTextIsShownWhole_data();
+    void longTextIsShownWhole();
     void firstShowingCentresOnMainWindow();
     void overlayCoversEveryScreenWhileShown();
     void loginPageStartsFreshAndUpperCases();
@@ -166,6 +169,64 @@ void MessageWindowTest::sizeAndPlaceByDpi()
     }
     if (dpi == 96 && mode == msgtError)
         QCOMPARE(window.pos(), QPoint(685, 435));
+}
+
+void MessageWindowTest::longTextIsShownWhole_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("height");  // "design", "taller" or "most of the screen"
+    const QString path = QStringLiteral(
+        "/home/пользователь/Документы/Отчёты_для_Департамента_здравоохранения_Тарвенской_области/"
+        "Тримелон/Экспорт/Оперативная_информация_за_период_с_01.01.2025_по_14.05.2025_"
+        "для_Департамента_здравоохранения_Тарвенской_области.xls");
+    const QString saveFailure =
+        QStringLiteral("Не удалось сохранить файл отчёта «%1»: на диске не хватает места.").arg(path);
+    QString manyLines;
+    for (int line = 1; line <= 60; ++line)
+        manyLines += QStringLiteral("Строка %1 длинного сообщения.\n").arg(line);
+    manyLines += QStringLiteral("Последняя строка.");
+    QTest::newRow("short error") << int(msgtError) << QStringLiteral("Коротко.") << "design";
+    QTest::newRow("error with a long path") << int(msgtError) << saveFailure << "taller";
+    QTest::newRow("error taller than the screen") << int(msgtError) << manyLines << "most of the screen";
+    QTest::newRow("confirmation with a long path") << int(msgtButton) << saveFailure << "taller";
+}
+
+void MessageWindowTest::longTextIsShownWhole()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, text);
+    QFETCH(QString, height);
+    const int dpi = qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch());
+    const QSize design = mode == msgtError ? QSize(550, 210) : QSize(500, 280);
+    const QSize scaled(design.width() * dpi / 96, design.height() * dpi / 96);
+
+    TfrmMessage window;
+    MessageText* view = mode == msgtError ? window.lblError : window.lblMessage;
+    bool readable = false;
+    int missing = -1;
+    ModalDriver driver;
+    driver.then([&](TfrmMessage* w) {
+        readable = WholeTextReadable(view);
+        missing = view->missingHeight();
+        PressKey(w, Qt::Key_Escape);
+    });
+    window.ShowModalForm(static_cast<TMsgType>(mode), QStringLiteral("Ошибка!"), text);
+    QCOMPARE(driver.seen().size(), std::size_t(1));
+    const SeenMessage& seen = driver.seen().front();
+    QCOMPARE(mode == msgtError ? seen.errorText : seen.messageText, text);
+    QVERIFY(readable);
+    QCOMPARE(seen.size.width(), scaled.width());
+    if (height == "design") {
+        QCOMPARE(seen.size, scaled);
+    } else if (height == "taller") {
+        QVERIFY2(seen.size.height() > scaled.height(), qPrintable(QString::number(seen.size.height())));
+        QCOMPARE(missing, 0);  // whole without scrolling
+    } else {
+        QCOMPARE(seen.size.height(), 1080 * 9 / 10);
+        QVERIFY(missing > 0);  // the rest is scrolled to
+    }
+    QCOMPARE(seen.position, QPoint((1920 - seen.size.width()) / 2, (1080 - seen.size.height()) / 2));
 }
 
 void MessageWindowTest::firstShowingCentresOnMainWindow()

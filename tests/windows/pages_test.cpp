@@ -42,7 +42,8 @@ void PagesTest::pageBuildsAlone_data()
     QTest::addColumn<QStringList>("controls");
     QTest::newRow("case list") << PageFactory([] { return new CaseListPage(); }) << "tsList"
                                << QStringList{"tsClient", "btnAdd", "btnEdit", "btnDel", "btnInfo", "btnSort",
-                                              "btnMenu", "btnInfoAdmin", "btnMenuAdmin", "btnAuditorMenu", "dgList"};
+                                              "btnMenu", "btnInfoAdmin", "btnMenuAdmin", "btnAuditorMenu", "dgList",
+                                              "pnlFilters", "cbbFilter", "pnlSearch", "edtSearch"};
     QTest::newRow("case form, patient") << PageFactory([] { return new CasePatientPage(); }) << "tsDataPat"
                                         << QStringList{"cbbFam", "cbbIm", "cbbOt", "dedtDr", "dedtDateNapad",
                                                        "dedtDateObr", "dedtDateIzvl", "dedtTimeIzvl",
@@ -76,9 +77,11 @@ void PagesTest::pageBuildsAlone()
     QCOMPARE(page->objectName(), name);
     for (const QString& control : controls)
         QVERIFY2(page->findChild<QWidget*>(control) != nullptr, qPrintable(control));
-    // Value lists stay empty until the load step.
+    // Value lists stay empty until the load step (the year list and the list
+    // filter hold fixed items).
     for (QComboBox* combo : page->findChildren<QComboBox*>()) {
-        if (combo->objectName() != "cbbCurrentYear" && combo->objectName() != "cbbOPSelector")
+        if (combo->objectName() != "cbbCurrentYear" && combo->objectName() != "cbbOPSelector" &&
+            combo->objectName() != "cbbFilter")
             QVERIFY2(combo->count() == 0, qPrintable(combo->objectName()));
     }
     page->show();

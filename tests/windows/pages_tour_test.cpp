@@ -37,7 +37,11 @@ void PagesTourTest::tour_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("ДЗО") << "ДЗО" << "DZO1" << true << 0
-                         << QStringList{"ok login", "ok the statistics page opens", "ok the export page opens"};
+                         << QStringList{"ok login", "ok the statistics page opens", "ok the export page opens",
+                                        "ok the case list for each year", "ok the case list for each filter",
+                                        "ok each sort order in both directions", "ok a search by a name",
+                                        "ok a search by a record number", "ok the side menu opens and closes",
+                                        "ok the sort drop-down opens and closes"};
     QTest::newRow("РПН without export") << "РПН" << "RPN1" << true << 0
                                         << QStringList{"ok login", "ok the export page opens"};
     QTest::newRow("wrong password") << "ДЗО" << "нет" << true << 1
@@ -64,8 +68,10 @@ void PagesTourTest::tour()
     QCOMPARE(tour.exitCode(), exitCode);
     for (const QString& line : lines)
         QVERIFY2(printed.contains(line), qPrintable(printed.join('\n')));
-    if (exitCode == 0)
+    if (exitCode == 0) {
         QVERIFY(QFile::exists(shots.filePath("statistics.png")));
+        QVERIFY(QFile::exists(shots.filePath("case-list-sort-drop-down.png")));
+    }
 }
 
 TRIMELON_QTEST_MAIN(PagesTourTest)

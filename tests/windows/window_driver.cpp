@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
 
 #include "windows/widgets/animation_module.h"
+#include "windows/widgets/message_text.h"
 #include "windows/widgets/upper_case_edit.h"
 
 ModalDriver::ModalDriver()
@@ -73,6 +75,14 @@ void PressKey(QWidget* widget, int key)
 {
     QTest::sendKeyEvent(QTest::Press, widget, static_cast<Qt::Key>(key), QString(), Qt::NoModifier);
     QTest::sendKeyEvent(QTest::Release, widget, static_cast<Qt::Key>(key), QString(), Qt::NoModifier);
+}
+
+bool WholeTextReadable(const MessageText* view)
+{
+    const bool fitsAcross = view->document()->idealWidth() <= view->viewport()->width() + 1;
+    const bool reachable =
+        view->missingHeight() == 0 || view->verticalScrollBar()->maximum() >= view->missingHeight();
+    return fitsAcross && reachable;
 }
 
 ModalDriver::Step PressEsc()

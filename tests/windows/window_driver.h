@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QTest>
 
+class MessageText;
 class QWidget;
 
 struct SeenMessage {
@@ -66,6 +67,10 @@ private:
 void TypeText(QWidget* widget, const QString& text);
 // One key press and release with no text (Esc, Enter).
 void PressKey(QWidget* widget, int key);
+
+// The whole text of a message window's text view can be read: no line runs past
+// the side, and what is taller than the view can be scrolled to.
+bool WholeTextReadable(const MessageText* view);
 
 // Steps.
 ModalDriver::Step PressEsc();

@@ -16,6 +16,7 @@
 #include "windows/widgets/animation_module.h"
 #include "windows/widgets/gray_out.h"
 #include "windows/platform/keyboard_layout.h"
+#include "windows/widgets/message_text.h"
 #include "windows/platform/screens.h"
 #include "windows/widgets/upper_case_edit.h"
 #include "windows/widgets/widget_style.h"
@@ -37,6 +38,14 @@ struct DesignSize {
 constexpr DesignSize ErrorSize{550, 210};
 constexpr DesignSize LoginSize{500, 360};
 constexpr DesignSize ButtonSize{500, 280};
+
+// The parts of the window around the texts, at design size.
+constexpr int TitleBarHeight = 65;
+constexpr int PageFrameMargin = 5;     // left, right and bottom of the pages
+constexpr int ErrorTextMargin = 20;    // around the error text
+constexpr int ButtonPageMargin = 30;   // around the confirmation page
+constexpr int ButtonPageSpacing = 20;  // between its text and its button
+constexpr int SaveHolderHeight = 62;
 
 const QColor White(255, 255, 255);
 
@@ -83,6 +92,12 @@ QWidget* makeButtonHolder(QWidget* parent, const QString& holderName, const QCol
 
 }  // namespace
 
+Seam<TfrmMessage::LoginAttempt>& TfrmMessage::loginAttemptSeam()
+{
+    static Seam<LoginAttempt> attempt(TryLogin);
+    return attempt;
+}
+
 Seam<TfrmMessage::LoginFunction>& TfrmMessage::loginSeam()
 {
     static Seam<LoginFunction> login(Login);
@@ -104,7 +119,7 @@ TfrmMessage::TfrmMessage(QWidget* parent)
 
     // Title bar.
     pnlToC = WidgetStyle::MakePanel(this, QStringLiteral("pnlToC"), QColor(240, 240, 240));
-    pnlToC->setFixedHeight(65);
+    pnlToC->setFixedHeight(TitleBarHeight);
     auto* title = new QHBoxLayout(pnlToC);
     title->setContentsMargins(0, 0, 0, 0);
     title->setSpacing(0);
@@ -134,7 +149,7 @@ TfrmMessage::TfrmMessage(QWidget* parent)
     // Pages without tabs.
     auto* pageFrame = new QWidget(this);
     auto* pageLayout = new QVBoxLayout(pageFrame);
-    pageLayout->setContentsMargins(5, 0, 5, 5);
+    pageLayout->setContentsMargins(PageFrameMargin, 0, PageFrameMargin, PageFrameMargin);
     pcMessage = new QStackedWidget(pageFrame);
     pcMessage->setObjectName(QStringLiteral("pcMessage"));
     pcMessage->setFocusPolicy(Qt::NoFocus);
@@ -143,11 +158,10 @@ TfrmMessage::TfrmMessage(QWidget* parent)
 
     tsError = WidgetStyle::MakePanel(pcMessage, QStringLiteral("tsError"), White);
     auto* errorLayout = new QVBoxLayout(tsError);
-    errorLayout->setContentsMargins(20, 20, 20, 20);
-    lblError = new QLabel(tsError);
+    errorLayout->setContentsMargins(ErrorTextMargin, ErrorTextMargin, ErrorTextMargin, ErrorTextMargin);
+    lblError = new MessageText(tsError);
     lblError->setObjectName(QStringLiteral("lblError"));
     lblError->setAlignment(Qt::AlignCenter);
-    lblError->setWordWrap(true);
     WidgetStyle::SetFont(lblError, QStringLiteral("Tahoma"), 24);
     errorLayout->addWidget(lblError);
 
@@ -173,17 +187,16 @@ TfrmMessage::TfrmMessage(QWidget* parent)
 
     tsButton = WidgetStyle::MakePanel(pcMessage, QStringLiteral("tsButton"), White);
     auto* buttonLayout = new QVBoxLayout(tsButton);
-    buttonLayout->setContentsMargins(30, 30, 30, 30);
-    buttonLayout->setSpacing(20);
-    lblMessage = new QLabel(tsButton);
+    buttonLayout->setContentsMargins(ButtonPageMargin, ButtonPageMargin, ButtonPageMargin, ButtonPageMargin);
+    buttonLayout->setSpacing(ButtonPageSpacing);
+    lblMessage = new MessageText(tsButton);
     lblMessage->setObjectName(QStringLiteral("lblMessage"));
     lblMessage->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    lblMessage->setWordWrap(true);
     WidgetStyle::SetFont(lblMessage, QStringLiteral("Tahoma"), 24);
     pnlSaveHolder = makeButtonHolder(tsButton, QStringLiteral("pnlSaveHolder"), QColor(128, 255, 0),
                                      btnDelete, QStringLiteral("btnDelete"), QStringLiteral("Удалить"),
                                      QStringLiteral(":/images/delete.png"), 27);
-    pnlSaveHolder->setFixedHeight(62);
+    pnlSaveHolder->setFixedHeight(SaveHolderHeight);
     buttonLayout->addWidget(lblMessage, 1);
     buttonLayout->addWidget(pnlSaveHolder);
 
@@ -234,6 +247,7 @@ int TfrmMessage::ShowModalForm(TMsgType msgt, const QString& t, const QString& m
         lblError->setAlignment(Qt::AlignCenter);
         lblLocale->hide();
         resize(scaled(ErrorSize));
+        fitText(lblError, 2 * ErrorTextMargin, 0);
         break;
     case msgtLogin:
         lblLocale->show();
@@ -244,6 +258,7 @@ int TfrmMessage::ShowModalForm(TMsgType msgt, const QString& t, const QString& m
     case msgtButton:
         lblLocale->hide();
         resize(scaled(ButtonSize));
+        fitText(lblMessage, 2 * ButtonPageMargin, ButtonPageSpacing + SaveHolderHeight);
         break;
     case msgtPreview:
         break;
@@ -252,6 +267,20 @@ int TfrmMessage::ShowModalForm(TMsgType msgt, const QString& t, const QString& m
 
     m_modalResult = 0;
     return exec();
+}
+
+void TfrmMessage::fitText(MessageText* text, int textMargins, int besideText)
+{
+    // The room the page leaves its text at the design size (the window's pages are
+    // not laid out again before they are shown).
+    const int width = this->width() - 2 * PageFrameMargin - textMargins;
+    const int room = height() - TitleBarHeight - PageFrameMargin - textMargins - besideText;
+    const int missing = text->textHeight(width) - room;
+    if (missing <= 0)
+        return;
+    // Taller for a long text, up to most of the screen; beyond that the text scrolls.
+    const int most = Screens::PrimaryScreenRect().height() * 9 / 10;
+    resize(this->width(), std::max(height(), std::min(height() + missing, most)));
 }
 
 void TfrmMessage::place(int w, int h)
@@ -317,11 +346,35 @@ void TfrmMessage::btnLoginClick()
 {
     const std::string password = edtPassword->text().toStdString();
     const std::string login = edtLogin->text().toStdString();
-    const bool accepted = loginSeam()(login, password);
-    if (accepted)
-        SuccessClose();
+    LoginResult result;
+    if (loginSeam().isReplaced())
+        result.outcome = loginSeam()(login, password) ? LoginOutcome::Accepted : LoginOutcome::Refused;
     else
+        result = loginAttemptSeam()(login, password);
+    switch (result.outcome) {
+    case LoginOutcome::Accepted:
+        SuccessClose();
+        break;
+    case LoginOutcome::Refused:
         ShakeForm(this);
+        break;
+    case LoginOutcome::Failed:
+        showLoginFailure(QString::fromStdString(result.reason));
+        break;
+    }
+}
+
+void TfrmMessage::showLoginFailure(const QString& reason)
+{
+    // Not the user's mistake: said in words, over the login page, which stays with
+    // both fields as typed.
+    TfrmMessage box(this);
+    box.ShowModalForm(msgtError, QStringLiteral("Ошибка!"), reason);
+    // The message took the overlay down when it closed.
+    ShowGrayOut();
+    Screens::BringToFront(this);
+    activateWindow();
+    edtPassword->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmMessage::edtLoginEnter()

@@ -20,8 +20,10 @@
 #include <functional>
 #include <string>
 
+#include "server_link/connection.h"
 #include "windows/platform/seam.h"
 
+class MessageText;
 class QLabel;
 class QStackedWidget;
 class QToolButton;
@@ -51,7 +53,13 @@ public:
     int ModalResult() const { return m_modalResult; }
     TMsgType MsgType() const { return fMsgType; }
 
-    // What "Войти" calls with the two texts: the server link's Login.
+    // What "Войти" calls with the two texts: the server link's TryLogin. Accepted
+    // closes the window with 1, Refused shakes it, Failed shows the reason in a
+    // message window ("Ошибка!") over it and keeps the login page for another try.
+    using LoginAttempt = LoginResult(const std::string& name, const std::string& password);
+    static Seam<LoginAttempt>& loginAttemptSeam();
+    // A stand-in that only accepts or refuses; while it is replaced, "Войти" calls
+    // it instead of the attempt above.
     using LoginFunction = bool(const std::string& name, const std::string& password);
     static Seam<LoginFunction>& loginSeam();
 
@@ -77,7 +85,7 @@ public:
     QToolButton* btnClose;
     QStackedWidget* pcMessage;
     QWidget* tsError;
-    QLabel* lblError;
+    MessageText* lblError;  // the whole text: wrapped, scrolled when taller than the page
     QWidget* tsLogin;
     QWidget* pnlLogin;
     QLabel* lblLogin;
@@ -88,7 +96,7 @@ public:
     QWidget* pnlEnter;
     QToolButton* btnLogin;
     QWidget* tsButton;
-    QLabel* lblMessage;
+    MessageText* lblMessage;
     QWidget* pnlSaveHolder;
     QToolButton* btnDelete;
 
@@ -104,6 +112,8 @@ private:
     void FormCreate();
     void closeWith(int result);
     void place(int width, int height);
+    void fitText(MessageText* text, int textMargins, int besideText);
+    void showLoginFailure(const QString& reason);
 
     TMsgType fMsgType = msgtError;
     int m_modalResult = 0;

@@ -4,6 +4,7 @@
 // store something, "Сохранить".
 
 class QString;
+class TfrmMain;
 
 // Puts the title bar into the page state with the header; withSave shows Save.
 void ShowPanelHeader(const QString& caption, bool withSave);
@@ -15,3 +16,7 @@ void CancelClick();
 void ToggleMenu();
 // Closes the side menu.
 void HideMenu();
+
+// The chrome's buttons: the list's three "Меню" buttons and the menu's
+// "Закрыть меню" run ToggleMenu, the sort button ToggleSortMenu.
+void ConnectMenuButtons(TfrmMain* window);

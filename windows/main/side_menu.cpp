@@ -1,6 +1,11 @@
 #include "windows/main/side_menu.h"
 
+#include <QResizeEvent>
 #include <QToolButton>
+
+#include "windows/main/error_guard.h"
+#include "windows/main/main_window.h"
+#include "windows/main/panel_header.h"
 
 #include "windows/widgets/animation_module.h"
 #include "windows/widgets/widget_style.h"
@@ -10,6 +15,7 @@ SideMenu::SideMenu(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("pnlMenu"));
     SetPanelColor(this, QColor(245, 245, 245));
     setFixedSize(320, 495);
+    window()->installEventFilter(this);
     auto button = [this](const char* name, const char* caption, int top) {
         QToolButton* b =
             WidgetStyle::MakeFlatButton(this, QString::fromUtf8(name), QString::fromUtf8(caption), QString(), 23);
@@ -26,4 +32,26 @@ SideMenu::SideMenu(QWidget* parent) : QWidget(parent)
     m_update = button("btnUpdate", "Обновить", 377);
     m_update->hide();
     m_settings = button("btnSetting", "Настройки", 433);
+}
+
+void SideMenu::pnlMenuMouseLeave()
+{
+    if (frmMain != nullptr && IsMouseOutside(this))
+        HideMenu();
+}
+
+void SideMenu::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    GuardedCall([this]() { pnlMenuMouseLeave(); });
+}
+
+bool SideMenu::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window() && event->type() == QEvent::Resize && !IsAnimating(this)) {
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        const bool open = resize->oldSize().isValid() && x() == resize->oldSize().width() - width() - 10;
+        move(open ? resize->size().width() - width() - 10 : resize->size().width(), y());
+    }
+    return QWidget::eventFilter(watched, event);
 }

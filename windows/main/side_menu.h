@@ -1,7 +1,10 @@
 #pragma once
 // The side menu (pnlMenu): a panel that slides in from the right edge of the
-// page frame and carries the page buttons. The main window places it closed,
-// right of the visible area.
+// page frame and carries the page buttons. Closed, its left edge lies at the
+// window's width (out of view); open, at the window's width - its width - 10, so
+// that its right edge meets the frame's. The main window places it closed; it keeps
+// to its line as the window resizes. The mouse leaving its rectangle closes it
+// (HideMenu); moving onto one of its own buttons does not.
 
 #include <QWidget>
 
@@ -21,6 +24,13 @@ public:
     QToolButton* btnObrab() const { return m_treatments; }
     QToolButton* btnUpdate() const { return m_update; }
     QToolButton* btnSetting() const { return m_settings; }
+
+    // The mouse left the menu: HideMenu once the pointer is outside its rectangle.
+    void pnlMenuMouseLeave();
+
+protected:
+    void leaveEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QToolButton* m_close;

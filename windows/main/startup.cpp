@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "records/constants.h"
+#include "server_link/config_file.h"
 #include "server_link/connection.h"
 #include "server_link/globals.h"
 #include "server_link/server_options.h"
@@ -20,6 +21,7 @@
 #include "windows/main/error_guard.h"
 #include "windows/widgets/gray_out.h"
 #include "windows/main/main_window.h"
+#include "windows/main/menu_sort.h"
 #include "windows/dialogs/message_window.h"
 #include "windows/platform/message_boxes.h"
 #include "windows/pages/report_launch.h"
@@ -124,8 +126,6 @@ void FinalizeUnits()
     }
 }
 
-void CreateSortMenu() {}
-
 int RunMainBlock()
 {
     // The application's title until the main window writes its own.
@@ -134,9 +134,17 @@ int RunMainBlock()
 
     frmMessage = own(new TfrmMessage());
 
+    // A config.xml that cannot be read is kept as it is; this run uses the default
+    // server, and the user hears of it once.
+    if (!ConfigReadProblem().empty())
+        frmMessage->ShowModalForm(msgtError, QStringLiteral("Внимание"),
+                                  QString::fromStdString(ConfigReadProblem()));
+
     if (!Connect(0)) {
+        // Settings that name no server are the file's fault, not the network's.
+        const std::string settings = ConnectionSettingsProblem();
         frmMessage->ShowModalForm(msgtError, QStringLiteral("Ошибка!"),
-                                  QString::fromStdString(GetNoServerMessage()));
+                                  QString::fromStdString(settings.empty() ? GetNoServerMessage() : settings));
         freeOwnedWindows();
         return 0;
     }

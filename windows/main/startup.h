@@ -9,6 +9,10 @@
 // version -> login -> main window and message loop. Every end except a second
 // instance's runs the finalisation (config.xml written, the HTTP client freed so
 // that an open session is closed on the server).
+// Before the connection, a config.xml that could not be read is reported once
+// ("Внимание"; the run goes on with the default server, the file is kept); an ip
+// or port that cannot be used ends the start with "config.xml: …" naming the
+// value, not with the message of a server that does not answer.
 
 // Unit start-up, in order: date-parsing window 99, the server link (title and
 // config.xml), animation duration 300 ms, no overlay.

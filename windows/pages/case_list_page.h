@@ -1,10 +1,19 @@
 #pragma once
 // The case list page (tsList): the button bar tsClient (add, change, delete,
 // patient information, sort, menu; the administrator's and auditor's buttons
-// stay hidden) over the grid dgList.
+// stay hidden), the filter strip pnlFilters with the list filter cbbFilter, the
+// grid dgList, and the search panel pnlSearch over the grid's bottom right corner.
+//
+// The search panel rests on one of two lines: closed, its top is the page's
+// bottom edge (out of view); open, 64 px higher. A panel on its way counts as
+// what it was sent to be, so that keys typed faster than the slide find it in
+// the state they expect. It keeps to its line as the page resizes.
 
 #include "windows/pages/client_page.h"
 
+class QComboBox;
+class QLabel;
+class QLineEdit;
 class QTableView;
 class QToolButton;
 
@@ -23,6 +32,27 @@ public:
     QToolButton* btnInfoAdmin() const { return m_infoAdmin; }
     QToolButton* btnMenuAdmin() const { return m_menuAdmin; }
     QToolButton* btnAuditorMenu() const { return m_auditorMenu; }
+    QWidget* pnlFilters() const { return m_filters; }
+    QComboBox* cbbFilter() const { return m_filter; }
+    QWidget* pnlSearch() const { return m_search; }
+    QLabel* Label5() const { return m_searchHint; }
+    QLineEdit* edtSearch() const { return m_searchBox; }
+
+    // The search panel's tops: closed (the page's bottom edge) and open.
+    int searchClosedLine() const { return height(); }
+    int searchOpenLine() const { return height() - SearchPanelHeight; }
+    // Whether the panel is open, or on its way to open; and sending it there.
+    bool searchOpen() const { return m_searchOpen; }
+    void slideSearchPanel(bool open);
+    // The grid row the cursor stood on when the search panel last opened.
+    int rowBeforeSearch() const { return m_rowBeforeSearch; }
+    void setRowBeforeSearch(int row) { m_rowBeforeSearch = row; }
+
+    static constexpr int SearchPanelWidth = 312;
+    static constexpr int SearchPanelHeight = 64;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QTableView* m_grid;
@@ -35,4 +65,11 @@ private:
     QToolButton* m_infoAdmin;
     QToolButton* m_menuAdmin;
     QToolButton* m_auditorMenu;
+    QWidget* m_filters;
+    QComboBox* m_filter;
+    QWidget* m_search;
+    QLabel* m_searchHint;
+    QLineEdit* m_searchBox;
+    int m_rowBeforeSearch = 1;
+    bool m_searchOpen = false;
 };

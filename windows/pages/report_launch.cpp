@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <stdexcept>
 
+#include "server_link/server_failure.h"
 #include "windows/dialogs/message_window.h"
+#include "windows/dialogs/session_renewal.h"
 #include "windows/platform/message_boxes.h"
 #include "windows/platform/workbook_opener.h"
 
@@ -40,6 +42,11 @@ void RunReport(const TReportAction& action)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         path = action();
+    } catch (const ESessionEnded& ended) {
+        // Nothing was written; after a new login the user asks again.
+        QApplication::restoreOverrideCursor();
+        RenewSession(QString::fromUtf8(ended.what()));
+        return;
     } catch (const std::exception& error) {
         QApplication::restoreOverrideCursor();
         if (frmMessage != nullptr)

@@ -17,8 +17,10 @@ using TReportAction = std::function<std::string()>;
 // 1. hour-glass cursor; 2. runs the action; 3. the default cursor again, also when
 // the action raised; 4. a path: opens the workbook (ShellOpenFile); 5. no path:
 // the plain box "Данные отсутствуют".
-// An action that raised (a workbook that could not be saved, among others) opens
-// nothing: its error text is shown in the message window under "Ошибка!".
+// An action that raised opens nothing: its error text (a failed query, a template
+// that cannot be used, a workbook that could not be saved) is shown whole in the
+// message window under "Ошибка!"; a session that the server no longer knows is
+// renewed instead (RenewSession), after which the user repeats the report.
 // A workbook that nothing can open raises from here (std::runtime_error).
 void RunReport(const TReportAction& action);
 

@@ -1,0 +1,198 @@
+#include "tests/support/stalling_relay.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <list>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+namespace trimelon::testing {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view RequestLineEnd = " HTTP/1.1\r\n";
+constexpr std::string_view TrickleHead =
+    "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=UTF-8\r\n"
+    "Content-Length: 1000000\r\n\r\n";
+constexpr auto TrickleStep = std::chrono::milliseconds(500);  // one byte: two a second
+
+struct Link {
+    int client = -1;
+    int server = -1;
+    StallingRelay::Fault fault = StallingRelay::Fault::None;
+    std::string tail;  // the last bytes from the client, for a request line cut in two
+    bool headSent = false;
+    Clock::time_point nextByte{};
+};
+
+void sendAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t sent = send(fd, data, size, MSG_NOSIGNAL);
+        if (sent <= 0)
+            return;
+        data += sent;
+        size -= static_cast<std::size_t>(sent);
+    }
+}
+
+int connectTo(int port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void closeLink(Link& link)
+{
+    if (link.client >= 0)
+        close(link.client);
+    if (link.server >= 0)
+        close(link.server);
+    link.client = link.server = -1;
+}
+
+// How many request lines end in `chunk`, given the bytes that came before it.
+int countRequestLines(const std::string& tail, std::string_view chunk)
+{
+    const std::string text = tail + std::string(chunk);
+    int count = 0;
+    for (std::size_t at = text.find(RequestLineEnd); at != std::string::npos;
+         at = text.find(RequestLineEnd, at + 1)) {
+        if (at + RequestLineEnd.size() > tail.size())
+            ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+StallingRelay::StallingRelay(int targetPort)
+    : m_target(targetPort)
+{
+    m_listen = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(m_listen, 8) != 0 || pipe(m_wake) != 0) {
+        close(m_listen);
+        throw std::runtime_error("the stalling relay cannot listen on 127.0.0.1");
+    }
+    socklen_t length = sizeof address;
+    getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this] { run(); });
+}
+
+StallingRelay::~StallingRelay()
+{
+    m_stop = true;
+    const char byte = 0;
+    (void)!write(m_wake[1], &byte, 1);
+    m_thread.join();
+    close(m_listen);
+    close(m_wake[0]);
+    close(m_wake[1]);
+}
+
+void StallingRelay::setFault(Fault fault, int passed)
+{
+    std::lock_guard lock(m_mutex);
+    m_fault = fault;
+    m_faultFrom = m_requests + passed;
+}
+
+void StallingRelay::run()
+{
+    std::list<Link> links;
+    std::vector<char> buffer(64 * 1024);
+    while (!m_stop) {
+        std::vector<pollfd> fds{{m_listen, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        std::vector<std::pair<Link*, bool>> owners;  // per fd from index 2: link, from the client
+        for (Link& link : links) {
+            fds.push_back({link.client, POLLIN, 0});
+            owners.emplace_back(&link, true);
+            if (link.server >= 0 && link.fault == Fault::None) {
+                fds.push_back({link.server, POLLIN, 0});
+                owners.emplace_back(&link, false);
+            }
+        }
+        poll(fds.data(), fds.size(), 100);
+        if (m_stop)
+            break;
+
+        if (fds[0].revents & POLLIN) {
+            const int client = accept(m_listen, nullptr, nullptr);
+            if (client >= 0) {
+                Link link;
+                link.client = client;
+                link.server = connectTo(m_target);
+                links.push_back(link);
+            }
+        }
+        for (std::size_t i = 2; i < fds.size(); ++i) {
+            if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+                continue;
+            Link& link = *owners[i - 2].first;
+            if (link.client < 0)
+                continue;
+            const ssize_t got = recv(fds[i].fd, buffer.data(), buffer.size(), 0);
+            if (got <= 0) {
+                closeLink(link);
+                continue;
+            }
+            const std::string_view chunk(buffer.data(), static_cast<std::size_t>(got));
+            if (!owners[i - 2].second) {
+                sendAll(link.client, chunk.data(), chunk.size());
+                continue;
+            }
+            const int lines = countRequestLines(link.tail, chunk);
+            link.tail = std::string(chunk.substr(chunk.size() > 16 ? chunk.size() - 16 : 0));
+            if (link.fault == Fault::None && lines > 0) {
+                std::lock_guard lock(m_mutex);
+                const int first = m_requests;
+                m_requests += lines;
+                if (m_fault != Fault::None && first + lines > m_faultFrom) {
+                    link.fault = m_fault;
+                    link.nextByte = Clock::now();
+                }
+            } else if (lines > 0) {
+                m_requests += lines;
+            }
+            if (link.fault == Fault::None && link.server >= 0)
+                sendAll(link.server, chunk.data(), chunk.size());
+        }
+        const auto now = Clock::now();
+        for (Link& link : links) {
+            if (link.client < 0 || link.fault != Fault::Trickle || now < link.nextByte)
+                continue;
+            if (!link.headSent) {
+                sendAll(link.client, TrickleHead.data(), TrickleHead.size());
+                link.headSent = true;
+            }
+            sendAll(link.client, " ", 1);
+            link.nextByte = now + TrickleStep;
+        }
+        links.remove_if([](const Link& link) { return link.client < 0; });
+    }
+    for (Link& link : links)
+        closeLink(link);
+}
+
+}  // namespace trimelon::testing

@@ -1,0 +1,45 @@
+#include "windows/dialogs/session_renewal.h"
+
+#include "server_link/connection.h"
+#include "server_link/globals.h"
+#include "windows/main/client_app.h"
+#include "windows/main/main_window.h"
+#include "windows/dialogs/message_window.h"
+#include "windows/platform/message_boxes.h"
+
+QString SessionEndedText(const QString& failure)
+{
+    QString text = failure.trimmed();
+    if (!text.isEmpty() && !text.endsWith(QLatin1Char('.')))
+        text += QLatin1Char('.');
+    if (!text.isEmpty())
+        text += QLatin1Char('\n');
+    return text + QStringLiteral("Войдите снова и повторите действие.");
+}
+
+bool RenewSession(const QString& failure)
+{
+    if (frmMessage == nullptr) {  // no window to log in with: say it at least
+        MessageBoxes::showError(SessionEndedText(failure));
+        return false;
+    }
+    const int organisation = CurrentMO;
+    frmMessage->ShowModalForm(msgtError, QStringLiteral("Ошибка!"), SessionEndedText(failure));
+    if (frmMessage->ShowModalForm(msgtLogin, QStringLiteral("Авторизация"), QString()) != mrOk) {
+        if (frmMain != nullptr)
+            frmMain->close();
+        return false;
+    }
+    // The other supervisor sees other pages.
+    if (CurrentMO != organisation)
+        ClientPrepare();
+    return true;
+}
+
+bool RenewSessionIfEnded()
+{
+    if (Client == nullptr || !Client->SessionEnded())
+        return false;
+    RenewSession(QString::fromStdString(Client->LastFailure().Reason()));
+    return true;
+}
