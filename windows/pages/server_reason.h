@@ -15,5 +15,6 @@ std::string ServerFailureReason(const TSQLHttpClient& client);
 bool LastCallFailed(const TSQLHttpClient& client);
 
 // The message window's error page, "Ошибка!", with what failed on its first line
-// and the client's reason for it below.
+// and the client's reason for it below. When the server link's client found its
+// session ended, the session is renewed instead (RenewSessionIfEnded).
 void ShowServerFailure(const QString& what, const TSQLHttpClient& client);
