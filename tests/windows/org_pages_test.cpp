@@ -23,6 +23,7 @@
 #include "server_link/server_options.h"
 #include "tests/support/closed_port.h"
 #include "tests/support/dev_server.h"
+#include "tests/support/stalling_relay.h"
 #include "tests/support/scratch_folder.h"
 #include "window_driver.h"
 #include "windows/main/client_app.h"
@@ -82,6 +83,7 @@ private slots:
     void editLimitsAndKeys();
     void failedReadIsNoEmptyRow();
     void refusedWriteKeepsThePageOpen();
+    void endedSessionIsRenewedAndTheSaveRepeated();
 
     void regionCleanupRunsInItsOwnAdminSession();
     void refusedOrCancelledAdminLoginRunsNothing();
@@ -596,6 +598,35 @@ void OrgPagesTest::refusedWriteKeepsThePageOpen()
              qPrintable(driver.seen()[1].errorText));
     QCOMPARE(settings()->remainingEdits()[2]->text(), QStringLiteral("77"));
     QCOMPARE(treatments()->akar().plan->text(), QStringLiteral("5,5"));
+}
+
+void OrgPagesTest::endedSessionIsRenewedAndTheSaveRepeated()
+{
+    auto first = std::make_unique<DevServer>(std::vector<std::string>{"--seed", "none"});
+    trimelon::testing::StallingRelay relay(first->port());
+    ServerAddress = "127.0.0.1";
+    ServerPort = relay.portText();
+    Client = std::make_unique<TSQLHttpClient>(ServerAddress, ServerPort, *Model);
+    QVERIFY(Client->SetUser("ДЗО", "DZO1"));
+    CurrentMO = 0;  // the account's own, as the new login sets it again
+    LoadRemaining();
+    settings()->remainingEdits()[1]->setText("15");
+    first.reset();  // a server started anew knows no session of the old one
+    DevServer second(std::vector<std::string>{"--seed", "none"});
+    relay.setTarget(second.port());
+
+    ModalDriver driver;
+    driver.then(PressEnter());
+    driver.then(LogIn(QStringLiteral("дзо"), QStringLiteral("dzo1")));
+    QCOMPARE(SaveRemaining(), false);  // nothing stored; the page keeps the entry
+    QCOMPARE(driver.unexpected(), 0);
+    QCOMPARE(driver.seen().size(), std::size_t{2});
+    QVERIFY2(driver.seen()[0].errorText.contains(QStringLiteral("Сеанс работы с сервером завершён")),
+             qPrintable(driver.seen()[0].errorText));
+    QCOMPARE(driver.seen()[1].mode, msgtLogin);
+    QCOMPARE(settings()->remainingEdits()[1]->text(), QStringLiteral("15"));
+    QVERIFY(SaveRemaining());  // repeated after the new login
+    QCOMPARE(count("select count(*) from remaining where mo = 0 and IGAO = 15"), 1);
 }
 
 // --- administrative commands ------------------------------------------------------------
