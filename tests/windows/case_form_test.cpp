@@ -46,6 +46,8 @@
 #include "windows/pages/patient_info_page.h"
 #include "windows/pages/patient_info_text.h"
 #include "windows/pages/settings_page.h"
+#include "windows/pages/treatments_page.h"
+#include "windows/platform/message_boxes.h"
 #include "windows/pages/statistics_page.h"
 #include "windows/widgets/period_frame.h"
 #include "windows/platform/keyboard_layout.h"
@@ -172,6 +174,7 @@ private slots:
     void pagesByMode_data();
     void pagesByMode();
     void settingsSaveStoresTheYear();
+    void treatmentsStayOpenUntilStored();
     void pageSwitchingKeepsEveryMode();
     void doubleClickOnEmptyListDoesNothing();
     void formInputs();
@@ -849,6 +852,25 @@ void CaseFormTest::settingsSaveStoresTheYear()
     ClientSave();
     QVERIFY(Client->Retrieve("Name = ? AND MO = ?", {"CurrentYear", 0}, option));
     QCOMPARE(QString::fromStdString(option.Value), QStringLiteral("0"));
+}
+
+void CaseFormTest::treatmentsStayOpenUntilStored()
+{
+    QStringList boxes;
+    ScopedSeam<void(MessageBoxes::Kind, const QString&)> boxHandler(
+        MessageBoxes::seam(), [&boxes](MessageBoxes::Kind, const QString& text) { boxes << text; });
+    ClientControl(10);
+    QLineEdit* plan = frmMain->treatmentsPage()->akar().plan;
+    plan->setText(QStringLiteral("много"));
+    ClientSave();  // the conversion error ends the save before the page closes
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY(frmMain->pcMain()->tabVisible(frmMain->treatmentsPage()));
+    QCOMPARE(frmMain->pcMain()->activePage(), static_cast<QWidget*>(frmMain->treatmentsPage()));
+    plan->setText(QStringLiteral("12"));
+    ClientSave();
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY(!frmMain->pcMain()->tabVisible(frmMain->treatmentsPage()));
+    QCOMPARE(frmMain->pcMain()->activePage(), static_cast<QWidget*>(frmMain->caseListPage()));
 }
 
 void CaseFormTest::pageSwitchingKeepsEveryMode()
