@@ -895,7 +895,9 @@ void CaseFormTest::doubleClickOnEmptyListDoesNothing()
     // With a case in the list the double click opens it for a change.
     const std::int64_t id = addCase(sparseCase());
     reloadList(id);
-    dgListDblClick();
+    CurrentMode = 5;
+    QTableView* grid = frmMain->caseListPage()->dgList();
+    emit grid->doubleClicked(grid->currentIndex());
     QCOMPARE(CurrentMode, std::uint8_t{1});
     QCOMPARE(pat()->cbbFam()->currentText(), QStringLiteral("ПУСТОВ"));
 }
