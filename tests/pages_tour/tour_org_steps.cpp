@@ -1,8 +1,9 @@
 // The organisation's pages: the daily mark and the work list, the stocks on the
 // settings page, the treatments, the reporting year, and the about page. Each
-// step opens its page as page switching does (its tab, the page made active, its
-// load), works it through the page's own entry points, and leaves it again.
+// step opens its page through page switching, as its side-menu button does, and
+// stores it with the Save button's action.
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTableView>
 #include <QToolButton>
@@ -16,36 +17,52 @@
 #include "records/constants.h"
 #include "windows/main/client_app.h"
 #include "windows/main/main_window.h"
+#include "windows/main/page_switching.h"
+#include "windows/main/panel_header.h"
 #include "windows/pages/about_page.h"
 #include <QLabel>
 #include "windows/pages/figure_group.h"
 #include "windows/pages/settings_page.h"
-#include "windows/pages/stocks.h"
-#include "windows/pages/treatments.h"
 #include "windows/pages/treatments_page.h"
-#include "windows/pages/work_list.h"
 #include "windows/pages/work_page.h"
+#include "windows/widgets/animation_module.h"
 #include "windows/platform/sql_table_grid.h"
 #include "windows/widgets/page_control.h"
 
 namespace {
 
-// The page's tab shown and the page made active, then its load step.
-void open(Tour& tour, Page page, void (*load)() = nullptr)
+constexpr std::uint8_t ModeSetting = 3;
+constexpr std::uint8_t ModeAbout = 4;
+constexpr std::uint8_t ModeStatistics = 5;
+constexpr std::uint8_t ModeWork = 9;
+constexpr std::uint8_t ModeObrab = 10;
+
+// From the list in its normal state, as the side menu opens a page; then the title
+// bar's colour changes are let run to their end.
+void open(Tour& tour, std::uint8_t mode, Page page)
 {
     TfrmMain* window = tour.window();
-    window->setTabVisible(page, true);
-    window->setActivePage(page);
+    ClientCancelClick();
+    ClientControl(mode);
     tour.waitFor([window, page]() { return window->page(page)->isVisible(); }, "the page does not open");
-    if (load)
-        load();
+    QElapsedTimer animations;
+    animations.start();
+    tour.waitFor([&animations]() { return animations.elapsed() > 2 * AnimationDuration; }, "no time passes");
 }
 
-// Back to the statistics page, the page's tab hidden again.
-void leave(Tour& tour, Page page)
+// "Сохранить": the page is stored and closed.
+void save(Tour& tour, Page page)
 {
-    tour.window()->setTabVisible(page, false);
-    tour.window()->setActivePage(Page::Statistics);
+    ClientSave();
+    tour.require(!tour.window()->pcMain()->tabVisible(tour.window()->page(page)), "the page stays open after Save");
+}
+
+// Back where the tour began: the statistics page, the title bar in its normal state.
+void leave()
+{
+    ClientCancelClick();
+    ClientControl(ModeStatistics);
+    ClientCancelClick();
 }
 
 } // namespace
@@ -58,7 +75,7 @@ TOUR_STEP(40, "mark")
     CurrentMO = 1;
     const QDate today = QDate::currentDate();
     ScopedSeam<QDateTime()> clock(WorkPage::clockSeam(), [today]() { return QDateTime(today, QTime(8, 15)); });
-    open(tour, Page::Work, LoadWorkList);
+    open(tour, ModeWork, Page::Work);
     WorkPage* page = window->workPage();
     page->btnMark()->click();
     TSQLTableToGrid* adapter = TSQLTableToGrid::From(page->dgWork());
@@ -71,34 +88,34 @@ TOUR_STEP(40, "mark")
     tour.require(shown, "the work list does not show the mark of " + yesterday);
     tour.shot("work-page");
     CurrentMO = account;
-    leave(tour, Page::Work);
+    leave();
 }
 
 TOUR_STEP(41, "stocks")
 {
     TfrmMain* window = tour.window();
-    open(tour, Page::Setting, LoadRemaining);
+    open(tour, ModeSetting, Page::Setting);
     const QStringList entered{"1500", "250", "3200", "1800", "940", "610"};
     const auto& edits = window->settingsPage()->remainingEdits();
     for (std::size_t i = 0; i < edits.size(); ++i)
         edits[i]->setText(entered[static_cast<int>(i)]);
     tour.shot("settings-page");
-    tour.require(SaveRemaining(), "the stocks were not stored");
+    save(tour, Page::Setting);
     TSQLRemaining stored;
     tour.require(Client->Retrieve("mo = ?", {CurrentMO}, stored), "no stocks row on the server");
     tour.require(stored.IGMO == 1500 && stored.ANAO == 610, "the server holds other stocks");
     for (QLineEdit* edit : edits)
         edit->clear();
-    LoadRemaining();
+    open(tour, ModeSetting, Page::Setting);
     for (std::size_t i = 0; i < edits.size(); ++i)
         tour.require(edits[i]->text() == entered[static_cast<int>(i)], "the stocks opened again differ");
-    leave(tour, Page::Setting);
+    leave();
 }
 
 TOUR_STEP(42, "treatments")
 {
     TfrmMain* window = tour.window();
-    open(tour, Page::Obrab, LoadObrab);
+    open(tour, ModeObrab, Page::Obrab);
     const TreatmentEdits& akar = window->treatmentsPage()->akar();
     const TreatmentEdits& dera = window->treatmentsPage()->dera();
     const QChar separator = QLocale().decimalPoint().at(0);
@@ -115,44 +132,46 @@ TOUR_STEP(42, "treatments")
     dera.cost->setText(amount("41200"));
     dera.group->no()->click();
     tour.shot("treatments-page");
-    tour.require(SaveObrab(), "the treatments were not stored");
+    save(tour, Page::Obrab);
     TSQLObrab stored;
     tour.require(Client->Retrieve("mo = ?", {CurrentMO}, stored), "no treatments row on the server");
     tour.require(stored.ObrabAkarPlan == 120.5 && stored.ObrabDeraNeOb == 11.25 && stored.ObrabDeraKem == "Н",
                  "the server holds other treatments");
     akar.cost->clear();
     akar.group->no()->click();
-    LoadObrab();
+    open(tour, ModeObrab, Page::Obrab);
     tour.require(akar.cost->text() == amount("185925,5") && akar.group->yes()->isChecked() &&
                      dera.group->no()->isChecked(),
                  "the treatments opened again differ");
-    leave(tour, Page::Obrab);
+    leave();
 }
 
 TOUR_STEP(43, "settings")
 {
     TfrmMain* window = tour.window();
     SettingsPage* page = window->settingsPage();
-    open(tour, Page::Setting);
+    open(tour, ModeSetting, Page::Setting);
     QComboBox* year = page->cbbCurrentYear();
     const int before = year->currentIndex();
-    const int chosen = year->findText(QStringLiteral("2021"));
-    SetMOOption("CurrentYear", std::int64_t{chosen});
+    year->setCurrentIndex(year->findText(QStringLiteral("2021")));
+    save(tour, Page::Setting);
+    tour.require(OptionValueToText(GetMOOption("CurrentYear", std::int64_t{-1})) == "7",
+                 "the option CurrentYear does not hold 7");
     year->setCurrentIndex(0);
-    page->load();
+    open(tour, ModeSetting, Page::Setting);
     tour.require(year->currentText() == QStringLiteral("2021"), "the reporting year read back differs");
-    SetMOOption("CurrentYear", std::int64_t{before});
-    page->load();
-    leave(tour, Page::Setting);
+    year->setCurrentIndex(before);
+    save(tour, Page::Setting);
+    leave();
 }
 
 TOUR_STEP(44, "about")
 {
-    open(tour, Page::About);
+    open(tour, ModeAbout, Page::About);
     // the title as an activation of the window writes it
     const QString title = QString::fromStdString(ProgramTitle);
     SetProgramTitle(title, ClientVersion);
     tour.require(tour.window()->aboutPage()->lblPO()->text() == title + " v1.95", "the about page has no title");
     tour.shot("about-page");
-    leave(tour, Page::About);
+    leave();
 }

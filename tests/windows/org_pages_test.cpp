@@ -3,8 +3,9 @@
 // list, the stocks and the treatments with and without a stored row, their texts
 // under both decimal separators, the conversion error, the failures the pages
 // report instead of hiding them, and the administrative commands in sessions of
-// their own.
+// their own, and the pages as page switching opens and saves them.
 #include <QComboBox>
+#include <QLabel>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -19,12 +20,16 @@
 #include "records/data_records.h"
 #include "server_link/connection.h"
 #include "server_link/globals.h"
+#include "server_link/server_options.h"
 #include "tests/support/closed_port.h"
 #include "tests/support/dev_server.h"
+#include "tests/support/stalling_relay.h"
 #include "tests/support/scratch_folder.h"
 #include "window_driver.h"
 #include "windows/main/client_app.h"
 #include "windows/main/main_window.h"
+#include "windows/main/page_switching.h"
+#include "windows/main/title_bar.h"
 #include "windows/pages/admin_commands.h"
 #include "windows/pages/figure_group.h"
 #include "windows/pages/region_cleanup.h"
@@ -37,6 +42,7 @@
 #include "windows/platform/keyboard_layout.h"
 #include "windows/platform/message_boxes.h"
 #include "windows/platform/sql_table_grid.h"
+#include "windows/widgets/page_control.h"
 
 using trimelon::testing::DevServer;
 
@@ -77,10 +83,18 @@ private slots:
     void editLimitsAndKeys();
     void failedReadIsNoEmptyRow();
     void refusedWriteKeepsThePageOpen();
+    void endedSessionIsRenewedAndTheSaveRepeated();
 
     void regionCleanupRunsInItsOwnAdminSession();
     void refusedOrCancelledAdminLoginRunsNothing();
     void adminLoginWithoutAnswerIsReported();
+
+    void pagesOpenedByMode_data();
+    void pagesOpenedByMode();
+    void savingSettingsStoresYearAndStocksThenCloses();
+    void failedSaveKeepsThePageOpen_data();
+    void failedSaveKeepsThePageOpen();
+    void savingOtherModesDoesNothing();
     void adminButtonsAreHidden();
 
 private:
@@ -586,6 +600,35 @@ void OrgPagesTest::refusedWriteKeepsThePageOpen()
     QCOMPARE(treatments()->akar().plan->text(), QStringLiteral("5,5"));
 }
 
+void OrgPagesTest::endedSessionIsRenewedAndTheSaveRepeated()
+{
+    auto first = std::make_unique<DevServer>(std::vector<std::string>{"--seed", "none"});
+    trimelon::testing::StallingRelay relay(first->port());
+    ServerAddress = "127.0.0.1";
+    ServerPort = relay.portText();
+    Client = std::make_unique<TSQLHttpClient>(ServerAddress, ServerPort, *Model);
+    QVERIFY(Client->SetUser("ДЗО", "DZO1"));
+    CurrentMO = 0;  // the account's own, as the new login sets it again
+    LoadRemaining();
+    settings()->remainingEdits()[1]->setText("15");
+    first.reset();  // a server started anew knows no session of the old one
+    DevServer second(std::vector<std::string>{"--seed", "none"});
+    relay.setTarget(second.port());
+
+    ModalDriver driver;
+    driver.then(PressEnter());
+    driver.then(LogIn(QStringLiteral("дзо"), QStringLiteral("dzo1")));
+    QCOMPARE(SaveRemaining(), false);  // nothing stored; the page keeps the entry
+    QCOMPARE(driver.unexpected(), 0);
+    QCOMPARE(driver.seen().size(), std::size_t{2});
+    QVERIFY2(driver.seen()[0].errorText.contains(QStringLiteral("Сеанс работы с сервером завершён")),
+             qPrintable(driver.seen()[0].errorText));
+    QCOMPARE(driver.seen()[1].mode, msgtLogin);
+    QCOMPARE(settings()->remainingEdits()[1]->text(), QStringLiteral("15"));
+    QVERIFY(SaveRemaining());  // repeated after the new login
+    QCOMPARE(count("select count(*) from remaining where mo = 0 and IGAO = 15"), 1);
+}
+
 // --- administrative commands ------------------------------------------------------------
 
 namespace {
@@ -700,6 +743,106 @@ void OrgPagesTest::adminButtonsAreHidden()
     QCOMPARE(settings()->btnUpdateRZ()->text(), QStringLiteral("Изменить место укуса"));
     QCOMPARE(settings()->btnAddUser()->text(), QStringLiteral("Добавить пользователя"));
     QCOMPARE(settings()->btnWorkMarking()->text(), QStringLiteral("Обновить работы"));
+}
+
+// --- the pages opened and saved through page switching ------------------------------------
+
+void OrgPagesTest::pagesOpenedByMode_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<bool>("withSave");
+    QTest::newRow("3 settings") << 3 << "tsSetting" << "Настройки" << true;
+    QTest::newRow("4 about") << 4 << "tsAbout" << "О программе" << false;
+    QTest::newRow("5 statistics") << 5 << "tsStatistics" << "Статистика" << false;
+    QTest::newRow("6 help") << 6 << "tsHelp" << "Помощь по программе" << false;
+    QTest::newRow("8 export") << 8 << "tsExport" << "Экспорт" << false;
+    QTest::newRow("9 work") << 9 << "tsWork" << "Сведения о работе" << false;
+    QTest::newRow("10 treatments") << 10 << "tsObrab" << "Обработки" << true;
+}
+
+void OrgPagesTest::pagesOpenedByMode()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, page);
+    QFETCH(QString, header);
+    QFETCH(bool, withSave);
+    CurrentMO = 400 + mode;
+    ClientControl(static_cast<std::uint8_t>(mode));
+    QCOMPARE(CurrentMode, mode);
+    PageControl* pages = frmMain->pcMain();
+    QCOMPARE(pages->activePage()->objectName(), page);
+    QVERIFY(pages->tabVisible(pages->activePage()));
+    QVERIFY(!pages->tabVisible(frmMain->page(Page::List)));
+    QCOMPARE(frmMain->lblInfo()->text(), header);
+    QCOMPARE(frmMain->pnlTitle()->btnSave()->isEnabled(), withSave);
+    if (mode == 9)
+        QVERIFY(TSQLTableToGrid::From(work()->dgWork()));  // the work list was loaded
+    if (mode == 3 || mode == 10)
+        QCOMPARE(frmMain->findChild<QLineEdit*>(mode == 3 ? "edtRemainingIGMO" : "edtObrabAkarPlan")->text(),
+                 QStringLiteral("0"));
+    // a mode above 10 is kept and changes nothing else
+    ClientControl(11);
+    QCOMPARE(CurrentMode, 11);
+    QCOMPARE(pages->activePage()->objectName(), page);
+    QCOMPARE(frmMain->lblInfo()->text(), header);
+}
+
+void OrgPagesTest::savingSettingsStoresYearAndStocksThenCloses()
+{
+    CurrentMO = 410;
+    ClientControl(3);
+    settings()->cbbCurrentYear()->setCurrentIndex(0);  // "Все года" stores 0
+    settings()->remainingEdits()[0]->setText("42");
+    ClientSave();
+    QCOMPARE(OptionValueToText(GetMOOption("CurrentYear", std::int64_t{-1})), std::string("0"));
+    QCOMPARE(count("select count(*) from remaining where mo = 410 and IGMO = 42"), 1);
+    QVERIFY(!frmMain->pcMain()->tabVisible(settings()));
+    QCOMPARE(frmMain->pcMain()->activePage(), frmMain->page(Page::List));
+
+    ClientControl(3);
+    settings()->cbbCurrentYear()->setCurrentText("2021");
+    ClientSave();
+    ClientControl(3);  // opened again: the stored year
+    QCOMPARE(settings()->cbbCurrentYear()->currentText(), QStringLiteral("2021"));
+    QCOMPARE(settings()->remainingEdits()[0]->text(), QStringLiteral("42"));
+}
+
+void OrgPagesTest::failedSaveKeepsThePageOpen_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("edit");
+    QTest::newRow("settings") << 3 << "edtRemainingANMO";
+    QTest::newRow("treatments") << 10 << "edtObrabDeraNeOb";
+}
+
+void OrgPagesTest::failedSaveKeepsThePageOpen()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, edit);
+    CurrentMO = 420 + mode;
+    ClientControl(static_cast<std::uint8_t>(mode));
+    QWidget* page = frmMain->pcMain()->activePage();
+    frmMain->findChild<QLineEdit*>(edit)->clear();
+    ClientSave();
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(frmMain->pcMain()->activePage(), page);
+    QVERIFY(frmMain->pcMain()->tabVisible(page));
+    QVERIFY(frmMain->pnlTitle()->btnSave()->isEnabled());
+}
+
+void OrgPagesTest::savingOtherModesDoesNothing()
+{
+    CurrentMO = 430;
+    for (std::uint8_t mode : {4, 5, 6, 8, 9}) {
+        ClientControl(mode);
+        QWidget* page = frmMain->pcMain()->activePage();
+        ClientSave();
+        QCOMPARE(frmMain->pcMain()->activePage(), page);
+    }
+    QCOMPARE(count("select count(*) from remaining where mo = 430"), 0);
+    QCOMPARE(count("select count(*) from obrab where mo = 430"), 0);
 }
 
 TRIMELON_QTEST_MAIN(OrgPagesTest)
