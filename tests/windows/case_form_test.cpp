@@ -24,6 +24,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <optional>
+#include <stdexcept>
 
 #include "records/data_records.h"
 #include "server_link/connection.h"
@@ -257,7 +258,7 @@ std::int64_t CaseFormTest::addCase(TSQLRecs record)
     record.ID = 0;
     const std::int64_t id = Client->Add(record);
     if (id == 0)
-        qFatal("the test case was not added");
+        throw std::runtime_error("the test case was not added: " + Client->LastFailure().Reason());  // fails the case, not the program
     return id;
 }
 
