@@ -24,6 +24,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <optional>
+#include <stdexcept>
 
 #include "records/data_records.h"
 #include "server_link/connection.h"
@@ -46,6 +47,8 @@
 #include "windows/pages/patient_info_page.h"
 #include "windows/pages/patient_info_text.h"
 #include "windows/pages/settings_page.h"
+#include "windows/pages/treatments_page.h"
+#include "windows/platform/message_boxes.h"
 #include "windows/pages/statistics_page.h"
 #include "windows/widgets/period_frame.h"
 #include "windows/platform/keyboard_layout.h"
@@ -172,6 +175,7 @@ private slots:
     void pagesByMode_data();
     void pagesByMode();
     void settingsSaveStoresTheYear();
+    void treatmentsStayOpenUntilStored();
     void pageSwitchingKeepsEveryMode();
     void doubleClickOnEmptyListDoesNothing();
     void formInputs();
@@ -254,7 +258,7 @@ std::int64_t CaseFormTest::addCase(TSQLRecs record)
     record.ID = 0;
     const std::int64_t id = Client->Add(record);
     if (id == 0)
-        qFatal("the test case was not added");
+        throw std::runtime_error("the test case was not added: " + Client->LastFailure().Reason());  // fails the case, not the program
     return id;
 }
 
@@ -851,6 +855,25 @@ void CaseFormTest::settingsSaveStoresTheYear()
     QCOMPARE(QString::fromStdString(option.Value), QStringLiteral("0"));
 }
 
+void CaseFormTest::treatmentsStayOpenUntilStored()
+{
+    QStringList boxes;
+    ScopedSeam<void(MessageBoxes::Kind, const QString&)> boxHandler(
+        MessageBoxes::seam(), [&boxes](MessageBoxes::Kind, const QString& text) { boxes << text; });
+    ClientControl(10);
+    QLineEdit* plan = frmMain->treatmentsPage()->akar().plan;
+    plan->setText(QStringLiteral("много"));
+    ClientSave();  // the conversion error ends the save before the page closes
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY(frmMain->pcMain()->tabVisible(frmMain->treatmentsPage()));
+    QCOMPARE(frmMain->pcMain()->activePage(), static_cast<QWidget*>(frmMain->treatmentsPage()));
+    plan->setText(QStringLiteral("12"));
+    ClientSave();
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY(!frmMain->pcMain()->tabVisible(frmMain->treatmentsPage()));
+    QCOMPARE(frmMain->pcMain()->activePage(), static_cast<QWidget*>(frmMain->caseListPage()));
+}
+
 void CaseFormTest::pageSwitchingKeepsEveryMode()
 {
     ClientControl(12);
@@ -873,7 +896,9 @@ void CaseFormTest::doubleClickOnEmptyListDoesNothing()
     // With a case in the list the double click opens it for a change.
     const std::int64_t id = addCase(sparseCase());
     reloadList(id);
-    dgListDblClick();
+    CurrentMode = 5;
+    QTableView* grid = frmMain->caseListPage()->dgList();
+    emit grid->doubleClicked(grid->currentIndex());
     QCOMPARE(CurrentMode, std::uint8_t{1});
     QCOMPARE(pat()->cbbFam()->currentText(), QStringLiteral("ПУСТОВ"));
 }

@@ -1,6 +1,7 @@
 #include "windows/pages/case_store.h"
 
 #include "server_link/connection.h"
+#include "windows/pages/server_reason.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ std::string LastFailureReason()
 {
     if (!Client)
         return NoConnection;
-    const std::string reason = Client->LastFailure().Reason();
+    const std::string reason = ServerFailureReason(*Client);
     return reason.empty() ? std::string() : reason + ".";
 }
 
@@ -20,7 +21,7 @@ std::unique_ptr<TSQLRecs> CaseAtListRow(int row, std::string& failure)
 {
     std::unique_ptr<TSQLRecs> record = TSQLRecs::GetCurrent(row);
     failure.clear();
-    if (record->ID == 0 && Client && Client->LastFailure().Failed())
+    if (record->ID == 0 && Client && LastCallFailed(*Client))
         failure = LastFailureReason();
     return record;
 }
