@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include <nlohmann/json.hpp>
 
 #include "records/app_records.h"
 #include "records/data_records.h"
@@ -28,34 +27,18 @@ bool IsLoginRefusal(int status)
     return status == 401 || status == 403;
 }
 
-// The server's own words from an error answer: the framework's
-// {"errorCode":..,"errorText":".."}, or the body itself when it is short text.
-std::string ServerErrorText(const std::string& body)
-{
-    const nlohmann::json json = nlohmann::json::parse(body, nullptr, false);
-    if (json.is_object()) {
-        const auto text = json.find("errorText");
-        if (text != json.end() && text->is_string())
-            return text->get<std::string>();
-        return {};
-    }
-    constexpr std::size_t Longest = 200;
-    if (body.size() > Longest || body.find('<') != std::string::npos) // an HTML page says nothing
-        return {};
-    return body;
-}
-
 // What failed in a login the server neither accepted nor refused, for the user.
-std::string LoginFailureReason(int status, const std::string& message)
+std::string LoginFailureReason(const ServerFailure& failure)
 {
     const std::string server = "Сервер " + ServerAddress + ":" + ServerPort;
-    if (status == 0)
-        return server + " не ответил на вход" + (message.empty() ? "" : " (" + message + ")") + ".";
-    if (status >= 200 && status < 300)
-        return server + " прислал на вход ответ, которого программа не понимает.";
-    const std::string detail = ServerErrorText(message);
-    return server + " ответил на вход ошибкой " + std::to_string(status) +
-           (detail.empty() ? "" : " (" + detail + ")") + ".";
+    const std::string detail = failure.message.empty() ? "" : " (" + failure.message + ")";
+    switch (failure.kind) {
+    case ServerFailure::Kind::NoAnswer: return server + " не ответил на вход" + detail + ".";
+    case ServerFailure::Kind::ErrorAnswer:
+    case ServerFailure::Kind::SessionEnded:
+        return server + " ответил на вход ошибкой " + std::to_string(failure.status) + detail + ".";
+    default: return server + " прислал на вход ответ, которого программа не понимает.";
+    }
 }
 
 } // namespace
@@ -116,7 +99,7 @@ LoginResult TryLogin(const std::string& name, const std::string& password)
     const int code = Client->LastErrorCode();
     if (IsLoginRefusal(code))
         return {LoginOutcome::Refused, {}};
-    return {LoginOutcome::Failed, LoginFailureReason(code, Client->LastErrorMessage())};
+    return {LoginOutcome::Failed, LoginFailureReason(Client->LastFailure())};
 }
 
 bool Login(const std::string& name, const std::string& password)

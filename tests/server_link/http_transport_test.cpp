@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -19,11 +20,13 @@
 
 namespace {
 
-// Accepts one connection, reads the request head and sends `answer`, then closes.
-class OneAnswerServer {
+// A server on 127.0.0.1 for one connection: accepts it, reads the request head and
+// hands the socket to `answer`, then closes it.
+class OneConnectionServer {
 public:
-    explicit OneAnswerServer(std::string answer)
-        : m_answer(std::move(answer))
+    using Answer = std::function<void(int fd)>;
+
+    explicit OneConnectionServer(Answer answer) : m_answer(std::move(answer))
     {
         m_listen = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
@@ -37,7 +40,7 @@ public:
         m_port = ntohs(addr.sin_port);
         m_thread = std::thread([this] { Serve(); });
     }
-    ~OneAnswerServer()
+    ~OneConnectionServer()
     {
         m_thread.join();
         close(m_listen);
@@ -58,24 +61,53 @@ private:
                 break;
             request.append(buffer, static_cast<std::size_t>(n));
         }
+        m_answer(fd);
+        close(fd);
+    }
+
+    Answer m_answer;
+    int m_listen = -1;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+// Sends `answer` whole, then waits for the client to close.
+OneConnectionServer::Answer SendWhole(std::string answer)
+{
+    return [answer = std::move(answer)](int fd) {
         std::size_t sent = 0;
-        while (sent < m_answer.size()) {
-            const ssize_t n = send(fd, m_answer.data() + sent, m_answer.size() - sent, MSG_NOSIGNAL);
+        while (sent < answer.size()) {
+            const ssize_t n = send(fd, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
             if (n <= 0)
                 break;
             sent += static_cast<std::size_t>(n);
         }
         shutdown(fd, SHUT_WR);
+        char buffer[4096];
         while (recv(fd, buffer, sizeof buffer, 0) > 0) {
         }
-        close(fd);
-    }
+    };
+}
 
-    std::string m_answer;
-    int m_listen = -1;
-    int m_port = 0;
-    std::thread m_thread;
-};
+// Sends the head of an answer announcing 100,000 bytes, then `bytesPerStep` bytes
+// every 250 ms (none: a stalled server) until the client goes away.
+OneConnectionServer::Answer SendSlowly(int bytesPerStep)
+{
+    return [bytesPerStep](int fd) {
+        const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n";
+        send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+        const std::string step(static_cast<std::size_t>(bytesPerStep), 'x');
+        char buffer[4096];
+        // ends when the client has closed the connection (or after five minutes)
+        for (int i = 0; i < 1200; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            if (!step.empty() && send(fd, step.data(), step.size(), MSG_NOSIGNAL) < 0)
+                break;
+            if (step.empty() && recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) == 0)
+                break;
+        }
+    };
+}
 
 TEST(HttpTransport, AnswersOfEveryFraming)
 {
@@ -98,7 +130,7 @@ TEST(HttpTransport, AnswersOfEveryFraming)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        OneAnswerServer server(c.answer);
+        OneConnectionServer server(SendWhole(c.answer));
         CurlTransport transport("127.0.0.1", server.Port(), {5000, 5000, 5000});
         const HttpResponse r = transport.Request("GET", "/root", "select 1");
         EXPECT_EQ(r.status, c.status);
@@ -110,72 +142,12 @@ TEST(HttpTransport, AnswersOfEveryFraming)
     }
 }
 
-// Accepts one connection, reads the request head, sends the head of an answer
-// announcing 100,000 bytes, then `bytesPerStep` bytes every 250 ms (none: a
-// stalled server) until the client goes away.
-class SlowServer {
-public:
-    explicit SlowServer(int bytesPerStep)
-        : m_bytesPerStep(bytesPerStep)
-    {
-        m_listen = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        listen(m_listen, 1);
-        socklen_t len = sizeof addr;
-        getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len);
-        m_port = ntohs(addr.sin_port);
-        m_thread = std::thread([this] { Serve(); });
-    }
-    ~SlowServer()
-    {
-        m_thread.join();
-        close(m_listen);
-    }
-    std::string Port() const { return std::to_string(m_port); }
-
-private:
-    void Serve()
-    {
-        const int fd = accept(m_listen, nullptr, nullptr);
-        if (fd < 0)
-            return;
-        std::string request;
-        char buffer[4096];
-        while (request.find("\r\n\r\n") == std::string::npos) {
-            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                break;
-            request.append(buffer, static_cast<std::size_t>(n));
-        }
-        const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n";
-        send(fd, head.data(), head.size(), MSG_NOSIGNAL);
-        const std::string step(static_cast<std::size_t>(m_bytesPerStep), 'x');
-        // ends when the client has closed the connection (or after five minutes)
-        for (int i = 0; i < 1200; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
-            if (!step.empty() && send(fd, step.data(), step.size(), MSG_NOSIGNAL) < 0)
-                break;
-            if (step.empty() && recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) == 0)
-                break;
-        }
-        close(fd);
-    }
-
-    int m_bytesPerStep;
-    int m_listen = -1;
-    int m_port = 0;
-    std::thread m_thread;
-};
-
 TEST(HttpTransport, AnExchangeThatMakesNoProgressFails)
 {
     const HttpStallLimit shortLimit{1024, std::chrono::seconds(2)};
     for (int bytesPerStep : {0, 1}) {
         SCOPED_TRACE(bytesPerStep == 0 ? "stalled" : "trickling");
-        SlowServer server(bytesPerStep);
+        OneConnectionServer server(SendSlowly(bytesPerStep));
         CurlTransport transport("127.0.0.1", server.Port(), {1000, 1000, 1000}, shortLimit);
         const HttpResponse r = transport.Request("GET", "/root", "select 1");
         EXPECT_EQ(r.status, 0);
@@ -186,7 +158,7 @@ TEST(HttpTransport, AnExchangeThatMakesNoProgressFails)
 
 TEST(HttpTransport, AStalledServerIsReportedAsNotAnswering)
 {
-    SlowServer server(0);
+    OneConnectionServer server(SendSlowly(0));
     auto model = CreateModel();
     TSQLHttpClient client(
         std::make_unique<CurlTransport>("127.0.0.1", server.Port(), HttpTimeouts{1000, 1000, 1000},

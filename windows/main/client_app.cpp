@@ -28,6 +28,7 @@
 #include "windows/widgets/button_tag.h"
 #include "windows/widgets/page_control.h"
 #include "windows/widgets/period_frame.h"
+#include "windows/widgets/time_edit.h"
 
 std::string OrderBy;
 QList<QWidget*> RequiredControls;

@@ -9,6 +9,7 @@
 
 #include "windows/main/client_app.h"
 #include "windows/main/error_guard.h"
+#include "windows/main/page_switching.h"
 #include "windows/main/panel_header.h"
 #include "windows/main/side_menu.h"
 #include "windows/main/title_bar.h"
@@ -83,6 +84,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frameless
     m_menu = new SideMenu(m_holder);
     m_menu->move(width(), 0);  // closed: right of the visible area
     ConnectMenuButtons(this);
+    ConnectPageSwitching(this);
 }
 
 TfrmMain::~TfrmMain()

@@ -1,6 +1,6 @@
 #pragma once
-// The about page (tsAbout): the program's title with its version (lblPO,
-// written by SetProgramTitle).
+// The about page (tsAbout): the program's title with its version (lblPO, written
+// by SetProgramTitle), the program's logo, its name and purpose, and a foot line.
 
 #include "windows/pages/client_page.h"
 

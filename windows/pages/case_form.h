@@ -1,12 +1,92 @@
 #pragma once
-// The case form's procedures over the two form pages of frmMain.
+// The case form's procedures over the two form pages of frmMain: filling the form
+// from a case, preparing it for a new case, the validation with its frame
+// colours, and storing and deleting a case.
+//
+// The form is bound to one case: the case it was filled from, or, once a new case
+// has been added, that new case. Saving a change stores over the bound case
+// whatever the list's cursor shows by then, and a second save after an add
+// changes the added case instead of adding it again.
 
-// Fills the form from the case under the case list's cursor.
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "records/date_time.h"
+
+class DayEdit;
+class TSQLRecs;
+class QToolButton;
+class QWidget;
+enum class Page;
+
+// Frame colours of the validation.
+inline const QColor FrameNeutral{192, 192, 192};  // also an optional input left empty
+inline const QColor FrameValid{128, 255, 0};
+inline const QColor FrameInvalid{255, 21, 21};
+
+// The object name of the first input the last validation found invalid; empty
+// when it found none.
+extern QString InvalidControlName;
+
+// Loads the case under the case list's cursor, shows it on the form and binds
+// the form to it.
 void FillFormFromRecord();
-// Checks the form; shows what is wrong and returns false when it cannot be stored.
+// Empties every input, selects the tenth bite place, releases the twelve result
+// toggles (the sex pair keeps its state) and unbinds the form.
+void PrepareNewCase();
+// The end of both preparations: all frames silver, the first form page active.
+void FinishFormPreparation();
+
+// The edit shows the day of `value`, or is emptied for 0.
+void SetDateOrClear(DayEdit* edit, TDateTime value);
+// Empties every input of the list (edits, date and time edits, combo boxes with
+// their selection, memos).
+void ClearControls(const QList<QWidget*>& controls);
+// Releases every button of the list.
+void ResetButtons(const QList<QToolButton*>& buttons);
+// Frame colour and hot frame colour of an edit, date or time edit, combo box or
+// memo; other controls are left alone.
+void SetControlFrameColor(QWidget* control, const QColor& color);
+void SetControlsFrameColor(const QList<QWidget*>& controls, const QColor& color);
+// The frame colour SetControlFrameColor gave the control (invalid when none).
+QColor ControlFrameColor(const QWidget* control);
+// Judges and colours every input of the list; notes the first invalid one in
+// InvalidControlName. True when InvalidControlName is still empty afterwards.
+bool ValidateControls(const QList<QWidget*>& controls);
+// Judges both form pages; when something is invalid, makes the page of the first
+// invalid input active, shows "Все поля должны быть верно заполнены" and then
+// gives that input the focus. True when the form can be stored.
 bool ValidateForm();
-// Stores the form on the server as a new case (newCase) or over the case under
-// the list's cursor; reloads the case list.
+// Makes a form page active and notes, for the running ValidateForm, that a page
+// has been chosen.
+void ActivateFormPage(Page page);
+
+// Stores the form as a new case (newCase, unless the form is bound to a case
+// added before) or over the bound case; reports a failure with its reason in the
+// message window; reloads the case list.
 void SaveRecord(bool newCase);
-// Asks, then deletes the case under the list's cursor; reloads the list.
+// Asks, then deletes the case under the list's cursor; a refused or unanswered
+// delete is reported with its reason. Reloads the list and updates its buttons.
 void DeleteRecord();
+
+// The form's inputs into the record; the fields without an input (MO, Children)
+// stay as the record holds them.
+void FormRecordFromControls(TSQLRecs& record);
+// Binds the form to a case (0: a new case not stored yet).
+void BindFormToCase(std::int64_t id);
+// Shows a failed server call in the message window: "Ошибка!", what failed, and
+// the reason on the next line; a session the server no longer knows is told as
+// such and the login page offered instead (RenewSessionIfEnded).
+void ShowCaseError(const QString& what, const std::string& reason);
+// The case under the list's cursor; a case the server did not give (no answer,
+// an error) is reported as "Ошибка при загрузке записи" and comes back with ID 0.
+std::unique_ptr<TSQLRecs> LoadListCase();
+// The ID of the case the form is bound to (0: a new case not stored yet).
+std::int64_t FormCaseId();
+// The result table's row of the case under the case list's cursor (1 for the
+// first row; 0 when the list shows no case).
+int ListCursorRow();

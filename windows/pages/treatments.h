@@ -1,4 +1,13 @@
 #pragma once
-// The treatments page's server work: reading and storing the treatments.
+// The treatments page's server work (the organisation's Obrab row).
+//
+// LoadObrab fills both groups from the current organisation's row; without one
+// every figure shows "0" and "Да" is pressed in both groups. A read that fails
+// shows its reason in the message window (the page then shows the same defaults).
+//
+// SaveObrab stores both groups into that row, or into a new row when the server
+// answered that there is none. False, with the page left as it is, when an edit
+// holds no number (the conversion error box; nothing is sent), or when the read or
+// the write fails (the message window gives the reason).
 void LoadObrab();
-void SaveObrab();
+bool SaveObrab();

@@ -1,10 +1,41 @@
 #pragma once
-// The work page (tsWork): the daily mark and the work list of the organisation.
+// The work page (tsWork): the organisation's daily mark, the statement that it had
+// no tick-bite cases on the previous day, and its work list (dgWork): every mark it
+// filed and, per visit date, how many cases it entered.
+
+#include <QDateTime>
 
 #include "windows/pages/client_page.h"
+#include "windows/platform/seam.h"
+
+class QTableView;
+class QToolButton;
+class TSQLTable;
 
 class WorkPage : public ClientPage {
     Q_OBJECT
 public:
     explicit WorkPage(QWidget* parent = nullptr);
+
+    QToolButton* btnMark() const { return m_mark; }
+    QTableView* dgWork() const { return m_grid; }
+
+    // The local date and time the daily mark is filed by; tests set the time of day.
+    static Seam<QDateTime()>& clockSeam();
+
+    // Files the daily mark: only from 06:00 to 10:00 (the message window says so
+    // otherwise and nothing is sent). The mark (Mark 2) is for yesterday; the
+    // organisation's mark of that day is updated when the server has one, else a
+    // new one added. A lookup or a write that fails is reported with its reason;
+    // the list is reloaded after every attempt that reached the server.
+    void btnMarkClick();
+
+private:
+    QToolButton* m_mark;
+    QTableView* m_grid;
 };
+
+// The adapter's value texts of the work list: the headers from the list captions
+// 14 to 16, and the creation time of column 0 as "dd.mm.yyyy" ("отсутствует" for 0).
+// False (the adapter's own text) for any other table, column or cell.
+bool WorkValueText(const TSQLTable* sender, int fieldIndex, int rowIndex, QString& text);

@@ -8,6 +8,7 @@
 #include <QToolButton>
 
 #include "windows/widgets/animation_module.h"
+#include "windows/widgets/enter_moves_on.h"
 #include "windows/widgets/widget_style.h"
 
 namespace {
@@ -30,32 +31,6 @@ QLabel* makeWhiteLabel(QWidget* parent, const QString& name, const QString& capt
     return label;
 }
 
-// Enter in the basis list moves on to the next control, as Tab does.
-class EnterMovesOn : public QObject {
-public:
-    explicit EnterMovesOn(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                auto* widget = static_cast<QWidget*>(watched);
-                for (QWidget* next = widget->nextInFocusChain(); next != nullptr && next != widget;
-                     next = next->nextInFocusChain()) {
-                    if ((next->focusPolicy() & Qt::TabFocus) && next->isEnabled() && next->isVisible() &&
-                        !widget->isAncestorOf(next)) {
-                        next->setFocus(Qt::TabFocusReason);
-                        break;
-                    }
-                }
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 }  // namespace
 

@@ -7,6 +7,8 @@ UpperCaseEdit::UpperCaseEdit(QWidget* parent) : QLineEdit(parent)
 
 void UpperCaseEdit::upperCase(const QString& text)
 {
+    if (!m_upperCasing)
+        return;
     const QString upper = text.toUpper();
     if (upper == text)
         return;

@@ -9,6 +9,13 @@ class UpperCaseEdit : public QLineEdit {
 public:
     explicit UpperCaseEdit(QWidget* parent = nullptr);
 
+    // Whether typed and pasted letters are upper-cased (on by default); the
+    // administrator's login turns it off while it asks for a password.
+    void setUpperCasing(bool on) { m_upperCasing = on; }
+    bool upperCasing() const { return m_upperCasing; }
+
 private:
     void upperCase(const QString& text);
+
+    bool m_upperCasing = true;
 };

@@ -1,0 +1,110 @@
+#include "windows/pages/admin_commands.h"
+
+#include <QEvent>
+#include <QTimer>
+#include <memory>
+#include <string>
+
+#include "server_link/rest_client.h"
+#include "windows/dialogs/message_window.h"
+#include "windows/pages/admin_session.h"
+#include "windows/pages/case_form.h"
+#include "windows/pages/region_cleanup.h"
+#include "windows/widgets/upper_case_edit.h"
+
+namespace {
+
+// While the login page asks for the administrator: "Admin" in the login field, the
+// focus in the password field, and both fields keeping the case as typed.
+class AdminLoginPage : public QObject {
+public:
+    explicit AdminLoginPage(TfrmMessage* window) : m_window(window)
+    {
+        m_window->installEventFilter(this);
+        m_window->edtLogin->setUpperCasing(false);
+        m_window->edtPassword->setUpperCasing(false);
+    }
+    ~AdminLoginPage() override
+    {
+        m_window->removeEventFilter(this);
+        m_window->edtLogin->setUpperCasing(true);
+        m_window->edtPassword->setUpperCasing(true);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Show) {
+            m_window->edtLogin->setText(QString::fromUtf8(AdminLogonName));
+            QTimer::singleShot(0, m_window->edtPassword, [edit = m_window->edtPassword] {
+                edit->setFocus(Qt::OtherFocusReason);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TfrmMessage* m_window;
+};
+
+} // namespace
+
+bool RunAdminCommand(const std::function<void(TSQLHttpClient& admin)>& command)
+{
+    std::unique_ptr<AdminSession> session;
+    std::string failure;
+    {
+        ScopedSeam<TfrmMessage::LoginFunction> login(
+            TfrmMessage::loginSeam(), [&](const std::string& name, const std::string& password) {
+                auto attempt = std::make_unique<AdminSession>(name, password);
+                switch (attempt->Outcome()) {
+                case AdminLogonOutcome::Accepted:
+                    session = std::move(attempt);
+                    return true;
+                case AdminLogonOutcome::Refused:
+                    return false; // the window shakes: another try, or Esc
+                case AdminLogonOutcome::Failed:
+                    failure = attempt->Reason();
+                    return true; // the window closes; the reason follows
+                }
+                return false;
+            });
+        AdminLoginPage page(frmMessage);
+        frmMessage->ShowModalForm(msgtLogin, QStringLiteral("Вход администратора"), QString());
+    }
+    if (!failure.empty()) {
+        frmMessage->ShowModalForm(msgtError, QStringLiteral("Ошибка!"),
+                                  QStringLiteral("Вход администратора не выполнен.\n") +
+                                      QString::fromStdString(failure));
+        return false;
+    }
+    if (!session)
+        return false;
+    command(session->Client());
+    return true;
+}
+
+void btnUpdateRZClick()
+{
+    RunAdminCommand([](TSQLHttpClient& admin) {
+        for (const std::string& statement : RegionCleanupStatements())
+            admin.Execute(statement);
+    });
+}
+
+void btnAddUserClick()
+{
+    RunAdminCommand([](TSQLHttpClient&) {});
+}
+
+void btnWorkMarkingClick()
+{
+    RunAdminCommand([](TSQLHttpClient&) {});
+}
+
+void btnUpdateClick() {}
+
+void btnClearClick()
+{
+    SaveRecord(false);
+}

@@ -1,0 +1,63 @@
+// Storing the case form on the server and deleting a case.
+#include <QTableView>
+
+#include "server_link/globals.h"
+#include "windows/dialogs/message_window.h"
+#include "windows/main/main_window.h"
+#include "windows/main/panel_header.h"
+#include "windows/pages/case_form.h"
+#include "windows/pages/case_form_rules.h"
+#include "windows/pages/case_list.h"
+#include "windows/pages/case_list_page.h"
+#include "windows/pages/case_store.h"
+
+void SaveRecord(bool newCase)
+{
+    // Once an add has succeeded the form stands for that case.
+    const bool adding = newCase && FormCaseId() == 0;
+    std::unique_ptr<TSQLRecs> record;
+    if (adding) {
+        record = std::make_unique<TSQLRecs>();
+        record->MO = NewCaseMO(CurrentMO);
+    } else {
+        record = LoadCase(FormCaseId());  // keeps MO and Children as stored
+    }
+    if (!adding && record->ID == 0) {
+        // The case is gone from the server, or the server did not give it.
+        const std::string reason = LastFailureReason();
+        ShowCaseError(QStringLiteral("Ошибка при изменении записи"),
+                      reason.empty() ? std::string("Запись не найдена на сервере.") : reason);
+        LoadList();
+        return;
+    }
+    FormRecordFromControls(*record);
+    if (adding) {
+        const CaseWrite result = AddCase(*record);
+        if (result.ok)
+            BindFormToCase(record->ID);
+        else
+            ShowCaseError(QStringLiteral("Ошибка при добавления записи"), result.reason);
+    } else {
+        const CaseWrite result = UpdateCase(*record);
+        if (!result.ok)
+            ShowCaseError(QStringLiteral("Ошибка при изменении записи"), result.reason);
+    }
+    LoadList();
+}
+
+void DeleteRecord()
+{
+    HideMenu();
+    if (frmMessage->ShowModalForm(msgtButton, QStringLiteral("Удаление записи"),
+                                  QStringLiteral("Вы действительно хотите удалить выбранную запись?")) != mrOk)
+        return;
+    const std::unique_ptr<TSQLRecs> record = LoadListCase();
+    if (record->ID != 0) {
+        const CaseWrite result = DeleteCase(record->ID);
+        if (!result.ok)
+            ShowCaseError(QStringLiteral("Ошибка при удалении записи"), result.reason);
+    }
+    LoadList();
+    frmMain->caseListPage()->dgList()->setFocus();
+    UpdateRecordButtons();
+}

@@ -1,0 +1,74 @@
+#include "windows/pages/case_store.h"
+
+#include "server_link/connection.h"
+#include "windows/pages/server_reason.h"
+
+namespace {
+
+constexpr const char* NoConnection = "Соединение с сервером не установлено.";
+
+}  // namespace
+
+std::string LastFailureReason()
+{
+    if (!Client)
+        return NoConnection;
+    const std::string reason = ServerFailureReason(*Client);
+    return reason.empty() ? std::string() : reason + ".";
+}
+
+std::unique_ptr<TSQLRecs> CaseAtListRow(int row, std::string& failure)
+{
+    std::unique_ptr<TSQLRecs> record = TSQLRecs::GetCurrent(row);
+    failure.clear();
+    if (record->ID == 0 && Client && LastCallFailed(*Client))
+        failure = LastFailureReason();
+    return record;
+}
+
+std::unique_ptr<TSQLRecs> LoadCase(std::int64_t id)
+{
+    auto record = std::make_unique<TSQLRecs>();
+    if (Client && id != 0)
+        Client->Retrieve(id, *record);
+    return record;
+}
+
+CaseWrite AddCase(TSQLRecs& record)
+{
+    if (!Client)
+        return {false, NoConnection};
+    record.ID = 0;
+    if (Client->Add(record) == 0)
+        return {false, LastFailureReason()};
+    return {true, {}};
+}
+
+CaseWrite UpdateCase(TSQLRecs& record)
+{
+    if (!Client)
+        return {false, NoConnection};
+    if (record.ID == 0)
+        return {false, "Запись не найдена на сервере."};
+    if (!Client->Update(record))
+        return {false, LastFailureReason()};
+    return {true, {}};
+}
+
+CaseWrite DeleteCase(std::int64_t id)
+{
+    if (!Client)
+        return {false, NoConnection};
+    Client->CallBack("DELETE", "blob", id, TSQLRecs::Table);
+    if (!Client->Delete(TSQLRecs::Table, id))
+        return {false, LastFailureReason()};
+    return {true, {}};
+}
+
+std::string BitePlaceName(std::int32_t id)
+{
+    TSQLMestoUkusa place;
+    if (Client)
+        Client->Retrieve("ID = ?", {id}, place);
+    return place.Name;
+}

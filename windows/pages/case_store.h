@@ -1,0 +1,41 @@
+#pragma once
+// The register's cases on the server as the case form and the case list use them:
+// one case loaded, added, changed or deleted through the client's connection, and
+// the name of a bite place. Every call is synchronous; none throws. A failure
+// comes back with a reason for the user, never as success.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "records/data_records.h"
+
+// What a write to the server came to.
+struct CaseWrite {
+    bool ok = false;
+    std::string reason; // when not ok: what failed, for the user (Russian)
+};
+
+// The case with this ID; ID 0 and empty fields when the server has none or did
+// not answer.
+std::unique_ptr<TSQLRecs> LoadCase(std::int64_t id);
+
+// The case of a row of the case list (TSQLRecs::GetCurrent, which throws for a
+// row outside the list). `failure` gets the reason when the server did not give
+// the case; it is empty when the case was loaded or the server has none.
+std::unique_ptr<TSQLRecs> CaseAtListRow(int row, std::string& failure);
+
+// Adds `record` as a new case; on success its ID is the new case's.
+CaseWrite AddCase(TSQLRecs& record);
+// Stores every simple field of `record` over the case of its ID.
+CaseWrite UpdateCase(TSQLRecs& record);
+// Deletes the case: first the "blob" method call DELETE root/Recs/<ID>/blob, whose
+// answer does not matter, then DELETE root/Recs/<ID>, which must succeed.
+CaseWrite DeleteCase(std::int64_t id);
+
+// The name of the bite-place dictionary entry with this ID; empty when there is
+// none (or the server did not answer).
+std::string BitePlaceName(std::int32_t id);
+
+// Why the client's last request failed, for the user ("Сервер ответил: ...").
+std::string LastFailureReason();

@@ -1,0 +1,26 @@
+#include "windows/pages/server_reason.h"
+
+#include "server_link/rest_client.h"
+#include "server_link/connection.h"
+#include "windows/dialogs/message_window.h"
+#include "windows/dialogs/session_renewal.h"
+
+std::string ServerFailureReason(const TSQLHttpClient& client)
+{
+    return client.LastFailure().Reason();
+}
+
+bool LastCallFailed(const TSQLHttpClient& client)
+{
+    return client.LastFailure().Failed();
+}
+
+void ShowServerFailure(const QString& what, const TSQLHttpClient& client)
+{
+    // A session the server no longer knows is told as such, with a new login.
+    if (&client == Client.get() && RenewSessionIfEnded())
+        return;
+    if (frmMessage)
+        frmMessage->ShowModalForm(msgtError, QStringLiteral("Ошибка!"),
+                                  what + QLatin1Char('\n') + QString::fromStdString(ServerFailureReason(client)));
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Why the last call of a REST client failed, as a line the message window shows.
+
+#include <QString>
+#include <string>
+
+class TSQLHttpClient;
+
+// The reason of the client's last failed exchange, in Russian (no answer, the
+// server's error status with its own words, a session the server no longer knows).
+std::string ServerFailureReason(const TSQLHttpClient& client);
+
+// True when the client's last call failed; an answer that found nothing is no
+// failure, so an empty result then means that the server holds nothing.
+bool LastCallFailed(const TSQLHttpClient& client);
+
+// The message window's error page, "Ошибка!", with what failed on its first line
+// and the client's reason for it below. When the server link's client found its
+// session ended, the session is renewed instead (RenewSessionIfEnded).
+void ShowServerFailure(const QString& what, const TSQLHttpClient& client);
