@@ -125,6 +125,7 @@ private slots:
     void statementsOnTheWire();
     void cursorAfterReload_data();
     void cursorAfterReload();
+    void recordButtonsFollowTheLoadedList();
     void failedReloadKeepsTheShownTable();
     void titlesWidthsAndColours();
     void searchByTyping_data();
@@ -290,6 +291,17 @@ void CaseListPageTest::cursorAfterReload()
     LoadList();
     QVERIFY(Grid()->GridRowCount() < row || where != "last" || mode == 0);
     QCOMPARE(Grid()->CurrentRow(), where == "last" ? Grid()->GridRowCount() : row);
+}
+
+void CaseListPageTest::recordButtonsFollowTheLoadedList()
+{
+    CaseListPage* page = ListPage();
+    const QList<QToolButton*> buttons{page->btnEdit(), page->btnDel(), page->btnInfo()};
+    for (QToolButton* button : buttons)
+        QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));  // disabled at start
+    loadFresh();
+    for (QToolButton* button : buttons)
+        QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
 }
 
 void CaseListPageTest::failedReloadKeepsTheShownTable()

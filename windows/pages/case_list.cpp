@@ -125,6 +125,7 @@ void LoadList()
     adapter->OnKeyPress = [](QChar key) { GuardedCall([key]() { SearchFromListKey(key); }); };
 
     ShowCount(ListTable->RowCount());
+    UpdateRecordButtons();  // edit, delete and information only while the list has rows
     frmMain->pcMain()->update();  // painted with the next event, not inside the load
     frmMain->setTabVisible(Page::List, true);
     frmMain->setActivePage(Page::List);

@@ -11,7 +11,8 @@ class TSQLTable;
 // Reads the cases of the reporting year (cbbCurrentYear), narrowed by the list
 // filter and ordered by OrderBy, into ListTable and shows them in dgList; puts the
 // cursor on the last row while CurrentMode is 0, else on the row number it stood
-// on (or the last row of a shorter list); shows the count and makes the list page
+// on (or the last row of a shorter list); shows the count, enables the record
+// buttons while the list has rows (UpdateRecordButtons) and makes the list page
 // active. A failed query keeps the table the grid shows as ListTable, changes
 // nothing on the page and shows the reason once in the message window.
 void LoadList();
