@@ -152,17 +152,11 @@ private:
 
 void CaseListPageTest::initTestCase()
 {
-    QVERIFY(m_home.isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath("config-home")));
-    QVERIFY(QDir::setCurrent(m_home.path()));
-    KeyboardLayout::seam().replace([](int) {});
+    QVERIFY(UseScratchHome(m_home));
     // Every query of the laboratory filter fails: the failed reload.
     m_server = std::make_unique<DevServer>(std::vector<std::string>{
         "--seed", "demo", "--orgs", "3", "--cases", "150", "--fail-sql", "Lab = \"Д\""});
-    trimelon::testing::WriteMinimalConfig(m_home.path().toStdString(), m_server->portText());
-    InitializeUnits();
-    QVERIFY(Connect(0));
-    QVERIFY(Login("ДЗО", "DZO1"));
+    QVERIFY(ConnectAsSupervisor(m_home, *m_server));
     // The same session's queries, recorded on their way.
     Client = std::make_unique<TSQLHttpClient>(
         std::make_unique<RecordingTransport>(std::make_unique<CurlTransport>("127.0.0.1", m_server->portText()),
@@ -175,14 +169,7 @@ void CaseListPageTest::init()
 {
     m_fast.emplace(60);
     OrderBy.clear();  // as at the program's start: the creation makes it ascending
-    new TfrmMain();
-    ClientCreate();
-    TfrmMessage::setApplicationMainWindow(frmMain);
-    frmMessage = new TfrmMessage();
-    ClientPrepare();
-    CreateSortMenu();
-    frmMain->show();
-    QVERIFY(QTest::qWaitForWindowExposed(frmMain));
+    QVERIFY(OpenMainWindow(CreateSortMenu));
     ListTable.reset();
     CurrentMode = 0;
     m_queries.clear();
@@ -191,10 +178,7 @@ void CaseListPageTest::init()
 void CaseListPageTest::cleanup()
 {
     delete frmMenuSort;
-    delete frmMessage;
-    frmMessage = nullptr;
-    TfrmMessage::setApplicationMainWindow(nullptr);
-    delete frmMain;
+    CloseMainWindow();
     ListTable.reset();
     CurrentMode = 0;
     m_fast.reset();
