@@ -27,6 +27,7 @@
 #include "server_link/connection.h"
 #include "server_link/globals.h"
 #include "tests/support/dev_server.h"
+#include "tests/support/recording_transport.h"
 #include "tests/support/scratch_folder.h"
 #include "window_driver.h"
 #include "windows/dialogs/message_window.h"
@@ -49,29 +50,9 @@
 #include "windows/widgets/page_control.h"
 
 using trimelon::testing::DevServer;
+using trimelon::testing::RecordingTransport;
 
 namespace {
-
-// Keeps the body of every query (GET /root) that passes to the real transport.
-class RecordingTransport final : public HttpTransport {
-public:
-    RecordingTransport(std::unique_ptr<HttpTransport> inner, std::vector<std::string>& queries)
-        : m_inner(std::move(inner)), m_queries(queries)
-    {
-    }
-    HttpResponse Request(std::string_view method, std::string_view target, std::string_view body,
-                         std::string_view contentType) override
-    {
-        if (method == "GET" && target.rfind("/root?", 0) == 0)
-            m_queries.emplace_back(body);
-        return m_inner->Request(method, target, body, contentType);
-    }
-    std::string Address() const override { return m_inner->Address(); }
-
-private:
-    std::unique_ptr<HttpTransport> m_inner;
-    std::vector<std::string>& m_queries;
-};
 
 const std::string Year2022 = " WHERE r.Created >> 6+6+5+5+4 & 4095  = 2022";
 
