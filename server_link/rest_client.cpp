@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -32,17 +33,27 @@ struct AuthAnswer {
     bool hasAlgo = false;
 };
 
+// Calls onMember(key, value) for each member of the JSON object in body, in
+// order, until it returns false. Throws when body is no JSON object.
+template <typename OnMember>
+void ForEachMember(const std::string& body, OnMember&& onMember)
+{
+    simdjson::padded_string json(body);
+    simdjson::ondemand::parser parser;
+    auto doc = parser.iterate(json).value();
+    auto object = doc.get_object().value();
+    for (auto field : object) {
+        const std::string_view key = field.unescaped_key().value();
+        if (!onMember(key, field.value().value()))
+            return;
+    }
+}
+
 AuthAnswer ReadAuthAnswer(const std::string& body)
 {
     AuthAnswer answer;
     try {
-        simdjson::padded_string json(body);
-        simdjson::ondemand::parser parser;
-        auto doc = parser.iterate(json).value();
-        auto object = doc.get_object().value();
-        for (auto field : object) {
-            const std::string_view key = field.unescaped_key().value();
-            auto value = field.value().value();
+        ForEachMember(body, [&answer](std::string_view key, simdjson::ondemand::value value) {
             if (key == "result") {
                 if (value.type().value() == simdjson::ondemand::json_type::string)
                     answer.result = std::string(value.get_string().value());
@@ -65,7 +76,8 @@ AuthAnswer ReadAuthAnswer(const std::string& body)
             } else if (key == "algo") {
                 answer.hasAlgo = true;
             }
-        }
+            return true;
+        });
         answer.ok = true;
     } catch (const std::exception&) {
         answer.ok = false;
@@ -117,17 +129,16 @@ std::string ErrorTextOf(const std::string& body, int status)
 {
     constexpr std::size_t LongestPlainBody = 500;
     try {
-        simdjson::padded_string json(body);
-        simdjson::ondemand::parser parser;
-        auto doc = parser.iterate(json).value();
-        auto object = doc.get_object().value();
-        for (auto field : object) {
-            const std::string_view key = field.unescaped_key().value();
+        std::optional<std::string> text;
+        ForEachMember(body, [&text](std::string_view key, simdjson::ondemand::value value) {
             if (key == "errorText")
-                return std::string(field.value().get_string().value());
-            if (key == "error")
-                return std::string(simdjson::to_json_string(field.value().value()).value());
-        }
+                text = std::string(value.get_string().value());
+            else if (key == "error")
+                text = std::string(simdjson::to_json_string(value).value());
+            return !text;
+        });
+        if (text)
+            return *text;
     } catch (const std::exception&) {
         std::string_view text = body;
         while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')

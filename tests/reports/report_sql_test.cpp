@@ -12,30 +12,12 @@
 #include "server_link/http_client.h"
 #include "server_link/session_auth.h"
 #include "tests/reports/report_fixture.h"
+#include "tests/support/recording_transport.h"
 
 using namespace reports_testing;
+using trimelon::testing::RecordingTransport;
 
 namespace {
-
-// Keeps the body of every query (GET /root) that passes to the real transport.
-class RecordingTransport final : public HttpTransport {
-public:
-    RecordingTransport(std::unique_ptr<HttpTransport> inner, std::vector<std::string>& queries)
-        : m_inner(std::move(inner)), m_queries(queries)
-    {
-    }
-    HttpResponse Request(std::string_view method, std::string_view target, std::string_view body,
-                         std::string_view contentType) override
-    {
-        if (method == "GET" && target.rfind("/root?", 0) == 0)
-            m_queries.emplace_back(body);
-        return m_inner->Request(method, target, body, contentType);
-    }
-
-private:
-    std::unique_ptr<HttpTransport> m_inner;
-    std::vector<std::string>& m_queries;
-};
 
 const TDateTime May1 = EncodeDate(2022, 5, 1);
 const TDateTime May31 = EncodeDate(2022, 5, 31);

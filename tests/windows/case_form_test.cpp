@@ -203,10 +203,7 @@ private:
 
 void CaseFormTest::initTestCase()
 {
-    QVERIFY(m_home.isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath("config-home")));
-    QVERIFY(QDir::setCurrent(m_home.path()));
-    KeyboardLayout::seam().replace([](int) {});
+    QVERIFY(UseScratchHome(m_home));
     m_clock = std::make_unique<ScopedSeam<QDateTime()>>(DayClock::seam(),
                                                         []() { return QDateTime(TestToday, QTime(10, 30)); });
     const QString seed = m_home.filePath("seed.sql");
@@ -215,10 +212,7 @@ void CaseFormTest::initTestCase()
     seedFile.write(SeedSql);
     seedFile.close();
     m_server = std::make_unique<DevServer>(std::vector<std::string>{"--seed-sql", seed.toStdString()});
-    trimelon::testing::WriteMinimalConfig(m_home.path().toStdString(), m_server->portText());
-    InitializeUnits();
-    QVERIFY(Connect(0));
-    QVERIFY(Login("ДЗО", "DZO1"));
+    QVERIFY(ConnectAsSupervisor(m_home, *m_server));
 }
 
 void CaseFormTest::cleanupTestCase()
@@ -230,13 +224,7 @@ void CaseFormTest::cleanupTestCase()
 
 void CaseFormTest::init()
 {
-    new TfrmMain();
-    ClientCreate();
-    TfrmMessage::setApplicationMainWindow(frmMain);
-    frmMessage = new TfrmMessage();
-    ClientPrepare();
-    frmMain->show();
-    QVERIFY(QTest::qWaitForWindowExposed(frmMain));
+    QVERIFY(OpenMainWindow());
     CurrentMode = 0;
     m_driver = std::make_unique<ModalDriver>();
 }
@@ -246,10 +234,7 @@ void CaseFormTest::cleanup()
     if (m_driver)
         QCOMPARE(m_driver->unexpected(), 0);
     m_driver.reset();
-    delete frmMessage;
-    frmMessage = nullptr;
-    TfrmMessage::setApplicationMainWindow(nullptr);
-    delete frmMain;
+    CloseMainWindow();
     ListTable.reset();
 }
 

@@ -27,6 +27,7 @@
 #include "server_link/connection.h"
 #include "server_link/globals.h"
 #include "tests/support/dev_server.h"
+#include "tests/support/recording_transport.h"
 #include "tests/support/scratch_folder.h"
 #include "window_driver.h"
 #include "windows/dialogs/message_window.h"
@@ -49,29 +50,9 @@
 #include "windows/widgets/page_control.h"
 
 using trimelon::testing::DevServer;
+using trimelon::testing::RecordingTransport;
 
 namespace {
-
-// Keeps the body of every query (GET /root) that passes to the real transport.
-class RecordingTransport final : public HttpTransport {
-public:
-    RecordingTransport(std::unique_ptr<HttpTransport> inner, std::vector<std::string>& queries)
-        : m_inner(std::move(inner)), m_queries(queries)
-    {
-    }
-    HttpResponse Request(std::string_view method, std::string_view target, std::string_view body,
-                         std::string_view contentType) override
-    {
-        if (method == "GET" && target.rfind("/root?", 0) == 0)
-            m_queries.emplace_back(body);
-        return m_inner->Request(method, target, body, contentType);
-    }
-    std::string Address() const override { return m_inner->Address(); }
-
-private:
-    std::unique_ptr<HttpTransport> m_inner;
-    std::vector<std::string>& m_queries;
-};
 
 const std::string Year2022 = " WHERE r.Created >> 6+6+5+5+4 & 4095  = 2022";
 
@@ -153,17 +134,11 @@ private:
 
 void CaseListPageTest::initTestCase()
 {
-    QVERIFY(m_home.isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath("config-home")));
-    QVERIFY(QDir::setCurrent(m_home.path()));
-    KeyboardLayout::seam().replace([](int) {});
+    QVERIFY(UseScratchHome(m_home));
     // Every query of the laboratory filter fails: the failed reload.
     m_server = std::make_unique<DevServer>(std::vector<std::string>{
         "--seed", "demo", "--orgs", "3", "--cases", "150", "--fail-sql", "Lab = \"Д\""});
-    trimelon::testing::WriteMinimalConfig(m_home.path().toStdString(), m_server->portText());
-    InitializeUnits();
-    QVERIFY(Connect(0));
-    QVERIFY(Login("ДЗО", "DZO1"));
+    QVERIFY(ConnectAsSupervisor(m_home, *m_server));
     // The same session's queries, recorded on their way.
     Client = std::make_unique<TSQLHttpClient>(
         std::make_unique<RecordingTransport>(std::make_unique<CurlTransport>("127.0.0.1", m_server->portText()),
@@ -176,14 +151,7 @@ void CaseListPageTest::init()
 {
     m_fast.emplace(60);
     OrderBy.clear();  // as at the program's start: the creation makes it ascending
-    new TfrmMain();
-    ClientCreate();
-    TfrmMessage::setApplicationMainWindow(frmMain);
-    frmMessage = new TfrmMessage();
-    ClientPrepare();
-    CreateSortMenu();
-    frmMain->show();
-    QVERIFY(QTest::qWaitForWindowExposed(frmMain));
+    QVERIFY(OpenMainWindow(CreateSortMenu));
     ListTable.reset();
     CurrentMode = 0;
     m_queries.clear();
@@ -192,10 +160,7 @@ void CaseListPageTest::init()
 void CaseListPageTest::cleanup()
 {
     delete frmMenuSort;
-    delete frmMessage;
-    frmMessage = nullptr;
-    TfrmMessage::setApplicationMainWindow(nullptr);
-    delete frmMain;
+    CloseMainWindow();
     ListTable.reset();
     CurrentMode = 0;
     m_fast.reset();

@@ -77,14 +77,9 @@ private:
 
 void MainWindowTest::initTestCase()
 {
-    QVERIFY(m_home.isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath("config-home")));
-    QVERIFY(QDir::setCurrent(m_home.path()));
-    KeyboardLayout::seam().replace([](int) {});  // for the whole program
+    QVERIFY(UseScratchHome(m_home));
     m_clock = std::make_unique<ScopedSeam<QDateTime()>>(
         DayClock::seam(), []() { return QDateTime(QDate(2025, 5, 14), QTime(10, 30)); });  // a Wednesday
-    m_server = std::make_unique<DevServer>(std::vector<std::string>{"--seed", "demo", "--orgs", "5", "--cases", "200"});
-    trimelon::testing::WriteMinimalConfig(m_home.path().toStdString(), m_server->portText());
 
     // The program's folder is a fresh one with the templates, so that the workbooks
     // made here meet no other test's.
@@ -95,9 +90,8 @@ void MainWindowTest::initTestCase()
         QVERIFY(QFile::copy(templates.filePath(name), appDir + "/data/" + name));
     SetAppDirForTesting((appDir + "/").toStdString());
 
-    InitializeUnits();
-    QVERIFY(Connect(0));
-    QVERIFY(Login("ДЗО", "DZO1"));
+    m_server = std::make_unique<DevServer>(std::vector<std::string>{"--seed", "demo", "--orgs", "5", "--cases", "200"});
+    QVERIFY(ConnectAsSupervisor(m_home, *m_server));
     QCOMPARE(CurrentMO, 0);
 }
 
@@ -105,28 +99,14 @@ void MainWindowTest::init()
 {
     m_opened.clear();
     m_boxes.clear();
-    m_opener.emplace(WorkbookOpener::seam(), [this](const QString& path) {
-        m_opened << path;
-        return true;
-    });
-    m_boxHandler.emplace(MessageBoxes::seam(), [this](MessageBoxes::Kind kind, const QString& text) {
-        m_boxes << (kind == MessageBoxes::Kind::Error ? "error: " : "message: ") + text;
-    });
-    new TfrmMain();
-    ClientCreate();
-    TfrmMessage::setApplicationMainWindow(frmMain);
-    frmMessage = new TfrmMessage();
-    ClientPrepare();
-    frmMain->show();
-    QVERIFY(QTest::qWaitForWindowExposed(frmMain));
+    m_opener.emplace(WorkbookOpener::seam(), RecordOpenedInto(m_opened));
+    m_boxHandler.emplace(MessageBoxes::seam(), RecordBoxesInto(m_boxes));
+    QVERIFY(OpenMainWindow());
 }
 
 void MainWindowTest::cleanup()
 {
-    delete frmMessage;
-    frmMessage = nullptr;
-    TfrmMessage::setApplicationMainWindow(nullptr);
-    delete frmMain;
+    CloseMainWindow();
     m_opener.reset();
     m_boxHandler.reset();
     QCOMPARE(QApplication::overrideCursor(), nullptr);

@@ -119,10 +119,7 @@ private:
 
 void OrgPagesTest::initTestCase()
 {
-    QVERIFY(m_home.isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath("config-home")));
-    QVERIFY(QDir::setCurrent(m_home.path()));
-    KeyboardLayout::seam().replace([](int) {});
+    QVERIFY(UseScratchHome(m_home));
     m_server = std::make_unique<DevServer>(std::vector<std::string>{"--seed", "none"});
     m_failing = std::make_unique<DevServer>(FailingReads);
     // A server that refuses every new or changed row of the organisations' tables.
@@ -139,10 +136,7 @@ void OrgPagesTest::initTestCase()
                                .toUtf8());
     }
     m_refusing = std::make_unique<DevServer>(std::vector<std::string>{"--seed", "none", "--seed-sql", triggers});
-    trimelon::testing::WriteMinimalConfig(m_home.path().toStdString(), m_server->portText());
-    InitializeUnits();
-    QVERIFY(Connect(0));
-    QVERIFY(Login("ДЗО", "DZO1"));
+    QVERIFY(ConnectAsSupervisor(m_home, *m_server));
 }
 
 void OrgPagesTest::cleanupTestCase()
@@ -159,25 +153,14 @@ void OrgPagesTest::init()
     CurrentMO = 0;
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     m_boxes.clear();
-    m_boxHandler.emplace(MessageBoxes::seam(), [this](MessageBoxes::Kind kind, const QString& text) {
-        m_boxes << (kind == MessageBoxes::Kind::Error ? "error: " : "message: ") + text;
-    });
+    m_boxHandler.emplace(MessageBoxes::seam(), RecordBoxesInto(m_boxes));
     setClock(QDateTime(QDate(2022, 3, 16), QTime(8, 0)));
-    new TfrmMain();
-    ClientCreate();
-    TfrmMessage::setApplicationMainWindow(frmMain);
-    frmMessage = new TfrmMessage();
-    ClientPrepare();
-    frmMain->show();
-    QVERIFY(QTest::qWaitForWindowExposed(frmMain));
+    QVERIFY(OpenMainWindow());
 }
 
 void OrgPagesTest::cleanup()
 {
-    delete frmMessage;
-    frmMessage = nullptr;
-    TfrmMessage::setApplicationMainWindow(nullptr);
-    delete frmMain;
+    CloseMainWindow();
     m_boxHandler.reset();
     m_clock.reset();
 }

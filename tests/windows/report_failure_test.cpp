@@ -50,18 +50,6 @@ namespace {
 
 const std::vector<std::string> DemoArgs{"--seed", "demo", "--orgs", "5", "--cases", "200"};
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
 // chattr +i / -i; false when the file system or the process cannot.
 bool setImmutable(const QString& folder, bool on)
 {
@@ -105,7 +93,6 @@ private slots:
 private:
     void startServer(const std::vector<std::string>& extraArgs = {});
     void openMainWindow();
-    void closeMainWindow();
     void click(const QString& buttonName);
     QString exportPath(const QString& templateName) const;
 
@@ -122,18 +109,15 @@ private:
 
 void ReportFailureTest::initTestCase()
 {
-    QVERIFY(m_home.isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath("config-home")));
-    QVERIFY(QDir::setCurrent(m_home.path()));
-    KeyboardLayout::seam().replace([](int) {});  // for the whole program
+    QVERIFY(UseScratchHome(m_home));
     m_clock.emplace(DayClock::seam(), []() { return QDateTime(QDate(2025, 5, 14), QTime(10, 30)); });
     startServer();
     m_relay = std::make_unique<StallingRelay>(m_server->port());
-    QVERIFY(writeFile(m_home.filePath("config.xml"),
-                      QStringLiteral("<config><connection><ip>127.0.0.1</ip><port>%1</port>"
-                                     "<mo_id>0</mo_id></connection></config>")
-                          .arg(m_relay->port())
-                          .toUtf8()));
+    QVERIFY(WriteWholeFile(m_home.filePath("config.xml"),
+                           QStringLiteral("<config><connection><ip>127.0.0.1</ip><port>%1</port>"
+                                          "<mo_id>0</mo_id></connection></config>")
+                               .arg(m_relay->port())
+                               .toUtf8()));
     m_appDir = m_home.filePath("app");
     QVERIFY(QDir().mkpath(m_appDir + "/data"));
     QVERIFY(QDir().mkpath(m_appDir + "/export"));
@@ -152,19 +136,14 @@ void ReportFailureTest::init()
     }
     m_opened.clear();
     m_boxes.clear();
-    m_opener.emplace(WorkbookOpener::seam(), [this](const QString& path) {
-        m_opened << path;
-        return true;
-    });
-    m_boxHandler.emplace(MessageBoxes::seam(), [this](MessageBoxes::Kind kind, const QString& text) {
-        m_boxes << (kind == MessageBoxes::Kind::Error ? "error: " : "message: ") + text;
-    });
+    m_opener.emplace(WorkbookOpener::seam(), RecordOpenedInto(m_opened));
+    m_boxHandler.emplace(MessageBoxes::seam(), RecordBoxesInto(m_boxes));
     openMainWindow();
 }
 
 void ReportFailureTest::cleanup()
 {
-    closeMainWindow();
+    CloseMainWindow();
     m_relay->setFault(StallingRelay::Fault::None);
     m_opener.reset();
     m_boxHandler.reset();
@@ -194,25 +173,11 @@ void ReportFailureTest::startServer(const std::vector<std::string>& extraArgs)
 void ReportFailureTest::openMainWindow()
 {
     QVERIFY(Login("ДЗО", "DZO1"));
-    new TfrmMain();
-    ClientCreate();
-    TfrmMessage::setApplicationMainWindow(frmMain);
-    frmMessage = new TfrmMessage();
-    ClientPrepare();
-    frmMain->show();
-    QVERIFY(QTest::qWaitForWindowExposed(frmMain));
+    QVERIFY(OpenMainWindow());
     for (TfrOP* frame : {frmMain->statisticsPage()->frStatOP(), frmMain->exportPage()->frExportOP()}) {
         frame->dedtBegin->setDate(QDate(2015, 1, 1));
         frame->dedtEnd->setDate(QDate::currentDate());
     }
-}
-
-void ReportFailureTest::closeMainWindow()
-{
-    delete frmMessage;
-    frmMessage = nullptr;
-    TfrmMessage::setApplicationMainWindow(nullptr);
-    delete frmMain;
 }
 
 void ReportFailureTest::click(const QString& buttonName)
@@ -366,11 +331,11 @@ void ReportFailureTest::refusedQueryNamesTheReportAndTheReason()
         args.push_back("--fail-sql");
         args.push_back(text.toStdString());
     }
-    closeMainWindow();
+    CloseMainWindow();
     startServer(args);
     openMainWindow();
     const QString earlier = exportPath(workbook);
-    QVERIFY(writeFile(earlier, "a workbook made earlier today"));
+    QVERIFY(WriteWholeFile(earlier, "a workbook made earlier today"));
 
     ModalDriver driver;
     bool readable = false;
@@ -385,9 +350,9 @@ void ReportFailureTest::refusedQueryNamesTheReportAndTheReason()
     QVERIFY(readable);
     QVERIFY(m_opened.isEmpty());
     QVERIFY(m_boxes.isEmpty());
-    QCOMPARE(readFile(earlier), QByteArray("a workbook made earlier today"));
+    QCOMPARE(ReadWholeFile(earlier), QByteArray("a workbook made earlier today"));
 
-    closeMainWindow();
+    CloseMainWindow();
     startServer();
     openMainWindow();
 }
@@ -461,18 +426,18 @@ void ReportFailureTest::unusableTemplateOrFolderIsShownWhole()
     QFETCH(QString, reason);
     const QString templatePath = m_appDir + "/data/приложение №1.xls";
     const QString savePath = exportPath(QStringLiteral("приложение №1"));
-    const QByteArray good = readFile(templatePath);
+    const QByteArray good = ReadWholeFile(templatePath);
     QString named = templatePath;
     if (damage == "missing") {
         QVERIFY(QFile::remove(templatePath));
     } else if (damage == "truncated") {
-        QVERIFY(writeFile(templatePath, good.left(good.size() / 3)));
+        QVERIFY(WriteWholeFile(templatePath, good.left(good.size() / 3)));
     } else if (damage == "text") {
-        QVERIFY(writeFile(templatePath, "Имя;Фамилия\nИван;Иванов\n"));
+        QVERIFY(WriteWholeFile(templatePath, "Имя;Фамилия\nИван;Иванов\n"));
     } else if (damage == "sector") {
         QByteArray damaged = good;
         damaged.replace(512, 512, QByteArray(512, '\xff'));
-        QVERIFY(writeFile(templatePath, damaged));
+        QVERIFY(WriteWholeFile(templatePath, damaged));
     } else {
         named = savePath;
         if (damage == "no folder") {

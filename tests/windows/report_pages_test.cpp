@@ -106,13 +106,8 @@ void ReportPagesTest::init()
             m_calls.append({false, false, mode, basis, first, last});
             return m_nextPath;
         });
-    m_opener.emplace(WorkbookOpener::seam(), [this](const QString& path) {
-        m_opened << path;
-        return true;
-    });
-    m_boxHandler.emplace(MessageBoxes::seam(), [this](MessageBoxes::Kind kind, const QString& text) {
-        m_boxes << (kind == MessageBoxes::Kind::Error ? "error: " : "message: ") + text;
-    });
+    m_opener.emplace(WorkbookOpener::seam(), RecordOpenedInto(m_opened));
+    m_boxHandler.emplace(MessageBoxes::seam(), RecordBoxesInto(m_boxes));
     m_stat = std::make_unique<StatisticsPage>();
     m_export = std::make_unique<ExportPage>();
     for (TfrOP* each : {m_stat->frStatOP(), m_export->frExportOP()}) {

@@ -22,18 +22,6 @@ using trimelon::testing::DevServer;
 
 namespace {
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
 QByteArray config(const QString& ip, const QString& port, int moId)
 {
     return QStringLiteral("<config>\n<connection>\n<ip>%1</ip>\n<port>%2</port>\n<mo_id>%3</mo_id>\n"
@@ -65,13 +53,10 @@ private:
 
 void StartupProblemsTest::initTestCase()
 {
-    QVERIFY(m_home.isValid());
+    QVERIFY(UseScratchHome(m_home));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_home.filePath("runtime")));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath("config-home")));
     QDir().mkpath(m_home.filePath("runtime"));
-    QVERIFY(QDir::setCurrent(m_home.path()));
     m_config = m_home.filePath("config.xml");
-    KeyboardLayout::seam().replace([](int) {});
 }
 
 void StartupProblemsTest::init() { QFile::remove(m_config); }
@@ -110,7 +95,7 @@ void StartupProblemsTest::configValuesAtStart()
     const QString live = QString::fromStdString(server.portText());
     port.replace("PORT", live);
     savedPort.replace("PORT", live);
-    QVERIFY(writeFile(m_config, config(ip, port, 4)));
+    QVERIFY(WriteWholeFile(m_config, config(ip, port, 4)));
 
     ModalDriver driver;
     driver.then(PressEsc());
@@ -128,14 +113,14 @@ void StartupProblemsTest::configValuesAtStart()
         QVERIFY(!seen.errorText.contains(QStringLiteral("не отвечает")));
     }
     // The organisation of the file survives a start that logged nobody in.
-    QCOMPARE(readFile(m_config),
+    QCOMPARE(ReadWholeFile(m_config),
              QByteArray::fromStdString(ConfigFileText(savedIp.toStdString(), savedPort.toStdString(), 4)));
 }
 
 void StartupProblemsTest::unreadableConfigIsSaidOnceAndKept()
 {
     const QByteArray notXml("ip=127.0.0.1\nport=8078\n");
-    QVERIFY(writeFile(m_config, notXml));
+    QVERIFY(WriteWholeFile(m_config, notXml));
     ModalDriver driver;
     driver.then(PressEnter());
     // Then the default server: whether something answers there or not, Esc ends it.
@@ -149,7 +134,7 @@ void StartupProblemsTest::unreadableConfigIsSaidOnceAndKept()
     QCOMPARE(told.errorText, QString::fromStdString(ConfigReadProblem()));
     QVERIFY2(told.errorText.startsWith(QStringLiteral("config.xml: ")), qPrintable(told.errorText));
     QVERIFY(driver.seen()[1].title != QStringLiteral("Внимание"));
-    QCOMPARE(readFile(m_config), notXml);
+    QCOMPARE(ReadWholeFile(m_config), notXml);
 }
 
 void StartupProblemsTest::failedLoginShowsTheReasonAndKeepsTheLoginPage_data()
@@ -170,7 +155,7 @@ void StartupProblemsTest::failedLoginShowsTheReasonAndKeepsTheLoginPage()
     for (const QString& arg : serverArgs)
         args.push_back(arg.toStdString());
     DevServer server(args);
-    QVERIFY(writeFile(m_config, config("127.0.0.1", QString::fromStdString(server.portText()), 0)));
+    QVERIFY(WriteWholeFile(m_config, config("127.0.0.1", QString::fromStdString(server.portText()), 0)));
 
     TfrmMessage* login = nullptr;
     QPoint loginPlace;

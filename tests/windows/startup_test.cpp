@@ -44,19 +44,6 @@ namespace {
 const QString Outdated = QStringLiteral(
     "Вы используйте устаревшую версию программы, скачайте с сайта ЗОРВИН обновление до версии: ");
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
 // A config.xml pointing at the port, in a shape SaveConfig would not write, so
 // that a rewrite shows.
 QByteArray handWrittenConfig(const QString& port, int moId)
@@ -107,13 +94,10 @@ private:
 
 void StartupTest::initTestCase()
 {
-    QVERIFY(m_home.isValid());
+    QVERIFY(UseScratchHome(m_home));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_home.filePath("runtime")));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath("config-home")));
     QDir().mkpath(m_home.filePath("runtime"));
-    QVERIFY(QDir::setCurrent(m_home.path()));
     m_config = m_home.filePath("config.xml");
-    KeyboardLayout::seam().replace([](int) {});  // for the whole program
     DayClock::seam().replace([]() { return QDateTime(QDate(2025, 5, 14), QTime(10, 30)); });
 }
 
@@ -162,7 +146,7 @@ void StartupTest::closeMainWindowWhenShown(MainWindowState& state)
 void StartupTest::unreachableServerShowsErrorAndRewritesConfig()
 {
     const QString port = closedPort();
-    writeFile(m_config, handWrittenConfig(port, 7));
+    QVERIFY(WriteWholeFile(m_config, handWrittenConfig(port, 7)));
     ModalDriver driver;
     driver.then(ClickClose());
     QCOMPARE(runClient(), 0);
@@ -172,7 +156,7 @@ void StartupTest::unreachableServerShowsErrorAndRewritesConfig()
     QCOMPARE(seen.title, QStringLiteral("Ошибка!"));
     QCOMPARE(seen.errorText, QStringLiteral("Удаленный сервер не отвечает. \n\rПроверьте поключение к интернету."));
     QCOMPARE(driver.unexpected(), 0);
-    QCOMPARE(readFile(m_config), QByteArray::fromStdString(ConfigFileText("127.0.0.1", port.toStdString(), 7)));
+    QCOMPARE(ReadWholeFile(m_config), QByteArray::fromStdString(ConfigFileText("127.0.0.1", port.toStdString(), 7)));
 }
 
 void StartupTest::versionDecidesWhetherLoginComes_data()
@@ -232,7 +216,7 @@ void StartupTest::versionDecidesWhetherLoginComes()
     for (const QString& arg : serverArgs)
         args.push_back(arg.toStdString());
     DevServer server(args);
-    writeFile(m_config, handWrittenConfig(QString::fromStdString(server.portText()), 5));
+    QVERIFY(WriteWholeFile(m_config, handWrittenConfig(QString::fromStdString(server.portText()), 5)));
 
     ModalDriver driver;
     driver.then(PressEsc());
@@ -246,13 +230,13 @@ void StartupTest::versionDecidesWhetherLoginComes()
         QCOMPARE(seen.mode, msgtLogin);
         QCOMPARE(seen.title, QStringLiteral("Авторизация"));
         // A cancelled login writes the organisation the attempt-less login left: 0.
-        QCOMPARE(readFile(m_config),
+        QCOMPARE(ReadWholeFile(m_config),
                  QByteArray::fromStdString(ConfigFileText("127.0.0.1", server.portText(), 5)));
     } else {
         QCOMPARE(seen.mode, msgtError);
         QCOMPARE(seen.title, QStringLiteral("Внимание"));
         QCOMPARE(seen.errorText, Outdated + outdatedVersion);
-        QCOMPARE(readFile(m_config),
+        QCOMPARE(ReadWholeFile(m_config),
                  QByteArray::fromStdString(ConfigFileText("127.0.0.1", server.portText(), 5)));
     }
 }
@@ -277,7 +261,7 @@ void StartupTest::supervisorGetsMainWindow()
     QFETCH(bool, workPanel);
     QFETCH(int, savedMo);
     DevServer server;
-    writeFile(m_config, handWrittenConfig(QString::fromStdString(server.portText()), 3));
+    QVERIFY(WriteWholeFile(m_config, handWrittenConfig(QString::fromStdString(server.portText()), 3)));
 
     ModalDriver driver;
     driver.then([login, password](TfrmMessage* w) {
@@ -318,7 +302,7 @@ void StartupTest::supervisorGetsMainWindow()
     QCOMPARE(state.geometry, QGuiApplication::primaryScreen()->availableGeometry());
     QCOMPARE(driver.unexpected(), 0);
     QCOMPARE(frmMain, nullptr);  // the windows are freed at the end
-    QCOMPARE(readFile(m_config),
+    QCOMPARE(ReadWholeFile(m_config),
              QByteArray::fromStdString(ConfigFileText("127.0.0.1", server.portText(), savedMo)));
 }
 
@@ -326,7 +310,7 @@ void StartupTest::secondInstanceEndsAtOnceWithoutWritingConfig()
 {
     QTemporaryDir folder;
     const QByteArray config = handWrittenConfig(QStringLiteral("1"), 9);
-    writeFile(folder.filePath("config.xml"), config);
+    QVERIFY(WriteWholeFile(folder.filePath("config.xml"), config));
     // This process plays the running client.
     SingleInstanceLock running(QStringLiteral("Тримелон"), folder.path());
     QVERIFY(running.tryLock());
@@ -342,9 +326,9 @@ void StartupTest::secondInstanceEndsAtOnceWithoutWritingConfig()
     QVERIFY(client.waitForFinished(30000));
     QCOMPARE(client.exitStatus(), QProcess::NormalExit);
     QCOMPARE(client.exitCode(), 0);
-    QCOMPARE(QString::fromUtf8(readFile(folder.filePath("boxes.txt"))),
+    QCOMPARE(QString::fromUtf8(ReadWholeFile(folder.filePath("boxes.txt"))),
              QStringLiteral("message\tВнимание! Программа уже запущена.\n"));
-    QCOMPARE(readFile(folder.filePath("config.xml")), config);
+    QCOMPARE(ReadWholeFile(folder.filePath("config.xml")), config);
 }
 
 TRIMELON_QTEST_MAIN(StartupTest)

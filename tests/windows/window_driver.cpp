@@ -1,6 +1,8 @@
 #include "window_driver.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -9,6 +11,12 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "server_link/connection.h"
+#include "tests/support/dev_server.h"
+#include "tests/support/scratch_folder.h"
+#include "windows/main/client_app.h"
+#include "windows/main/main_window.h"
+#include "windows/platform/keyboard_layout.h"
 #include "windows/widgets/animation_module.h"
 #include "windows/widgets/message_text.h"
 #include "windows/widgets/upper_case_edit.h"
@@ -115,3 +123,67 @@ ScopedAnimationDuration::ScopedAnimationDuration(std::uint16_t duration) : m_sav
 }
 
 ScopedAnimationDuration::~ScopedAnimationDuration() { AnimationDuration = m_saved; }
+
+bool UseScratchHome(const QTemporaryDir& home)
+{
+    if (!home.isValid())
+        return false;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config-home")));
+    KeyboardLayout::seam().replace([](int) {});  // for the whole program
+    return QDir::setCurrent(home.path());
+}
+
+bool ConnectAsSupervisor(const QTemporaryDir& home, const trimelon::testing::DevServer& server)
+{
+    trimelon::testing::WriteMinimalConfig(home.path().toStdString(), server.portText());
+    InitializeUnits();
+    return Connect(0) && Login("ДЗО", "DZO1");
+}
+
+bool OpenMainWindow(const std::function<void()>& beforeShow)
+{
+    new TfrmMain();
+    ClientCreate();
+    TfrmMessage::setApplicationMainWindow(frmMain);
+    frmMessage = new TfrmMessage();
+    ClientPrepare();
+    if (beforeShow)
+        beforeShow();
+    frmMain->show();
+    return QTest::qWaitForWindowExposed(frmMain);
+}
+
+void CloseMainWindow()
+{
+    delete frmMessage;
+    frmMessage = nullptr;
+    TfrmMessage::setApplicationMainWindow(nullptr);
+    delete frmMain;
+}
+
+std::function<void(MessageBoxes::Kind, const QString&)> RecordBoxesInto(QStringList& boxes)
+{
+    return [&boxes](MessageBoxes::Kind kind, const QString& text) {
+        boxes << (kind == MessageBoxes::Kind::Error ? "error: " : "message: ") + text;
+    };
+}
+
+std::function<bool(const QString&)> RecordOpenedInto(QStringList& opened)
+{
+    return [&opened](const QString& path) {
+        opened << path;
+        return true;
+    };
+}
+
+QByteArray ReadWholeFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteWholeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}

@@ -8,6 +8,8 @@
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <deque>
 #include <functional>
@@ -16,11 +18,15 @@
 #include "windows/widgets/upper_case_edit.h"
 #include "windows/platform/screens.h"
 #include "windows/main/startup.h"
+#include "windows/platform/message_boxes.h"
 
 #include <QApplication>
 #include <QTest>
 
 class MessageText;
+namespace trimelon::testing {
+class DevServer;
+}
 class QWidget;
 
 struct SeenMessage {
@@ -78,6 +84,31 @@ ModalDriver::Step PressEnter();
 ModalDriver::Step ClickClose();
 // Types the login and the password into the login page, then presses Enter.
 ModalDriver::Step LogIn(const QString& login, const QString& password);
+
+// Set-up the main-window tests share.
+
+// Makes the scratch folder the test's home: the configuration folder and the
+// current folder, and keeps the keyboard layout of the machine untouched for the
+// whole program.
+bool UseScratchHome(const QTemporaryDir& home);
+// Writes a config.xml of the server into the home, starts the units, connects and
+// logs in as "ДЗО".
+bool ConnectAsSupervisor(const QTemporaryDir& home, const trimelon::testing::DevServer& server);
+// Builds the main window and its message window as the program does after the
+// login, then shows it. What the caller must do before the showing goes in
+// beforeShow.
+bool OpenMainWindow(const std::function<void()>& beforeShow = {});
+// Deletes the message window and the main window that OpenMainWindow built.
+void CloseMainWindow();
+
+// Seam replacements that record instead of showing: each box as "error: " or
+// "message: " and its text; each workbook the program would open, as opened.
+std::function<void(MessageBoxes::Kind, const QString&)> RecordBoxesInto(QStringList& boxes);
+std::function<bool(const QString&)> RecordOpenedInto(QStringList& opened);
+
+// A whole file's bytes (empty when it cannot be read); writes a whole file.
+QByteArray ReadWholeFile(const QString& path);
+bool WriteWholeFile(const QString& path, const QByteArray& bytes);
 
 // Lengthens every animation while a test looks at one half-way, so that a busy
 // machine cannot let it end before the test acts.

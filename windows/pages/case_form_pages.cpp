@@ -88,23 +88,20 @@ QComboBox* makeTextCombo(QWidget* parent, const char* name, int maxLength)
     return combo;
 }
 
-DayEdit* makeDay(QWidget* parent, const char* name)
+// A date or a time input in the form's font, wide enough for its text; Enter
+// moves on to the next input.
+template <typename Edit>
+Edit* makeMovingOnEdit(QWidget* parent, const char* name, int minimumWidth)
 {
-    auto* edit = MakeNamed<DayEdit>(parent, name);
+    auto* edit = MakeNamed<Edit>(parent, name);
     WidgetStyle::SetFont(edit, QStringLiteral("Tahoma"), FormFontPixels);
-    edit->setMinimumWidth(160);
+    edit->setMinimumWidth(minimumWidth);
     new EnterMovesOn(edit);
     return edit;
 }
 
-TimeEdit* makeTime(QWidget* parent, const char* name)
-{
-    auto* edit = MakeNamed<TimeEdit>(parent, name);
-    WidgetStyle::SetFont(edit, QStringLiteral("Tahoma"), FormFontPixels);
-    edit->setMinimumWidth(110);
-    new EnterMovesOn(edit);
-    return edit;
-}
+DayEdit* makeDay(QWidget* parent, const char* name) { return makeMovingOnEdit<DayEdit>(parent, name, 160); }
+TimeEdit* makeTime(QWidget* parent, const char* name) { return makeMovingOnEdit<TimeEdit>(parent, name, 110); }
 
 QToolButton* makeToggle(QWidget* parent, const char* name, const char* caption, const char* hint)
 {
