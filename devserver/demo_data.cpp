@@ -30,8 +30,10 @@ constexpr std::array<District, 40> Districts = {{
     {"Бирилюсская РБ", "КГБУЗ «Бирилюсская районная больница»", "с. Новобирилюссы", "Бирилюсский район"},
     {"Боготольская МРБ", "КГБУЗ «Боготольская межрайонная больница»", "г. Боготол", "Боготольский район"},
     {"Богучанская РБ", "КГБУЗ «Богучанская районная больница»", "с. Богучаны", "Богучанский район"},
-    {"Большемуртинская РБ", "КГБУЗ «Большемуртинская районная больница»", "п. Большая Мурта", "Большемуртинский район"},
-    {"Большеулуйская РБ", "КГБУЗ «Большеулуйская районная больница»", "с. Большой Улуй", "Большеулуйский район"},
+    {"Большемуртинская РБ", "КГБУЗ «Большемуртинская районная больница»", "п. Большая Мурта",
+     "Большемуртинский район"},
+    {"Большеулуйская РБ", "КГБУЗ «Большеулуйская районная больница»", "с. Большой Улуй",
+     "Большеулуйский район"},
     {"Дзержинская РБ", "КГБУЗ «Дзержинская районная больница»", "с. Дзержинское", "Дзержинский район"},
     {"Емельяновская РБ", "КГБУЗ «Емельяновская районная больница»", "п. Емельяново", "Емельяновский район"},
     {"Енисейская МРБ", "КГБУЗ «Енисейская межрайонная больница»", "г. Енисейск", "Енисейский район"},
@@ -44,18 +46,21 @@ constexpr std::array<District, 40> Districts = {{
     {"Каратузская РБ", "КГБУЗ «Каратузская районная больница»", "с. Каратузское", "Каратузский район"},
     {"Кежемская РБ", "КГБУЗ «Кежемская районная больница»", "г. Кодинск", "Кежемский район"},
     {"Козульская РБ", "КГБУЗ «Козульская районная больница»", "п. Козулька", "Козульский район"},
-    {"Краснотуранская РБ", "КГБУЗ «Краснотуранская районная больница»", "с. Краснотуранск", "Краснотуранский район"},
+    {"Краснотуранская РБ", "КГБУЗ «Краснотуранская районная больница»", "с. Краснотуранск",
+     "Краснотуранский район"},
     {"Курагинская РБ", "КГБУЗ «Курагинская районная больница»", "п. Курагино", "Курагинский район"},
     {"Манская РБ", "КГБУЗ «Манская районная больница»", "с. Шалинское", "Манский район"},
     {"Минусинская МРБ", "КГБУЗ «Минусинская межрайонная больница»", "г. Минусинск", "Минусинский район"},
     {"Мотыгинская РБ", "КГБУЗ «Мотыгинская районная больница»", "п. Мотыгино", "Мотыгинский район"},
     {"Назаровская РБ", "КГБУЗ «Назаровская районная больница»", "г. Назарово", "Назаровский район"},
-    {"Нижнеингашская РБ", "КГБУЗ «Нижнеингашская районная больница»", "п. Нижний Ингаш", "Нижнеингашский район"},
+    {"Нижнеингашская РБ", "КГБУЗ «Нижнеингашская районная больница»", "п. Нижний Ингаш",
+     "Нижнеингашский район"},
     {"Новоселовская РБ", "КГБУЗ «Новоселовская районная больница»", "с. Новоселово", "Новоселовский район"},
     {"Партизанская РБ", "КГБУЗ «Партизанская районная больница»", "с. Партизанское", "Партизанский район"},
     {"Пировская РБ", "КГБУЗ «Пировская районная больница»", "с. Пировское", "Пировский район"},
     {"Саянская РБ", "КГБУЗ «Саянская районная больница»", "с. Агинское", "Саянский район"},
-    {"Сухобузимская РБ", "КГБУЗ «Сухобузимская районная больница»", "с. Сухобузимское", "Сухобузимский район"},
+    {"Сухобузимская РБ", "КГБУЗ «Сухобузимская районная больница»", "с. Сухобузимское",
+     "Сухобузимский район"},
     {"Тасеевская РБ", "КГБУЗ «Тасеевская районная больница»", "с. Тасеево", "Тасеевский район"},
     {"Туруханская РБ", "КГБУЗ «Туруханская районная больница»", "с. Туруханск", "Туруханский район"},
     {"Тюхтетская РБ", "КГБУЗ «Тюхтетская районная больница»", "с. Тюхтет", "Тюхтетский район"},
@@ -89,39 +94,41 @@ constexpr std::array<const char*, 16> BitePlaces = {
 constexpr std::array<int, 16> BitePlaceWeights = {10, 8, 18, 10, 30, 3, 4, 3, 5, 2, 2, 2, 3, 2, 2, 2};
 
 constexpr std::array<const char*, 24> MaleSurnames = {
-    "Иванов", "Петров", "Сидоров", "Смирнов", "Кузнецов", "Попов", "Васильев", "Соколов",
-    "Михайлов", "Новиков", "Фёдоров", "Морозов", "Волков", "Алексеев", "Лебедев", "Семёнов",
-    "Егоров", "Павлов", "Козлов", "Степанов", "Николаев", "Орлов", "Андреев", "Макаров",
+    "Иванов",   "Петров",  "Сидоров", "Смирнов",  "Кузнецов", "Попов",    "Васильев", "Соколов",
+    "Михайлов", "Новиков", "Фёдоров", "Морозов",  "Волков",   "Алексеев", "Лебедев",  "Семёнов",
+    "Егоров",   "Павлов",  "Козлов",  "Степанов", "Николаев", "Орлов",    "Андреев",  "Макаров",
 };
 constexpr std::array<const char*, 20> MaleNames = {
-    "Александр", "Алексей", "Андрей", "Владимир", "Дмитрий", "Евгений", "Иван", "Игорь", "Максим", "Михаил",
-    "Николай", "Олег", "Павел", "Сергей", "Юрий", "Артём", "Кирилл", "Виктор", "Роман", "Денис",
+    "Александр", "Алексей", "Андрей", "Владимир", "Дмитрий", "Евгений", "Иван",
+    "Игорь",     "Максим",  "Михаил", "Николай",  "Олег",    "Павел",   "Сергей",
+    "Юрий",      "Артём",   "Кирилл", "Виктор",   "Роман",   "Денис",
 };
 constexpr std::array<const char*, 20> FemaleNames = {
-    "Анна", "Елена", "Ольга", "Наталья", "Татьяна", "Ирина", "Светлана", "Мария", "Екатерина", "Юлия",
-    "Людмила", "Галина", "Валентина", "Надежда", "Дарья", "Ксения", "Виктория", "Полина", "Софья", "Алёна",
+    "Анна",  "Елена",     "Ольга",    "Наталья", "Татьяна", "Ирина",     "Светлана",
+    "Мария", "Екатерина", "Юлия",     "Людмила", "Галина",  "Валентина", "Надежда",
+    "Дарья", "Ксения",    "Виктория", "Полина",  "Софья",   "Алёна",
 };
 constexpr std::array<const char*, 16> Patronymic = {
-    "Александров", "Алексеев", "Андреев", "Владимиров", "Дмитриев", "Евгеньев", "Иванов", "Игорев",
-    "Михайлов", "Николаев", "Олегов", "Павлов", "Сергеев", "Юрьев", "Викторов", "Петров",
+    "Александров", "Алексеев", "Андреев", "Владимиров", "Дмитриев", "Евгеньев", "Иванов",   "Игорев",
+    "Михайлов",    "Николаев", "Олегов",  "Павлов",     "Сергеев",  "Юрьев",    "Викторов", "Петров",
 };
 constexpr std::array<const char*, 14> Streets = {
-    "ул. Ленина", "ул. Мира", "ул. Советская", "ул. Школьная", "ул. Лесная", "ул. Набережная", "ул. Садовая",
-    "ул. Молодёжная", "ул. Октябрьская", "ул. Зелёная", "пер. Почтовый", "ул. Победы", "ул. Гагарина",
-    "ул. Первомайская",
+    "ул. Ленина",     "ул. Мира",    "ул. Советская",  "ул. Школьная",     "ул. Лесная",
+    "ул. Набережная", "ул. Садовая", "ул. Молодёжная", "ул. Октябрьская",  "ул. Зелёная",
+    "пер. Почтовый",  "ул. Победы",  "ул. Гагарина",   "ул. Первомайская",
 };
 constexpr std::array<const char*, 10> Villages = {
-    "д. Берёзовка", "с. Михайловка", "д. Сосновка", "с. Никольское", "д. Покровка",
-    "с. Александровка", "д. Заречная", "с. Успенка", "д. Ключи", "с. Троицкое",
+    "д. Берёзовка",     "с. Михайловка", "д. Сосновка", "с. Никольское", "д. Покровка",
+    "с. Александровка", "д. Заречная",   "с. Успенка",  "д. Ключи",      "с. Троицкое",
 };
 constexpr std::array<const char*, 12> BodyParts = {
-    "Голова", "Шея", "Грудь", "Живот", "Спина", "Плечо", "Предплечье", "Подмышечная область",
+    "Голова",          "Шея",   "Грудь",  "Живот",   "Спина", "Плечо", "Предплечье", "Подмышечная область",
     "Паховая область", "Бедро", "Голень", "Ягодица",
 };
 
 class Random {
 public:
-    explicit Random(std::uint64_t seed) : m_engine(seed) {}
+    explicit Random(std::uint64_t seed) : m_engine(seed) { }
     // Uniform integer in [low, high].
     int Between(int low, int high)
     {
@@ -129,13 +136,11 @@ public:
     }
     // True with the given probability (0..1).
     bool Chance(double p) { return static_cast<double>(m_engine() >> 11) * 0x1.0p-53 < p; }
-    template <class A>
-    auto Pick(const A& items)
+    template <class A> auto Pick(const A& items)
     {
         return items[static_cast<std::size_t>(Between(0, static_cast<int>(items.size()) - 1))];
     }
-    template <std::size_t N>
-    int Weighted(const std::array<int, N>& weights)
+    template <std::size_t N> int Weighted(const std::array<int, N>& weights)
     {
         int total = 0;
         for (int w : weights)
@@ -213,8 +218,9 @@ bool GenerateDemoData(Store& store, const DemoSize& size)
         const TableDef& mo = *FindTable("MO");
         const TableDef& users = *FindTable("AuthUser");
         const auto userGroup = store.Scalar("SELECT ID FROM AuthGroup WHERE Ident='User'");
-        const std::int64_t userGroupId =
-            userGroup && std::holds_alternative<std::int64_t>(*userGroup) ? std::get<std::int64_t>(*userGroup) : 3;
+        const std::int64_t userGroupId = userGroup && std::holds_alternative<std::int64_t>(*userGroup)
+                                             ? std::get<std::int64_t>(*userGroup)
+                                             : 3;
         std::vector<int> organisationWeights;
         for (int n = 1; n <= size.organisations; ++n) {
             const District& d = Districts[static_cast<std::size_t>((n - 1) % Districts.size())];
@@ -227,19 +233,21 @@ bool GenerateDemoData(Store& store, const DemoSize& size)
             }
             // Two organisations answer to the login "ДЗО" (the second and the
             // eighteenth, or the last one in a smaller register).
-            const int secondDzo = size.organisations >= 18 ? 18 : (size.organisations > 2 ? size.organisations : 1);
+            const int secondDzo = size.organisations >= 18
+                                      ? 18
+                                      : (size.organisations > 2 ? size.organisations : 1);
             const bool dzo = n == 2 || n == secondDzo;
             const bool active = !(n % 13 == 0);
             const std::string address = std::string(d.town) + ", " + random.Pick(Streets) + ", д. " +
                                         std::to_string(random.Between(1, 60));
             const std::string login = dzo ? std::string(DzoLogin) : OrganisationLogin(n);
-            const std::int64_t id = store.Insert(mo, {name, full, address, std::string(d.region), login,
-                                                      std::int64_t(active ? 1 : 0)});
+            const std::int64_t id = store.Insert(
+                mo, {name, full, address, std::string(d.region), login, std::int64_t(active ? 1 : 0)});
             const std::string logon = OrganisationLogin(n);
             store.Run("DELETE FROM AuthUser WHERE LogonName=?", {logon});
-            store.Insert(users, {logon, name, PasswordHash(OrganisationPassword(n)), userGroupId, std::monostate{},
-                                 id, std::int64_t(urMO), std::int64_t(0), std::string("2015-01-01"),
-                                 std::string("2099-12-31")});
+            store.Insert(users, {logon, name, PasswordHash(OrganisationPassword(n)), userGroupId,
+                                 std::monostate{}, id, std::int64_t(urMO), std::int64_t(0),
+                                 std::string("2015-01-01"), std::string("2099-12-31")});
             // Bigger towns see more cases.
             organisationWeights.push_back(!active ? 1 : (name.find("МРБ") != std::string::npos ? 8 : 3));
         }
@@ -277,7 +285,8 @@ bool GenerateDemoData(Store& store, const DemoSize& size)
             const TDateTime created = visit + random.Between(9 * 60, 19 * 60) / 1440.0 +
                                       random.Between(0, 59) / 86400.0;
             const TTimeLog createdLog = Pack(created);
-            const TTimeLog modifiedLog = random.Chance(0.1) ? Pack(created + random.Between(1, 20)) : createdLog;
+            const TTimeLog modifiedLog = random.Chance(0.1) ? Pack(created + random.Between(1, 20))
+                                                            : createdLog;
 
             const int age = random.Chance(0.22) ? random.Between(1, 17) : random.Between(18, 86);
             const TDateTime birth = std::floor(attackDay - age * 365.25 - random.Between(0, 364));
@@ -315,12 +324,15 @@ bool GenerateDemoData(Store& store, const DemoSize& size)
             const int place = 1 + random.Weighted(BitePlaceWeights);
             const bool nearHome = random.Chance(0.7);
             const District& where =
-                nearHome ? home : Districts[static_cast<std::size_t>(random.Between(0, Districts.size() - 1))];
+                nearHome ? home
+                         : Districts[static_cast<std::size_t>(random.Between(0, Districts.size() - 1))];
             const std::string locality = random.Chance(0.5) ? where.town : random.Pick(Villages);
             const bool atHome = place == 3 || place == 4 || place == 5 || place == 6 || place == 13;
             const std::string street = atHome && random.Chance(0.8) ? random.Pick(Streets) : "";
             const std::string house = street.empty() ? "" : std::to_string(random.Between(1, 120));
-            const std::string flat = house.empty() || random.Chance(0.6) ? "" : std::to_string(random.Between(1, 90));
+            const std::string flat = house.empty() || random.Chance(0.6)
+                                         ? ""
+                                         : std::to_string(random.Between(1, 90));
             std::string comment;
             if (random.Chance(0.03))
                 comment = "Клещ доставлен в лабораторию";
@@ -379,23 +391,28 @@ bool GenerateDemoData(Store& store, const DemoSize& size)
                         continue;
                     const int mark = random.Chance(0.8) ? 2 : random.Between(0, 1);
                     const TTimeLog created = Pack(dayMark + random.Between(9 * 60, 20 * 60) / 1440.0);
-                    store.Insert(work, {created, created, std::int64_t(n), std::int64_t(mark), DateTimeToIso(dayMark)});
+                    store.Insert(work, {created, created, std::int64_t(n), std::int64_t(mark),
+                                        DateTimeToIso(dayMark)});
                 }
             }
             const TTimeLog stamp = Pack(today - random.Between(1, 60) + 0.5);
-            store.Insert(remaining, {stamp, stamp, std::int64_t(n), std::int64_t(random.Between(0, 40) * 5),
-                                     std::int64_t(random.Between(0, 30) * 5), std::int64_t(random.Between(0, 500)),
-                                     std::int64_t(random.Between(0, 300)), std::int64_t(random.Between(0, 400)),
-                                     std::int64_t(random.Between(0, 200))});
+            store.Insert(remaining,
+                         {stamp, stamp, std::int64_t(n), std::int64_t(random.Between(0, 40) * 5),
+                          std::int64_t(random.Between(0, 30) * 5), std::int64_t(random.Between(0, 500)),
+                          std::int64_t(random.Between(0, 300)), std::int64_t(random.Between(0, 400)),
+                          std::int64_t(random.Between(0, 200))});
             const double akarPlan = random.Between(20, 400) / 2.0;
-            const double akarDone = std::round(std::min(akarPlan, akarPlan * random.Between(50, 110) / 100.0) * 100) / 100;
+            const double akarDone =
+                std::round(std::min(akarPlan, akarPlan * random.Between(50, 110) / 100.0) * 100) / 100;
             const double deraPlan = random.Between(10, 200) / 2.0;
-            const double deraDone = std::round(std::min(deraPlan, deraPlan * random.Between(40, 110) / 100.0) * 100) / 100;
-            store.Insert(obrab, {stamp, stamp, std::int64_t(n), akarPlan, akarDone, std::round((akarPlan - akarDone) * 100) / 100,
-                                 std::int64_t(random.Between(1, 30)), std::round(akarDone * 1850.0),
-                                 YesNo(random.Chance(0.4)), deraPlan, deraDone, std::round((deraPlan - deraDone) * 100) / 100,
-                                 std::int64_t(random.Between(1, 20)), std::round(deraDone * 1200.0),
-                                 YesNo(random.Chance(0.3))});
+            const double deraDone =
+                std::round(std::min(deraPlan, deraPlan * random.Between(40, 110) / 100.0) * 100) / 100;
+            store.Insert(obrab,
+                         {stamp, stamp, std::int64_t(n), akarPlan, akarDone,
+                          std::round((akarPlan - akarDone) * 100) / 100, std::int64_t(random.Between(1, 30)),
+                          std::round(akarDone * 1850.0), YesNo(random.Chance(0.4)), deraPlan, deraDone,
+                          std::round((deraPlan - deraDone) * 100) / 100, std::int64_t(random.Between(1, 20)),
+                          std::round(deraDone * 1200.0), YesNo(random.Chance(0.3))});
         }
         store.ExecScript("COMMIT");
         return true;

@@ -178,8 +178,7 @@ std::string ErrorBody(int status, std::string_view text)
             }
         }
     }
-    return "{\r\n\"errorCode\":" + std::to_string(status) + ",\r\n\"errorText\":\"" + escaped +
-           "\"\r\n}";
+    return "{\r\n\"errorCode\":" + std::to_string(status) + ",\r\n\"errorText\":\"" + escaped + "\"\r\n}";
 }
 
 HttpResponse ErrorAnswer(int status, std::string_view text)

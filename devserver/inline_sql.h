@@ -20,7 +20,7 @@ struct BlobValue {
 using SqlValue = std::variant<std::monostate, std::int64_t, double, std::string, BlobValue>;
 
 struct BoundSql {
-    std::string sql;             // the statement with "?" in place of each marker
+    std::string sql;              // the statement with "?" in place of each marker
     std::vector<SqlValue> values; // bound to ?1, ?2, ... in order
 };
 

@@ -27,11 +27,11 @@ constexpr std::uint64_t Highs = 0x8080808080808080ull;
 // Non-zero when one of the eight bytes of `w` needs an escape.
 inline std::uint64_t NeedsEscape(std::uint64_t w)
 {
-    const std::uint64_t control = (w - Ones * 0x20) & ~w;         // bytes below 0x20
+    const std::uint64_t control = (w - Ones * 0x20) & ~w; // bytes below 0x20
     const std::uint64_t q = w ^ (Ones * '"');
-    const std::uint64_t quote = (q - Ones) & ~q;                  // bytes equal to '"'
+    const std::uint64_t quote = (q - Ones) & ~q; // bytes equal to '"'
     const std::uint64_t b = w ^ (Ones * '\\');
-    const std::uint64_t backslash = (b - Ones) & ~b;              // bytes equal to '\'
+    const std::uint64_t backslash = (b - Ones) & ~b; // bytes equal to '\'
     return (control | quote | backslash) & Highs;
 }
 

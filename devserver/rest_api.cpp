@@ -72,9 +72,12 @@ std::string UrlDecode(std::string_view text)
             out += ' ';
         } else if (c == '%') {
             auto hex = [](char h) -> int {
-                if (h >= '0' && h <= '9') return h - '0';
-                if (h >= 'a' && h <= 'f') return h - 'a' + 10;
-                if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+                if (h >= '0' && h <= '9')
+                    return h - '0';
+                if (h >= 'a' && h <= 'f')
+                    return h - 'a' + 10;
+                if (h >= 'A' && h <= 'F')
+                    return h - 'A' + 10;
                 return -1;
             };
             const int a = i + 1 < text.size() ? hex(text[i + 1]) : -1;
@@ -125,7 +128,7 @@ std::int64_t UtcTimeLog()
     return PackTimeLog(p);
 }
 
-RestApi::RestApi(Store& store, const ServerOptions& options) : m_store(store), m_options(options) {}
+RestApi::RestApi(Store& store, const ServerOptions& options) : m_store(store), m_options(options) { }
 
 HttpResponse RestApi::Json(int status, std::string body)
 {
@@ -215,7 +218,8 @@ HttpResponse RestApi::Handle(const HttpRequest& request)
     const auto params = ParseQuery(query);
     // Users and groups are changed by the groups with the SQL right only.
     if (verb != "GET" && IsAccountTable(*table) && !session.sqlRight &&
-        !(parts.size() == 4 && SameTextAscii(parts[3], "blob")) && !(parts.size() == 3 && SameTextAscii(parts[2], "Batch")))
+        !(parts.size() == 4 && SameTextAscii(parts[3], "blob")) &&
+        !(parts.size() == 3 && SameTextAscii(parts[2], "Batch")))
         return WithCommonHeaders(ErrorAnswer(403));
 
     if (parts.size() == 2) {
@@ -336,14 +340,16 @@ HttpResponse RestApi::Auth(std::string_view url, std::string_view query)
             return ErrorAnswer(403, "Nobody Authentication Failed: Unknown user (2)");
         user.id = std::get<std::int64_t>(*id);
         auto text = [&](const char* column) {
-            const auto v = m_store.Scalar(std::string("SELECT ") + column + " FROM AuthUser WHERE ID=?", {user.id});
+            const auto v = m_store.Scalar(std::string("SELECT ") + column + " FROM AuthUser WHERE ID=?",
+                                          {user.id});
             return v && std::holds_alternative<std::string>(*v) ? std::get<std::string>(*v) : std::string();
         };
         user.logon = text("LogonName");
         user.display = text("DisplayName");
         user.hash = text("PasswordHashHexa");
         const auto group = m_store.Scalar("SELECT GroupRights FROM AuthUser WHERE ID=?", {user.id});
-        user.group = group && std::holds_alternative<std::int64_t>(*group) ? std::get<std::int64_t>(*group) : 0;
+        user.group = group && std::holds_alternative<std::int64_t>(*group) ? std::get<std::int64_t>(*group)
+                                                                           : 0;
     }
     if (!m_sessions.CheckProof(password, Root, clientNonce, userName, user.hash))
         return ErrorAnswer(403, userName + " Authentication Failed: Invalid password (3)");
@@ -391,8 +397,8 @@ void SeedAccounts(Store& store, const ServerOptions& options)
             return store.Insert(groups, {ident, timeout, rights});
         };
         const std::int64_t admins = group("Admin", 10, "SQL");
-        const std::int64_t supervisors =
-            group("Supervisor", static_cast<std::int64_t>(std::ceil(options.supervisorTimeoutMinutes)), "SQL");
+        const std::int64_t supervisors = group(
+            "Supervisor", static_cast<std::int64_t>(std::ceil(options.supervisorTimeoutMinutes)), "SQL");
         group("User", 60, "");
         store.Run("UPDATE AuthGroup SET SessionTimeout=? WHERE ID=?",
                   {static_cast<std::int64_t>(std::ceil(options.supervisorTimeoutMinutes)), supervisors});
@@ -414,7 +420,8 @@ void SeedAccounts(Store& store, const ServerOptions& options)
 
         store.Run("DELETE FROM Options WHERE MO=0 AND Name='version'");
         if (options.versionOption)
-            store.Insert(*FindTable("Options"), {std::int64_t(0), std::string("version"), *options.versionOption});
+            store.Insert(*FindTable("Options"),
+                         {std::int64_t(0), std::string("version"), *options.versionOption});
         store.ExecScript("COMMIT");
     } catch (...) {
         if (!sqlite3_get_autocommit(store.Handle()))

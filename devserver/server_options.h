@@ -11,15 +11,15 @@ namespace devserver {
 
 struct ServerOptions {
     int port = 8078;
-    std::string db;                  // empty: a file in the temporary folder
-    bool demo = true;                // --seed demo|none
+    std::string db;   // empty: a file in the temporary folder
+    bool demo = true; // --seed demo|none
     int orgs = 40;
     int cases = 20000;
     std::uint64_t randomSeed = 2015;
     double supervisorTimeoutMinutes = 10;
     std::vector<std::string> seedSqlFiles;
-    std::vector<std::string> failSql;  // queries containing one of these texts fail
-    std::optional<int> failAuth;       // every login request gets this error status
+    std::vector<std::string> failSql; // queries containing one of these texts fail
+    std::optional<int> failAuth;      // every login request gets this error status
     bool expanded = true;
     std::optional<std::string> versionOption = std::string("1.8"); // nullopt: no option
     std::size_t maxBody = 16 * 1024 * 1024;

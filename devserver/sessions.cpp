@@ -90,7 +90,8 @@ namespace {
 Sessions::Clock::time_point Now() { return Sessions::Clock::now(); }
 Sessions::Clock::duration Minutes(double minutes)
 {
-    return std::chrono::duration_cast<Sessions::Clock::duration>(std::chrono::duration<double, std::ratio<60>>(minutes));
+    return std::chrono::duration_cast<Sessions::Clock::duration>(
+        std::chrono::duration<double, std::ratio<60>>(minutes));
 }
 } // namespace
 
@@ -122,8 +123,8 @@ bool Sessions::CheckProof(std::string_view proof, std::string_view root, std::st
     return false;
 }
 
-Session Sessions::Open(std::int64_t userId, std::string logonName, std::int64_t groupId, double timeoutMinutes,
-                       bool sqlRight, std::string_view passwordHash)
+Session Sessions::Open(std::int64_t userId, std::string logonName, std::int64_t groupId,
+                       double timeoutMinutes, bool sqlRight, std::string_view passwordHash)
 {
     std::lock_guard lock(m_mutex);
     // Forget the sessions that have expired without a further request.

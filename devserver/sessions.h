@@ -21,13 +21,12 @@ std::uint32_t Crc32(std::uint32_t seed, std::string_view text);
 std::string PasswordHash(std::string_view password);
 // The login proof a client sends: SHA-256 hex of root, server nonce, client
 // nonce, logon name and password hash, joined without separators.
-std::string LoginProof(std::string_view root, std::string_view serverNonce,
-                       std::string_view clientNonce, std::string_view logonName,
-                       std::string_view passwordHash);
+std::string LoginProof(std::string_view root, std::string_view serverNonce, std::string_view clientNonce,
+                       std::string_view logonName, std::string_view passwordHash);
 
 struct Session {
     std::uint32_t id = 0;
-    std::string result;          // "<id>+<key>", as sent at login
+    std::string result;           // "<id>+<key>", as sent at login
     std::uint32_t privateKey = 0; // CRC-32 of result and the password hash
     std::int64_t userId = 0;
     std::string logonName;

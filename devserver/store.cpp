@@ -21,8 +21,7 @@ namespace {
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
-template <class R>
-TableDef MakeTable(std::vector<std::string> extra = {})
+template <class R> TableDef MakeTable(std::vector<std::string> extra = {})
 {
     R prototype;
     TableDef t;
@@ -197,8 +196,7 @@ std::string FirstWord(std::string_view sql)
 bool IsRead(std::string_view sql)
 {
     const std::string w = FirstWord(sql);
-    return w == "select" || w == "explain" || w == "vacuum" || w == "pragma" || w == "with" ||
-           w == "execute";
+    return w == "select" || w == "explain" || w == "vacuum" || w == "pragma" || w == "with" || w == "execute";
 }
 
 // True for a SELECT or a WITH.
@@ -217,8 +215,9 @@ bool RepeatableRead(std::string_view sql)
     if (!StartsAsQuery(sql))
         return false;
     static constexpr std::string_view Functions[] = {
-        "random", "randomblob", "date", "time", "datetime", "julianday", "strftime", "unixepoch",
-        "timediff", "changes", "total_changes", "last_insert_rowid", "sqlite_offset"};
+        "random",        "randomblob",        "date",         "time",     "datetime",
+        "julianday",     "strftime",          "unixepoch",    "timediff", "changes",
+        "total_changes", "last_insert_rowid", "sqlite_offset"};
     static constexpr std::string_view Words[] = {"current_date", "current_time", "current_timestamp"};
     auto isWordChar = [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
@@ -287,8 +286,7 @@ std::string SummaryTriggerBody()
     };
     return "UPDATE Recs SET Zabol=" + any({"ZabolKVE", "ZabolKB", "ZabolME", "ZabolGA"}) +
            ", ZabolKlesh=" + any({"ZabolKVEKlesh", "ZabolKBKlesh", "ZabolMEKlesh", "ZabolGAKlesh"}) +
-           ", Lab=" + any({"LabIFAKlesh", "LabPCRKlesh", "LabIFAHuman", "LabPCRHuman"}) +
-           " WHERE ID=NEW.ID;";
+           ", Lab=" + any({"LabIFAKlesh", "LabPCRKlesh", "LabIFAHuman", "LabPCRHuman"}) + " WHERE ID=NEW.ID;";
 }
 
 struct BatchItem {
@@ -338,8 +336,7 @@ struct Store::Cache {
         const std::size_t size = body->View().size();
         if (size > MaxAnswerBytes)
             return;
-        while (!answers.empty() &&
-               (answers.size() >= MaxAnswers || answerBytes + size > MaxAnswerBytes)) {
+        while (!answers.empty() && (answers.size() >= MaxAnswers || answerBytes + size > MaxAnswerBytes)) {
             answerBytes -= answers.back().body->View().size();
             answers.pop_back();
         }

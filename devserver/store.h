@@ -31,7 +31,7 @@ struct ColumnDef {
 
 struct TableDef {
     std::string name;
-    std::vector<ColumnDef> columns; // wire order, without the ID; BLOB fields included
+    std::vector<ColumnDef> columns;        // wire order, without the ID; BLOB fields included
     std::vector<std::string> extraColumns; // server-side summary columns
 };
 

@@ -11,7 +11,7 @@ namespace devserver {
 class TextBlock {
 public:
     // Takes over `data`, a block from std::malloc holding `size` characters.
-    TextBlock(char* data, std::size_t size) : m_data(data), m_size(size) {}
+    TextBlock(char* data, std::size_t size) : m_data(data), m_size(size) { }
     ~TextBlock() { std::free(m_data); }
     TextBlock(const TextBlock&) = delete;
     TextBlock& operator=(const TextBlock&) = delete;

@@ -16,7 +16,7 @@
 
 namespace {
 
-void quiet(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+void quiet(const gchar*, GLogLevelFlags, const gchar*, gpointer) { }
 
 void exercise(TXLSWorkbook& book)
 {
@@ -38,7 +38,8 @@ void exercise(TXLSWorkbook& book)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     g_log_set_default_handler(quiet, nullptr);
-    g_log_set_handler("libgsf:msole", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL), quiet, nullptr);
+    g_log_set_handler("libgsf:msole", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL), quiet,
+                      nullptr);
     return 0;
 }
 
@@ -54,10 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         try {
             saved = book.SaveToMemory();
         } catch (const std::runtime_error&) {
-            return 0;   // e.g. more formats than a workbook may hold: a clean refusal
+            return 0; // e.g. more formats than a workbook may hold: a clean refusal
         }
         TXLSWorkbook again;
-        if (again.OpenFromMemory(saved.data(), saved.size()) != xlsOpenOk || again.SheetCount() != book.SheetCount())
+        if (again.OpenFromMemory(saved.data(), saved.size()) != xlsOpenOk ||
+            again.SheetCount() != book.SheetCount())
             __builtin_trap();
         return 0;
     }

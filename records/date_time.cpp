@@ -18,10 +18,7 @@ std::int64_t DaysBeforeYear(int year)
     return y * 365 + y / 4 - y / 100 + y / 400;
 }
 
-bool IsLeapYear(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 int DaysBeforeMonth(int year, int month)
 {
@@ -110,8 +107,8 @@ bool ReadTime(std::string_view text, std::size_t& pos, DateTimeParts& parts)
 
 bool IsValidDate(int year, int month, int day)
 {
-    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1
-        && day <= DaysInMonth(year, month);
+    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
+           day <= DaysInMonth(year, month);
 }
 
 int DaysInMonth(int year, int month)
@@ -124,14 +121,13 @@ int DaysInMonth(int year, int month)
 
 std::optional<TDateTime> TryEncodeDateTime(const DateTimeParts& p)
 {
-    if (!IsValidDate(p.year, p.month, p.day) || p.hour < 0 || p.hour > 23 || p.minute < 0
-        || p.minute > 59 || p.second < 0 || p.second > 59 || p.millisecond < 0
-        || p.millisecond > 999)
+    if (!IsValidDate(p.year, p.month, p.day) || p.hour < 0 || p.hour > 23 || p.minute < 0 || p.minute > 59 ||
+        p.second < 0 || p.second > 59 || p.millisecond < 0 || p.millisecond > 999)
         return std::nullopt;
     const std::int64_t dayNumber = DaysBeforeYear(p.year) + DaysBeforeMonth(p.year, p.month) + p.day - 1;
     const double days = static_cast<double>(dayNumber - DaysToEpoch);
-    const double time = (((p.hour * 60.0 + p.minute) * 60.0 + p.second) * 1000.0 + p.millisecond)
-        / static_cast<double>(MsPerDay);
+    const double time = (((p.hour * 60.0 + p.minute) * 60.0 + p.second) * 1000.0 + p.millisecond) /
+                        static_cast<double>(MsPerDay);
     // Before the epoch the fraction still counts forward from midnight, as the
     // platform's date type does: -1.25 is 29 December 1899, 06:00.
     return days >= 0 ? days + time : days - time;
@@ -142,8 +138,7 @@ TDateTime EncodeDate(int year, int month, int day)
     return TryEncodeDateTime({year, month, day}).value_or(0.0);
 }
 
-TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
-                         int millisecond)
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int millisecond)
 {
     return TryEncodeDateTime({year, month, day, hour, minute, second, millisecond}).value_or(0.0);
 }
@@ -179,15 +174,11 @@ TDateTime Now()
     clock_gettime(CLOCK_REALTIME, &ts);
     tm local{};
     localtime_r(&ts.tv_sec, &local);
-    return EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                          local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec,
-                          static_cast<int>(ts.tv_nsec / 1'000'000));
+    return EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                          local.tm_sec > 59 ? 59 : local.tm_sec, static_cast<int>(ts.tv_nsec / 1'000'000));
 }
 
-TDateTime Today()
-{
-    return std::trunc(Now());
-}
+TDateTime Today() { return std::trunc(Now()); }
 
 std::string DateTimeToIso(TDateTime value)
 {
@@ -200,8 +191,8 @@ std::string DateTimeToIso(TDateTime value)
         return fmt::format("{:04}-{:02}-{:02}", p.year, p.month, p.day);
     if (!hasDate)
         return fmt::format("T{:02}:{:02}:{:02}", p.hour, p.minute, p.second);
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", p.year, p.month, p.day, p.hour,
-                       p.minute, p.second);
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", p.year, p.month, p.day, p.hour, p.minute,
+                       p.second);
 }
 
 std::optional<TDateTime> IsoToDateTime(std::string_view text)
@@ -217,9 +208,8 @@ std::optional<TDateTime> IsoToDateTime(std::string_view text)
         Accept(text, pos, 'Z');
         if (pos != text.size())
             return std::nullopt;
-        return (((parts.hour * 60.0 + parts.minute) * 60.0 + parts.second) * 1000.0
-                + parts.millisecond)
-            / static_cast<double>(MsPerDay);
+        return (((parts.hour * 60.0 + parts.minute) * 60.0 + parts.second) * 1000.0 + parts.millisecond) /
+               static_cast<double>(MsPerDay);
     }
     if (!ReadDigits(text, pos, 4, parts.year))
         return std::nullopt;
@@ -243,9 +233,9 @@ std::optional<TDateTime> IsoToDateTime(std::string_view text)
 
 TTimeLog PackTimeLog(const DateTimeParts& p)
 {
-    return static_cast<TTimeLog>(p.second) | static_cast<TTimeLog>(p.minute) << 6
-        | static_cast<TTimeLog>(p.hour) << 12 | static_cast<TTimeLog>(p.day - 1) << 17
-        | static_cast<TTimeLog>(p.month - 1) << 22 | static_cast<TTimeLog>(p.year) << 26;
+    return static_cast<TTimeLog>(p.second) | static_cast<TTimeLog>(p.minute) << 6 |
+           static_cast<TTimeLog>(p.hour) << 12 | static_cast<TTimeLog>(p.day - 1) << 17 |
+           static_cast<TTimeLog>(p.month - 1) << 22 | static_cast<TTimeLog>(p.year) << 26;
 }
 
 DateTimeParts UnpackTimeLog(TTimeLog value)

@@ -16,8 +16,8 @@ using TTimeLog = std::int64_t;
 
 struct DateTimeParts {
     int year = 0;
-    int month = 0;   // 1..12
-    int day = 0;     // 1..31
+    int month = 0; // 1..12
+    int day = 0;   // 1..31
     int hour = 0;
     int minute = 0;
     int second = 0;
@@ -32,8 +32,7 @@ int DaysInMonth(int year, int month);
 std::optional<TDateTime> TryEncodeDateTime(const DateTimeParts& parts);
 // Encodes a date known to be valid (asserts in debug builds, 0 for an invalid one).
 TDateTime EncodeDate(int year, int month, int day);
-TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
-                         int millisecond = 0);
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int millisecond = 0);
 
 // Splits a day count into calendar parts, rounding to the millisecond first.
 DateTimeParts DecodeDateTime(TDateTime value);

@@ -3,15 +3,9 @@
 #include "records/app_records.h"
 #include "records/data_records.h"
 
-TSQLModel::TSQLModel(std::string root)
-    : m_root(std::move(root))
-{
-}
+TSQLModel::TSQLModel(std::string root) : m_root(std::move(root)) { }
 
-void TSQLModel::Add(std::unique_ptr<TSQLRecord> prototype)
-{
-    m_tables.push_back(std::move(prototype));
-}
+void TSQLModel::Add(std::unique_ptr<TSQLRecord> prototype) { m_tables.push_back(std::move(prototype)); }
 
 std::string_view TSQLModel::TableName(std::size_t index) const
 {

@@ -11,10 +11,7 @@
 
 namespace {
 
-bool IsIdName(std::string_view name)
-{
-    return SameTextAscii(name, "ID") || SameTextAscii(name, "RowID");
-}
+bool IsIdName(std::string_view name) { return SameTextAscii(name, "ID") || SameTextAscii(name, "RowID"); }
 
 std::int64_t TextToInteger(std::string_view text)
 {
@@ -39,10 +36,7 @@ double TextToReal(std::string_view text)
     return 0;
 }
 
-bool IsSimple(FieldKind kind)
-{
-    return kind != FieldKind::Blob;
-}
+bool IsSimple(FieldKind kind) { return kind != FieldKind::Blob; }
 
 } // namespace
 
@@ -59,15 +53,9 @@ void TSQLRecord::SetFieldFromText(std::size_t index, std::string_view text)
 {
     switch (Field(index).kind) {
     case FieldKind::Text:
-    case FieldKind::Blob:
-        SetText(index, std::string(text));
-        break;
-    case FieldKind::DateTime:
-        SetReal(index, IsoToDateTime(text).value_or(0.0));
-        break;
-    case FieldKind::Real:
-        SetReal(index, TextToReal(text));
-        break;
+    case FieldKind::Blob: SetText(index, std::string(text)); break;
+    case FieldKind::DateTime: SetReal(index, IsoToDateTime(text).value_or(0.0)); break;
+    case FieldKind::Real: SetReal(index, TextToReal(text)); break;
     case FieldKind::Boolean:
         SetInteger(index, text == "true" ? 1 : text == "false" ? 0 : TextToInteger(text) != 0);
         break;
@@ -75,9 +63,7 @@ void TSQLRecord::SetFieldFromText(std::size_t index, std::string_view text)
     case FieldKind::Enumeration:
     case FieldKind::ModTime:
     case FieldKind::CreateTime:
-    case FieldKind::Reference:
-        SetInteger(index, TextToInteger(text));
-        break;
+    case FieldKind::Reference: SetInteger(index, TextToInteger(text)); break;
     }
 }
 
@@ -85,14 +71,10 @@ std::string TSQLRecord::FieldAsText(std::size_t index) const
 {
     switch (Field(index).kind) {
     case FieldKind::Text:
-    case FieldKind::Blob:
-        return GetText(index);
-    case FieldKind::DateTime:
-        return DateTimeToIso(GetReal(index));
-    case FieldKind::Real:
-        return fmt::format("{}", GetReal(index));
-    default:
-        return fmt::format("{}", GetInteger(index));
+    case FieldKind::Blob: return GetText(index);
+    case FieldKind::DateTime: return DateTimeToIso(GetReal(index));
+    case FieldKind::Real: return fmt::format("{}", GetReal(index));
+    default: return fmt::format("{}", GetInteger(index));
     }
 }
 
@@ -145,21 +127,11 @@ std::string RecordToJson(const TSQLRecord& record, JsonPurpose purpose, const Fi
             continue;
         const std::string name(field.name);
         switch (field.kind) {
-        case FieldKind::Text:
-            object[name] = record.GetText(i);
-            break;
-        case FieldKind::DateTime:
-            object[name] = DateTimeToIso(record.GetReal(i));
-            break;
-        case FieldKind::Real:
-            object[name] = record.GetReal(i);
-            break;
-        case FieldKind::Boolean:
-            object[name] = record.GetInteger(i) != 0;
-            break;
-        default:
-            object[name] = record.GetInteger(i);
-            break;
+        case FieldKind::Text: object[name] = record.GetText(i); break;
+        case FieldKind::DateTime: object[name] = DateTimeToIso(record.GetReal(i)); break;
+        case FieldKind::Real: object[name] = record.GetReal(i); break;
+        case FieldKind::Boolean: object[name] = record.GetInteger(i) != 0; break;
+        default: object[name] = record.GetInteger(i); break;
         }
     }
     return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
@@ -202,8 +174,8 @@ bool RecordFromJson(TSQLRecord& record, std::string_view json)
         }
         case simdjson::ondemand::json_type::number: {
             std::string_view raw = value.raw_json_token();
-            while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\n' || raw.back() == '\r'
-                                    || raw.back() == '\t'))
+            while (!raw.empty() &&
+                   (raw.back() == ' ' || raw.back() == '\n' || raw.back() == '\r' || raw.back() == '\t'))
                 raw.remove_suffix(1);
             text = raw;
             break;
@@ -215,10 +187,8 @@ bool RecordFromJson(TSQLRecord& record, std::string_view json)
             text = b ? "1" : "0";
             break;
         }
-        case simdjson::ondemand::json_type::null:
-            break;
-        default:
-            continue; // arrays and objects have no field to go to
+        case simdjson::ondemand::json_type::null: break;
+        default: continue; // arrays and objects have no field to go to
         }
         if (index == -2)
             record.ID = TextToInteger(text);

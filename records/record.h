@@ -88,10 +88,9 @@ public:
 };
 
 // The binding of one field to the member of a concrete record type R.
-template <class R>
-struct FieldBinding {
-    using Member = std::variant<std::string R::*, double R::*, std::int32_t R::*,
-                                std::int64_t R::*, bool R::*, TUserRole R::*>;
+template <class R> struct FieldBinding {
+    using Member = std::variant<std::string R::*, double R::*, std::int32_t R::*, std::int64_t R::*,
+                                bool R::*, TUserRole R::*>;
     std::string_view name;
     FieldKind kind;
     Member member;
@@ -100,8 +99,7 @@ struct FieldBinding {
 // Implements the field access of TSQLRecord for a concrete type R deriving from
 // Base; R provides `static std::span<const FieldBinding<R>> Bindings()` and
 // `static constexpr std::string_view Table`.
-template <class R, class Base>
-class RecordOf : public Base {
+template <class R, class Base> class RecordOf : public Base {
 public:
     std::string_view TableName() const override { return R::Table; }
     std::size_t FieldCount() const override { return R::Bindings().size(); }
@@ -205,8 +203,7 @@ enum class JsonPurpose {
 
 // The compact JSON object the framework sends for an add or an update. `only`
 // limits the fields (TModTime fields always go along), as after a partial load.
-std::string RecordToJson(const TSQLRecord& record, JsonPurpose purpose,
-                         const FieldMask* only = nullptr);
+std::string RecordToJson(const TSQLRecord& record, JsonPurpose purpose, const FieldMask* only = nullptr);
 
 // Fills a record from a JSON object by field name (ignoring case); "ID", "id" and
 // "RowID" give the ID. Members without a matching name are left untouched.

@@ -126,12 +126,9 @@ std::span<const FieldBinding<data::TSQLMO>> data::TSQLMO::Bindings()
 {
     using R = data::TSQLMO;
     static const FieldBinding<R> fields[] = {
-        {"Name", K::Text, &R::Name},
-        {"FullName", K::Text, &R::FullName},
-        {"Address", K::Text, &R::Address},
-        {"Region", K::Text, &R::Region},
-        {"Login", K::Text, &R::Login},
-        {"Actual", K::Integer, &R::Actual},
+        {"Name", K::Text, &R::Name},       {"FullName", K::Text, &R::FullName},
+        {"Address", K::Text, &R::Address}, {"Region", K::Text, &R::Region},
+        {"Login", K::Text, &R::Login},     {"Actual", K::Integer, &R::Actual},
     };
     return fields;
 }
@@ -140,12 +137,9 @@ std::span<const FieldBinding<app_data::TSQLMO>> app_data::TSQLMO::Bindings()
 {
     using R = app_data::TSQLMO;
     static const FieldBinding<R> fields[] = {
-        {"Name", K::Text, &R::Name},
-        {"FullName", K::Text, &R::FullName},
-        {"Address", K::Text, &R::Address},
-        {"Region", K::Text, &R::Region},
-        {"Login", K::Text, &R::Login},
-        {"Actual", K::Boolean, &R::Actual},
+        {"Name", K::Text, &R::Name},       {"FullName", K::Text, &R::FullName},
+        {"Address", K::Text, &R::Address}, {"Region", K::Text, &R::Region},
+        {"Login", K::Text, &R::Login},     {"Actual", K::Boolean, &R::Actual},
     };
     return fields;
 }

@@ -38,11 +38,9 @@ char32_t UpperOf(char32_t c)
         return U'I';
     if (c == 0x4CF)
         return 0x4C0;
-    if (((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177) || (c >= 0x4D0 && c <= 0x52F)) &&
-        (c & 1))
+    if (((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177) || (c >= 0x4D0 && c <= 0x52F)) && (c & 1))
         return c - 1;
-    if (((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E) || (c >= 0x4C1 && c <= 0x4CE)) &&
-        !(c & 1))
+    if (((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E) || (c >= 0x4C1 && c <= 0x4CE)) && !(c & 1))
         return c - 1;
     return c;
 }

@@ -91,8 +91,8 @@ void WriteAppendix2(TStatReportState& state)
     state.Pending.Flush(*state.Sheet);
 }
 
-void TStatReportState::AddDiseaseCell(std::string_view fieldName, int offset, int base,
-                                      std::uint32_t colour, bool notTested)
+void TStatReportState::AddDiseaseCell(std::string_view fieldName, int offset, int base, std::uint32_t colour,
+                                      bool notTested)
 {
     const int column = base + offset;
     if (notTested) {
@@ -109,10 +109,9 @@ void TStatReportState::AddDiseaseCell(std::string_view fieldName, int offset, in
 void TStatReportState::AddLabCounts(int column, int base, bool tick, bool notTested)
 {
     // The infection flags, of the tick (suffix "Klesh") or of the person.
-    static const std::string_view tickFields[] = {"ZabolKVEKlesh", "ZabolKBKlesh",
-                                                  "ZabolMEKlesh", "ZabolGAKlesh"};
-    static const std::string_view personFields[] = {"ZabolKVE", "ZabolKB", "ZabolME",
-                                                    "ZabolGA"};
+    static const std::string_view tickFields[] = {"ZabolKVEKlesh", "ZabolKBKlesh", "ZabolMEKlesh",
+                                                  "ZabolGAKlesh"};
+    static const std::string_view personFields[] = {"ZabolKVE", "ZabolKB", "ZabolME", "ZabolGA"};
     const std::string_view* fields = tick ? tickFields : personFields;
     Colour = tick ? TickInfectionColor : PersonInfectionColor;
     Pending.Add(R, column, notTested ? 0 : 1);
@@ -125,8 +124,8 @@ namespace {
 // One block of appendix 3 for the current answer row: the tested count in column,
 // then the counts by ELISA and by PCR, each with its four infections. A case
 // tested by neither method adds 0 to every column of the block.
-void AddLabBlock(TStatReportState& state, std::string_view elisaField,
-                 std::string_view pcrField, int column, int base, bool tick)
+void AddLabBlock(TStatReportState& state, std::string_view elisaField, std::string_view pcrField, int column,
+                 int base, bool tick)
 {
     const bool elisa = state.FieldEquals(elisaField, "Д");
     const bool pcr = state.FieldEquals(pcrField, "Д");
@@ -136,7 +135,7 @@ void AddLabBlock(TStatReportState& state, std::string_view elisaField,
     state.AddLabCounts(column + 2, base + 8, tick, !tested || !pcr);
 }
 
-}  // namespace
+} // namespace
 
 void WriteAppendix3(TStatReportState& state)
 {

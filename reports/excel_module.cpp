@@ -42,10 +42,7 @@ double textToNumber(const std::string& text)
 
 } // namespace
 
-void SetMessageSink(ExcelMessageSink sink)
-{
-    messageSink() = std::move(sink);
-}
+void SetMessageSink(ExcelMessageSink sink) { messageSink() = std::move(sink); }
 
 bool OpenExcelFile(std::shared_ptr<TXLSWorkbook>& workbook, const std::string& path)
 {
@@ -92,10 +89,7 @@ std::string ColumnLetters(int column)
     return {static_cast<char>(64 + q), static_cast<char>(64 + r)};
 }
 
-std::string CellName(int row, int column)
-{
-    return ColumnLetters(column) + std::to_string(row);
-}
+std::string CellName(int row, int column) { return ColumnLetters(column) + std::to_string(row); }
 
 void SetFormulaCell(const IXLSRange& cell, const std::string& text)
 {
@@ -105,8 +99,8 @@ void SetFormulaCell(const IXLSRange& cell, const std::string& text)
     r.SetBold(true);
 }
 
-void SetTotalFormula(IXLSWorksheet& sheet, const std::string& function, int row, int column,
-                     int first, int last, bool acrossRow)
+void SetTotalFormula(IXLSWorksheet& sheet, const std::string& function, int row, int column, int first,
+                     int last, bool acrossRow)
 {
     IXLSRange target = sheet.Cells(row, column);
     std::string start = acrossRow ? CellName(row, first) : CellName(first, column);

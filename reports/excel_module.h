@@ -49,8 +49,8 @@ void SetFormulaCell(const IXLSRange& cell, const std::string& text);
 // Writes "=" + function + "(" + start + ":" + end + ")" into the cell at row, column:
 // across the row the span is (row, first)..(row, last), otherwise (first, column)..(last,
 // column); the span is written in the given order.
-void SetTotalFormula(IXLSWorksheet& sheet, const std::string& function, int row, int column,
-                     int first, int last, bool acrossRow);
+void SetTotalFormula(IXLSWorksheet& sheet, const std::string& function, int row, int column, int first,
+                     int last, bool acrossRow);
 
 // Writes n into an empty cell, otherwise the cell's value plus n (a text is converted to
 // a number first; EConvertError when it is none).

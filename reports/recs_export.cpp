@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "records/text_case.h"
 #include "reports/excel_module.h"
 #include "reports/report_files.h"
 #include "reports/report_queries.h"
 #include "reports/stat_report_state.h"
-#include "records/text_case.h"
 #include "server_link/connection.h"
 #include "sql/conditions.h"
 
@@ -39,9 +39,8 @@ std::string ExportSql(int mode, int basis, TDateTime from, TDateTime to)
                "AND LabIFAHuman = \"Н\" AND LabPCRHuman = \"Н\") ";
     if (mode == 3)
         sql += std::string(" AND ") + " FIOD IN (" +
-               " SELECT (TRIM(Fam) || TRIM(Im) || TRIM(Ot) || Dr) as FIOD from Recs " + "r " +
-               " WHERE " + GetPeriodFilter(basis, from, to) + " GROUP BY (FIOD) " +
-               " HAVING COUNT(FIOD) > 1 " + " )";
+               " SELECT (TRIM(Fam) || TRIM(Im) || TRIM(Ot) || Dr) as FIOD from Recs " + "r " + " WHERE " +
+               GetPeriodFilter(basis, from, to) + " GROUP BY (FIOD) " + " HAVING COUNT(FIOD) > 1 " + " )";
     return sql;
 }
 
@@ -57,21 +56,36 @@ struct ColumnLayout {
 // Columns P + 2 onwards, in sheet order; the colour tests follow the tick
 // infections (index 16) and the person infections (index 22).
 constexpr ColumnLayout Columns[] = {
-    {"Fam", Cell::Text},           {"Im", Cell::Text},
-    {"Ot", Cell::Text},            {"Dr", Cell::Date},
-    {"Sex", Cell::Text},           {"Children", Cell::Text},
-    {"DateNapad", Cell::DateTime}, {"DateObr", Cell::Date},
-    {"DateIzvl", Cell::DateTime},  {"DateImmunog", Cell::Date},
-    {"DateVakzin", Cell::Date},    {"LabIFAKlesh", Cell::Text},
-    {"LabPCRKlesh", Cell::Text},   {"ZabolKVEKlesh", Cell::Text},
-    {"ZabolKBKlesh", Cell::Text},  {"ZabolMEKlesh", Cell::Text},
-    {"ZabolGAKlesh", Cell::Text},  {"LabIFAHuman", Cell::Text},
-    {"LabPCRHuman", Cell::Text},   {"ZabolKVE", Cell::Text},
-    {"ZabolKB", Cell::Text},       {"ZabolME", Cell::Text},
-    {"ZabolGA", Cell::Text},       {"NameMestoUkusa", Cell::Text},
-    {"UkusRegion", Cell::Text},    {"UkusLocality", Cell::Text},
-    {"UkusStreet", Cell::Text},    {"UkusHouse", Cell::Text},
-    {"UkusFlat", Cell::Text},      {"OblUkusa", Cell::Upper},
+    {"Fam", Cell::Text},
+    {"Im", Cell::Text},
+    {"Ot", Cell::Text},
+    {"Dr", Cell::Date},
+    {"Sex", Cell::Text},
+    {"Children", Cell::Text},
+    {"DateNapad", Cell::DateTime},
+    {"DateObr", Cell::Date},
+    {"DateIzvl", Cell::DateTime},
+    {"DateImmunog", Cell::Date},
+    {"DateVakzin", Cell::Date},
+    {"LabIFAKlesh", Cell::Text},
+    {"LabPCRKlesh", Cell::Text},
+    {"ZabolKVEKlesh", Cell::Text},
+    {"ZabolKBKlesh", Cell::Text},
+    {"ZabolMEKlesh", Cell::Text},
+    {"ZabolGAKlesh", Cell::Text},
+    {"LabIFAHuman", Cell::Text},
+    {"LabPCRHuman", Cell::Text},
+    {"ZabolKVE", Cell::Text},
+    {"ZabolKB", Cell::Text},
+    {"ZabolME", Cell::Text},
+    {"ZabolGA", Cell::Text},
+    {"NameMestoUkusa", Cell::Text},
+    {"UkusRegion", Cell::Text},
+    {"UkusLocality", Cell::Text},
+    {"UkusStreet", Cell::Text},
+    {"UkusHouse", Cell::Text},
+    {"UkusFlat", Cell::Text},
+    {"OblUkusa", Cell::Upper},
     {"Comment", Cell::Text},
 };
 constexpr int LastTickColumn = 16;   // ZabolGAKlesh
@@ -88,9 +102,8 @@ std::string ExportRecsList(int Mode, int Basis, TDateTime DateFrom, TDateTime Da
     OpenReportTemplate(workbook, templateName);
     IXLSWorksheet& sheet = *workbook->WorkSheets(1);
 
-    std::unique_ptr<TSQLTable> answer =
-        ReportQuery(ExportSql(Mode, Basis, DateFrom, DateTo),
-                    ExportSubject(Mode) + ": случаи за период не получены");
+    std::unique_ptr<TSQLTable> answer = ReportQuery(ExportSql(Mode, Basis, DateFrom, DateTo),
+                                                    ExportSubject(Mode) + ": случаи за период не получены");
     if (answer->RowCount() == 0)
         return {};
     CheckListFitsSheet(answer->RowCount());
@@ -101,9 +114,7 @@ std::string ExportRecsList(int Mode, int Basis, TDateTime DateFrom, TDateTime Da
         fieldCols[i] = answer->FieldIndex(Columns[i].field);
     const int moNameCol = answer->FieldIndex("MOName");
     const int keyCol = answer->FieldIndex("FIOD");
-    auto text = [&](int row, int col) {
-        return col < 0 ? std::string_view() : answer->Get(row, col);
-    };
+    auto text = [&](int row, int col) { return col < 0 ? std::string_view() : answer->Get(row, col); };
     auto anyYes = [&](int row, int first, int last) {
         for (int i = first; i <= last; ++i)
             if (text(row, fieldCols[i]) == "Д")

@@ -60,8 +60,7 @@ int RegionReportColumn(std::int64_t placeId)
     case 14:
     case 15:
     case 16: return 15;
-    default:
-        break;
+    default: break;
     }
     // A group without a bite place would land behind the region's name in
     // column 1: it goes to the other places instead.
@@ -84,23 +83,20 @@ void WriteRegions(TStatReportState& state)
         AddTextToCell(state.Cell(d + 2, 1), region);
 
         // The region travels as a bound value like every other value.
-        const std::string sql =
-            "select mo,  MestoUkusa, trim(MestoName) as TrimMestoName, "
-            "trim(UkusLocality) as TrimUkusLocality, trim(UkusStreet) as TrimUkusStreet, "
-            "count(trim(UkusLocality)) as cnt from Recs r  WHERE " +
-            GetPeriodFilter(state.Basis, state.DateFrom, state.DateTo) + " AND " +
-            FormatUTF8(" UkusRegion = ?", {region}) + " GROUP BY MestoUkusa, TrimUkusLocality";
-        const std::unique_ptr<TSQLTable> groups =
-            ReportQuery(sql, StatReportSubject(state.Kind) + ": данные района «" + region +
-                                 "» не получены");
+        const std::string sql = "select mo,  MestoUkusa, trim(MestoName) as TrimMestoName, "
+                                "trim(UkusLocality) as TrimUkusLocality, trim(UkusStreet) as TrimUkusStreet, "
+                                "count(trim(UkusLocality)) as cnt from Recs r  WHERE " +
+                                GetPeriodFilter(state.Basis, state.DateFrom, state.DateTo) + " AND " +
+                                FormatUTF8(" UkusRegion = ?", {region}) +
+                                " GROUP BY MestoUkusa, TrimUkusLocality";
+        const std::unique_ptr<TSQLTable> groups = ReportQuery(
+            sql, StatReportSubject(state.Kind) + ": данные района «" + region + "» не получены");
         const int streetCol = groups->FieldIndex("TrimUkusStreet");
         const int placeCol = groups->FieldIndex("TrimMestoName");
         const int localityCol = groups->FieldIndex("TrimUkusLocality");
         const int idCol = groups->FieldIndex("MestoUkusa");
         const int countCol = groups->FieldIndex("cnt");
-        auto text = [&](int row, int col) {
-            return col < 0 ? std::string_view() : groups->Get(row, col);
-        };
+        auto text = [&](int row, int col) { return col < 0 ? std::string_view() : groups->Get(row, col); };
         for (int g = 1; g <= groups->RowCount(); ++g) {
             std::string_view label = text(g, streetCol);
             if (IsBlank(label))

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "xls/xls_workbook.h"
 #include "server_link/program_folders.h"
 #include "sql/value_texts.h"
+#include "xls/xls_workbook.h"
 
 std::string LiteralText(std::string_view text)
 {
@@ -20,15 +20,11 @@ void CheckListFitsSheet(int rows)
 {
     if (rows > MaxSheetRows - 1)
         throw std::runtime_error("Найдено строк: " + std::to_string(rows) +
-                                 ", а лист книги Excel вмещает не более " +
-                                 std::to_string(MaxSheetRows - 1) +
+                                 ", а лист книги Excel вмещает не более " + std::to_string(MaxSheetRows - 1) +
                                  " строк списка. Выберите период короче.");
 }
 
-std::string TemplatePath(const std::string& templateName)
-{
-    return DataDir + templateName + ".xls";
-}
+std::string TemplatePath(const std::string& templateName) { return DataDir + templateName + ".xls"; }
 
 std::string ExportPath(const std::string& templateName)
 {
@@ -40,22 +36,17 @@ std::string TemplateProblem(const std::string& path, int openResult)
     namespace fs = std::filesystem;
     std::error_code ec;
     switch (openResult) {
-    case xlsOpenOk:
-        return {};
+    case xlsOpenOk: return {};
     case xlsCannotOpen:
         if (fs::is_directory(path, ec))
             return "под этим именем находится папка";
         if (!fs::exists(path, ec))
             return "файл не найден";
         return "файл не удалось прочитать (нет доступа или он занят другой программой)";
-    case xlsNotCompound:
-        return "файл повреждён или обрезан, либо это не книга Excel (.xls)";
-    case xlsNoWorkbook:
-        return "в файле нет книги Excel 97–2003 (.xls): он другого формата или зашифрован";
-    case xlsCorrupt:
-        return "книга Excel в файле повреждена";
-    default:
-        return "файл не удалось прочитать (код " + std::to_string(openResult) + ")";
+    case xlsNotCompound: return "файл повреждён или обрезан, либо это не книга Excel (.xls)";
+    case xlsNoWorkbook: return "в файле нет книги Excel 97–2003 (.xls): он другого формата или зашифрован";
+    case xlsCorrupt: return "книга Excel в файле повреждена";
+    default: return "файл не удалось прочитать (код " + std::to_string(openResult) + ")";
     }
 }
 
@@ -105,12 +96,9 @@ void SaveReport(TXLSWorkbook& workbook, const std::string& path)
     try {
         workbook.SaveAs(path);
     } catch (const std::exception& e) {
-        throw std::runtime_error("Не удалось сохранить файл отчёта «" + path + "»: " +
-                                 SaveProblem(path, e.what()) + ".");
+        throw std::runtime_error("Не удалось сохранить файл отчёта «" + path +
+                                 "»: " + SaveProblem(path, e.what()) + ".");
     }
 }
 
-std::string StoredDateText(std::string_view text, bool showTime)
-{
-    return DateTextToText(text, showTime);
-}
+std::string StoredDateText(std::string_view text, bool showTime) { return DateTextToText(text, showTime); }

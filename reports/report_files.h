@@ -31,8 +31,7 @@ std::string ExportPath(const std::string& templateName);
 // unreadable, not a workbook, damaged, without a first sheet) throws
 // std::runtime_error with one text that names the file and the reason:
 // "Шаблон отчёта «<path>» не удалось открыть: файл не найден."
-void OpenReportTemplate(std::shared_ptr<TXLSWorkbook>& workbook,
-                        const std::string& templateName);
+void OpenReportTemplate(std::shared_ptr<TXLSWorkbook>& workbook, const std::string& templateName);
 // The reason, in Russian, why a template that Open answered with `openResult`
 // cannot be used ("" for xlsOpenOk).
 std::string TemplateProblem(const std::string& path, int openResult);

@@ -26,15 +26,9 @@ std::string ExportTitle(int mode)
     }
 }
 
-std::string StatReportSubject(int kind)
-{
-    return "Отчёт «" + StatReportTitle(kind) + "»";
-}
+std::string StatReportSubject(int kind) { return "Отчёт «" + StatReportTitle(kind) + "»"; }
 
-std::string ExportSubject(int mode)
-{
-    return "Выгрузка «" + ExportTitle(mode) + "»";
-}
+std::string ExportSubject(int mode) { return "Выгрузка «" + ExportTitle(mode) + "»"; }
 
 void RaiseLastFailure(const std::string& asked)
 {

@@ -40,8 +40,7 @@ std::string OrganisationSql(const TStatReportState& state)
 {
     if (state.Kind == 12)
         return StatReportBaseSql(12) + " WHERE " +
-               GetPeriodFilter(state.Basis, state.DateFrom, state.DateTo) +
-               " ORDER BY UkusRegion";
+               GetPeriodFilter(state.Basis, state.DateFrom, state.DateTo) + " ORDER BY UkusRegion";
     return StatReportBaseSql(state.Kind) + " WHERE " +
            GetMOFilter(static_cast<std::int32_t>(state.Organisation.ID)) + " AND " +
            GetPeriodFilter(state.Basis, state.DateFrom, state.DateTo);
@@ -134,15 +133,14 @@ void TStatReportState::MarkNoRecordsRow()
     if (DateFrom != DateTo)
         return;
     TSQLWork work;
-    const bool found =
-        Client && Client->Retrieve("mo = ? and datemark = ? and mark = ?",
-                                   {static_cast<std::int64_t>(Organisation.ID),
-                                    DateTimeToBoundIso(DateFrom), 2},
-                                   work);
+    const bool found = Client && Client->Retrieve("mo = ? and datemark = ? and mark = ?",
+                                                  {static_cast<std::int64_t>(Organisation.ID),
+                                                   DateTimeToBoundIso(DateFrom), 2},
+                                                  work);
     // a failed lookup would paint the row as "no mark filed": the report stops
     if (!found && (!Client || Client->LastFailure().Failed()))
-        RaiseLastFailure(StatReportSubject(Kind) + ": дневная отметка организации «" +
-                         Organisation.Name + "» не получена");
+        RaiseLastFailure(StatReportSubject(Kind) + ": дневная отметка организации «" + Organisation.Name +
+                         "» не получена");
     const int columns = UsedColumns();
     if (work.ID != 0)
         SetRangeColor(Sheet->RCRange(R, 1, R, columns), NoBittenColor);
@@ -150,8 +148,7 @@ void TStatReportState::MarkNoRecordsRow()
         SetRangeColor(Sheet->RCRange(R, 1, R, columns), MissingFiguresColor);
 }
 
-std::string MakeStatReport(bool /*Local*/, int Kind, int Basis, TDateTime DateFrom,
-                           TDateTime DateTo)
+std::string MakeStatReport(bool /*Local*/, int Kind, int Basis, TDateTime DateFrom, TDateTime DateTo)
 {
     if (Kind == 10)
         return MakeWorkReport(DateFrom, DateTo);
@@ -172,9 +169,9 @@ std::string MakeStatReport(bool /*Local*/, int Kind, int Basis, TDateTime DateFr
 
     int lastAnsweredRow = 0; // region report: row of the last pass that got an answer
     {
-        auto organisations = CreateAndFillPrepare<data::TSQLMO>(
-            *Client, "id, name",
-            Kind == 12 ? " login = \"ДЗО\" ORDER BY Name " : " actual = 1 ORDER BY Name ");
+        auto organisations = CreateAndFillPrepare<data::TSQLMO>(*Client, "id, name",
+                                                                Kind == 12 ? " login = \"ДЗО\" ORDER BY Name "
+                                                                           : " actual = 1 ORDER BY Name ");
         if (!organisations.Fill->Table())
             RaiseLastFailure(subject + ": список медицинских организаций не получен");
         state.Organisation = data::TSQLMO();
@@ -183,10 +180,9 @@ std::string MakeStatReport(bool /*Local*/, int Kind, int Basis, TDateTime DateFr
             state.Organisation.Name = organisations.Record->Name;
             state.Sheet = state.Workbook->WorkSheets(1);
             state.R = state.j - state.k + (Kind == 3 ? 4 : 3);
-            const std::string asked =
-                Kind == 12 ? subject + ": список районов за период не получен"
-                           : subject + ": данные организации «" + state.Organisation.Name +
-                                 "» не получены";
+            const std::string asked = Kind == 12 ? subject + ": список районов за период не получен"
+                                                 : subject + ": данные организации «" +
+                                                       state.Organisation.Name + "» не получены";
             std::unique_ptr<TSQLTable> answer = ReportQuery(OrganisationSql(state), asked);
             if (Kind == 12)
                 lastAnsweredRow = state.R;

@@ -38,5 +38,4 @@ inline constexpr const char* ExemptMOName = "Департамент здраво
 //    report, the organisation or region, and the server's reason;
 //  - std::runtime_error: the template cannot be used (the text names the file
 //    and why), or the workbook cannot be saved (the path and the cause).
-std::string MakeStatReport(bool Local, int Kind, int Basis, TDateTime DateFrom,
-                           TDateTime DateTo);
+std::string MakeStatReport(bool Local, int Kind, int Basis, TDateTime DateFrom, TDateTime DateTo);

@@ -35,9 +35,7 @@ std::string StatReportBaseSql(int kind)
                "ObrabAkarKolOb, ObrabAkarSumma, ObrabAkarKem, ObrabDeraPlan, ObrabDeraObrab, "
                "ObrabDeraNeOb, ObrabDeraKolOb, ObrabDeraSumma, ObrabDeraKem from Obrab r "
                "inner join MO on r.MO = mo.ID ";
-    case 12:
-        return "select DISTINCT UkusRegion from Recs r ";
-    default:
-        return {};
+    case 12: return "select DISTINCT UkusRegion from Recs r ";
+    default: return {};
     }
 }

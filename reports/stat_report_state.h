@@ -64,22 +64,21 @@ struct TStatReportState {
     TDateTime DateFrom = 0;
     TDateTime DateTo = 0;
     std::shared_ptr<TXLSWorkbook> Workbook;
-    IXLSWorksheet* Sheet = nullptr;      // sheet 1 at the start of every organisation
-    data::TSQLMO Organisation;           // ID and Name filled
-    const TSQLTable* Answer = nullptr;   // the organisation's answer, or none
-    int AnswerRow = 0;                   // 1..RowCount
-    int ChildrenFlag = 0;                // appendix 1
-    int j = 0;                           // organisations processed
-    int k = 0;                           // organisations skipped
-    int R = 0;                           // sheet row of the organisation, then totals
-    std::uint32_t Colour = 0;            // appendix 3: fill of the block
-    TPendingCells Pending;               // appendices 1 to 3: the counts of the answer
+    IXLSWorksheet* Sheet = nullptr;    // sheet 1 at the start of every organisation
+    data::TSQLMO Organisation;         // ID and Name filled
+    const TSQLTable* Answer = nullptr; // the organisation's answer, or none
+    int AnswerRow = 0;                 // 1..RowCount
+    int ChildrenFlag = 0;              // appendix 1
+    int j = 0;                         // organisations processed
+    int k = 0;                         // organisations skipped
+    int R = 0;                         // sheet row of the organisation, then totals
+    std::uint32_t Colour = 0;          // appendix 3: fill of the block
+    TPendingCells Pending;             // appendices 1 to 3: the counts of the answer
 
 private:
     mutable std::vector<std::pair<std::string, int>> m_columns;
 
 public:
-
     // Makes answer the current one and forgets the columns looked up in the last.
     void SetAnswer(const TSQLTable* answer)
     {
@@ -110,8 +109,8 @@ public:
     void AddCounts(int group);
     // Appendix 3: one tested-count cell and its four infection cells.
     void AddLabCounts(int column, int base, bool tick, bool notTested);
-    void AddDiseaseCell(std::string_view fieldName, int offset, int base,
-                        std::uint32_t colour, bool notTested);
+    void AddDiseaseCell(std::string_view fieldName, int offset, int base, std::uint32_t colour,
+                        bool notTested);
     // Appendices 2 and 3: colours row R of an organisation without cases by its
     // daily mark, on one-day periods only.
     void MarkNoRecordsRow();

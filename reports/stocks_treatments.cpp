@@ -10,10 +10,7 @@
 
 namespace {
 
-bool IsExempt(const TStatReportState& state)
-{
-    return state.Organisation.Name == ExemptMOName;
-}
+bool IsExempt(const TStatReportState& state) { return state.Organisation.Name == ExemptMOName; }
 
 void SetIntegerCell(TStatReportState& state, int column, std::string_view field)
 {

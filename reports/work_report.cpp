@@ -29,19 +29,19 @@ std::string MakeWorkReport(TDateTime DateFrom, TDateTime DateTo)
     OpenReportTemplate(workbook, templateName);
     IXLSWorksheet& sheet = *workbook->WorkSheets(1);
 
-    const std::string sql =
-        "select mo.Name as MOName, Date(DateMark) as DateObr, (CASE WHEN mark = 0 THEN " +
-        Quoted("ВВЕДЕНЫ ПОСЛЕ ОТЧЕТНОГО ПЕРИОДА") + "WHEN mark = 1 THEN " +
-        Quoted("ВВЕДЕНЫ ПОСЛЕ ОТМЕТКИ ОБ ОТСУТСТВИИ") + "WHEN mark = 2 THEN " +
-        Quoted("УКУШЕННЫЕ ОТСУТСТВУЮТ") + " END) as Mark from work " +
-        "inner join mo on work.mo = mo.id " + " WHERE " +
-        GetPeriodFilter(BasisWorkCreated, DateFrom, DateTo) + " UNION " +
-        "select mo.Name as MOName, DateObr, count(DateObr) as Mark from recs r " +
-        "inner join mo on r.mo = mo.id " + " WHERE " +
-        GetPeriodFilter(BasisCreated, DateFrom, DateTo) + " GROUP BY " + "r.mo, r.DateObr";
+    const std::string sql = "select mo.Name as MOName, Date(DateMark) as DateObr, (CASE WHEN mark = 0 THEN " +
+                            Quoted("ВВЕДЕНЫ ПОСЛЕ ОТЧЕТНОГО ПЕРИОДА") + "WHEN mark = 1 THEN " +
+                            Quoted("ВВЕДЕНЫ ПОСЛЕ ОТМЕТКИ ОБ ОТСУТСТВИИ") + "WHEN mark = 2 THEN " +
+                            Quoted("УКУШЕННЫЕ ОТСУТСТВУЮТ") + " END) as Mark from work " +
+                            "inner join mo on work.mo = mo.id " + " WHERE " +
+                            GetPeriodFilter(BasisWorkCreated, DateFrom, DateTo) + " UNION " +
+                            "select mo.Name as MOName, DateObr, count(DateObr) as Mark from recs r " +
+                            "inner join mo on r.mo = mo.id " + " WHERE " +
+                            GetPeriodFilter(BasisCreated, DateFrom, DateTo) + " GROUP BY " +
+                            "r.mo, r.DateObr";
 
-    std::unique_ptr<TSQLTable> answer =
-        ReportQuery(sql, StatReportSubject(10) + ": отметки и случаи за период не получены");
+    std::unique_ptr<TSQLTable> answer = ReportQuery(sql, StatReportSubject(10) +
+                                                             ": отметки и случаи за период не получены");
     CheckListFitsSheet(answer->RowCount());
 
     const int nameCol = answer->FieldIndex("MOName");

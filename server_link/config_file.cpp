@@ -27,7 +27,8 @@ struct ConfigReadFailure {
 };
 
 // The one problem the last LoadConfig found; empty when the file was read or absent.
-std::string& LastReadProblem() {
+std::string& LastReadProblem()
+{
     static std::string problem;
     return problem;
 }
@@ -36,7 +37,8 @@ constexpr std::string_view Blanks = " \t\r\n";
 
 // The text without the blanks and line breaks around it (editors that lay XML out
 // put the value on a line of its own).
-std::string Trimmed(std::string_view text) {
+std::string Trimmed(std::string_view text)
+{
     const std::size_t first = text.find_first_not_of(Blanks);
     if (first == std::string_view::npos)
         return {};
@@ -45,14 +47,16 @@ std::string Trimmed(std::string_view text) {
 }
 
 // The first direct child element of that name, in any letter case.
-pugi::xml_node ChildByName(pugi::xml_node node, std::string_view name) {
+pugi::xml_node ChildByName(pugi::xml_node node, std::string_view name)
+{
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
         if (child.type() == pugi::node_element && SameTextAscii(child.name(), name))
             return child;
     return {};
 }
 
-pugi::xml_node RequiredChild(pugi::xml_node node, std::string_view name) {
+pugi::xml_node RequiredChild(pugi::xml_node node, std::string_view name)
+{
     pugi::xml_node child = ChildByName(node, name);
     if (!child)
         throw ConfigReadFailure{fmt::format("нет элемента «{}»", name)};
@@ -60,7 +64,8 @@ pugi::xml_node RequiredChild(pugi::xml_node node, std::string_view name) {
 }
 
 // The element's text: all its character data, concatenated.
-std::string ElementText(pugi::xml_node node) {
+std::string ElementText(pugi::xml_node node)
+{
     std::string text;
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
         if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
@@ -69,8 +74,8 @@ std::string ElementText(pugi::xml_node node) {
 }
 
 // A decimal number with an optional sign and nothing else, in the range of T.
-template <class T>
-std::optional<T> DecimalNumber(std::string_view text) {
+template <class T> std::optional<T> DecimalNumber(std::string_view text)
+{
     const char* begin = text.data();
     const char* end = text.data() + text.size();
     if (begin != end && *begin == '+')
@@ -83,7 +88,8 @@ std::optional<T> DecimalNumber(std::string_view text) {
 }
 
 // A decimal 32-bit integer with an optional sign; blanks around it are allowed.
-std::int32_t ElementInteger(pugi::xml_node node, std::string_view name) {
+std::int32_t ElementInteger(pugi::xml_node node, std::string_view name)
+{
     const std::string text = Trimmed(ElementText(node));
     const std::optional<std::int32_t> value = DecimalNumber<std::int32_t>(text);
     if (!value)
@@ -92,7 +98,8 @@ std::int32_t ElementInteger(pugi::xml_node node, std::string_view name) {
 }
 
 // A TCP port: decimal digits only, from 1 to 65535.
-std::optional<std::uint16_t> PortNumber(std::string_view text) {
+std::optional<std::uint16_t> PortNumber(std::string_view text)
+{
     if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     const std::optional<std::uint32_t> value = DecimalNumber<std::uint32_t>(text);
@@ -102,33 +109,32 @@ std::optional<std::uint16_t> PortNumber(std::string_view text) {
 }
 
 // Why pugixml could not take the file, in the user's words.
-std::string ParseFailureReason(const pugi::xml_parse_result& result) {
+std::string ParseFailureReason(const pugi::xml_parse_result& result)
+{
     switch (result.status) {
     case pugi::status_file_not_found:
-    case pugi::status_io_error:
-        return "файл не удалось прочитать";
-    case pugi::status_out_of_memory:
-        return "не хватило памяти для чтения файла";
-    case pugi::status_no_document_element:
-        return "в файле нет ни одного элемента XML";
-    default:
-        return fmt::format("файл не является документом XML (ошибка у байта {})", result.offset);
+    case pugi::status_io_error: return "файл не удалось прочитать";
+    case pugi::status_out_of_memory: return "не хватило памяти для чтения файла";
+    case pugi::status_no_document_element: return "в файле нет ни одного элемента XML";
+    default: return fmt::format("файл не является документом XML (ошибка у байта {})", result.offset);
     }
 }
 
-void AppendEscaped(std::string& out, std::string_view text) {
+void AppendEscaped(std::string& out, std::string_view text)
+{
     for (char c : text) {
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
-        case '\r': out += "&#13;"; break;  // a bare CR would be read back as a line feed
+        case '\r': out += "&#13;"; break; // a bare CR would be read back as a line feed
         default: out += c;
         }
     }
 }
 
-void AppendElement(std::string& out, std::string_view name, std::string_view text) {
+void AppendElement(std::string& out, std::string_view name, std::string_view text)
+{
     out += "\t\t<";
     out += name;
     if (text.empty()) {
@@ -142,12 +148,14 @@ void AppendElement(std::string& out, std::string_view name, std::string_view tex
     out += ">\r\n";
 }
 
-[[noreturn]] void RaiseWrite(const std::string& what, int error) {
+[[noreturn]] void RaiseWrite(const std::string& what, int error)
+{
     throw ConfigWriteError(fmt::format("{}: {}: {}", ConfigFileName, what, std::strerror(error)));
 }
 
 // Writes all of text to fd; false with errno set on failure.
-bool WriteAll(int fd, std::string_view text) {
+bool WriteAll(int fd, std::string_view text)
+{
     while (!text.empty()) {
         const ssize_t n = ::write(fd, text.data(), text.size());
         if (n < 0) {
@@ -162,9 +170,10 @@ bool WriteAll(int fd, std::string_view text) {
 
 // The file a chain of symbolic links ends at (the name itself when it is no link);
 // a link relative to its folder is taken from that folder.
-std::string FollowLinks(std::string name) {
+std::string FollowLinks(std::string name)
+{
     for (int hop = 0; hop < 40; ++hop) {
-        struct stat st {};
+        struct stat st { };
         if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
             break;
         std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
@@ -180,17 +189,19 @@ std::string FollowLinks(std::string name) {
     return name;
 }
 
-}  // namespace
+} // namespace
 
-void SetDefaultConnection() {
+void SetDefaultConnection()
+{
     ServerAddress = std::string(DefaultServerAddress);
     ServerPort = std::string(DefaultServerPort);
 }
 
-void LoadConfig() {
+void LoadConfig()
+{
     LastReadProblem().clear();
     const std::string fileName(ConfigFileName);
-    struct stat st {};
+    struct stat st { };
     if (::stat(fileName.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
         SetDefaultConnection();
         return;
@@ -225,11 +236,10 @@ void LoadConfig() {
     }
 }
 
-const std::string& ConfigReadProblem() {
-    return LastReadProblem();
-}
+const std::string& ConfigReadProblem() { return LastReadProblem(); }
 
-std::string ConnectionSettingsProblem() {
+std::string ConnectionSettingsProblem()
+{
     std::string problem;
     auto add = [&problem](const std::string& line) {
         if (!problem.empty())
@@ -245,7 +255,8 @@ std::string ConnectionSettingsProblem() {
     return problem;
 }
 
-std::string ConfigFileText(std::string_view address, std::string_view port, int moId) {
+std::string ConfigFileText(std::string_view address, std::string_view port, int moId)
+{
     std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<config>\r\n\t<connection>\r\n";
     AppendElement(out, "ip", address);
     AppendElement(out, "port", port);
@@ -254,16 +265,17 @@ std::string ConfigFileText(std::string_view address, std::string_view port, int 
     return out;
 }
 
-void SaveConfig() {
+void SaveConfig()
+{
     if (!LastReadProblem().empty())
-        return;  // the user's file could not be read: keep it for them to mend
+        return; // the user's file could not be read: keep it for them to mend
     const std::string text = ConfigFileText(ServerAddress, ServerPort, CurrentMO);
     // A config.xml that is a symbolic link is written through, as a plain write
     // would: the file it names is replaced and the link stays.
     const std::string fileName = FollowLinks(std::string(ConfigFileName));
-    struct stat link {};
+    struct stat link { };
     if (::lstat(fileName.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
-        RaiseWrite("cannot follow the links of", ELOOP);  // a loop of links, as open() finds
+        RaiseWrite("cannot follow the links of", ELOOP); // a loop of links, as open() finds
     const std::size_t slash = fileName.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
     const std::string baseName = fileName.substr(folder.size());
@@ -286,9 +298,9 @@ void SaveConfig() {
     if (fd < 0)
         RaiseWrite("cannot create a temporary file", EEXIST);
 
-    struct stat old {};
+    struct stat old { };
     if (::stat(fileName.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        (void)::fchmod(fd, old.st_mode & 07777);  // keep the old file's permissions
+        (void)::fchmod(fd, old.st_mode & 07777); // keep the old file's permissions
 
     int error = 0;
     std::string step;

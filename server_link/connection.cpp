@@ -2,7 +2,6 @@
 
 #include <exception>
 
-
 #include "records/app_records.h"
 #include "records/data_records.h"
 #include "server_link/config_file.h"
@@ -22,10 +21,7 @@ constexpr const char* SupervisorRPN = "РПН";
 
 // The framework's server answers a wrong password or an unknown user with 403
 // ("Authentication Failed"); 401 is the plain HTTP word for the same.
-bool IsLoginRefusal(int status)
-{
-    return status == 401 || status == 403;
-}
+bool IsLoginRefusal(int status) { return status == 401 || status == 403; }
 
 // What failed in a login the server neither accepted nor refused, for the user.
 std::string LoginFailureReason(const ServerFailure& failure)
@@ -43,10 +39,7 @@ std::string LoginFailureReason(const ServerFailure& failure)
 
 } // namespace
 
-void SetDefaults()
-{
-    ProgramTitle = "Тримелон";
-}
+void SetDefaults() { ProgramTitle = "Тримелон"; }
 
 bool Connect(unsigned mode, const AdminLogon& admin)
 {
@@ -54,8 +47,7 @@ bool Connect(unsigned mode, const AdminLogon& admin)
     Client.reset();
     Model = CreateModel();
     LoadConfig();
-    Client = std::make_unique<TSQLHttpClient>(ServerAddress, ServerPort, *Model,
-                                              TimeoutsForMode(mode));
+    Client = std::make_unique<TSQLHttpClient>(ServerAddress, ServerPort, *Model, TimeoutsForMode(mode));
     if (!ConnectionSettingsProblem().empty())
         return false; // no address to ask: the caller shows the problem, not a network failure
     const bool answered = Client->ServerTimestampSynchronize();

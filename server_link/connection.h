@@ -11,7 +11,7 @@
 #include "server_link/rest_client.h"
 #include "server_link/sql_table.h"
 
-extern std::unique_ptr<TSQLModel> Model;      // built by Connect
+extern std::unique_ptr<TSQLModel> Model;       // built by Connect
 extern std::unique_ptr<TSQLHttpClient> Client; // built by Connect
 // The case list's and the work list's last results; shared with the grid adapter
 // that shows them.

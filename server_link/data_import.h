@@ -21,9 +21,8 @@ struct TImportResult {
 // Adds or updates one record of `prototype`'s table per data line, finding an
 // earlier row by `keyField` = value 0. Values map onto the fields in wire order,
 // upper-cased. Sent in one batch. A missing file throws std::runtime_error.
-TImportResult ImportCSV(TSQLHttpClient& client, const TSQLRecord& prototype,
-                        const std::string& fileName, const std::string& keyField,
-                        int rowsPerTransaction, bool quoted);
+TImportResult ImportCSV(TSQLHttpClient& client, const TSQLRecord& prototype, const std::string& fileName,
+                        const std::string& keyField, int rowsPerTransaction, bool quoted);
 // Adds one user per data line (display name; logon name; password; group ID;
 // organisation ID; role), in one batch. A missing file or a value that is no
 // integer throws.

@@ -128,21 +128,14 @@ std::string NoAnswerCause(CURLcode code, bool connected, const HttpStallLimit& s
             return "соединение не установлено за " + std::to_string(timeouts.connectMs / 1000) + " с";
         return "за " + std::to_string(stall.window.count()) + " с получено меньше " +
                std::to_string(stall.bytes) + " байт";
-    case CURLE_COULDNT_CONNECT:
-        return "соединение не установлено";
-    case CURLE_COULDNT_RESOLVE_HOST:
-        return "адрес сервера не найден";
-    case CURLE_GOT_NOTHING:
-        return "сервер закрыл соединение, не ответив";
+    case CURLE_COULDNT_CONNECT: return "соединение не установлено";
+    case CURLE_COULDNT_RESOLVE_HOST: return "адрес сервера не найден";
+    case CURLE_GOT_NOTHING: return "сервер закрыл соединение, не ответив";
     case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-        return "соединение прервано";
-    case CURLE_PARTIAL_FILE:
-        return "ответ сервера оборвался";
-    case CURLE_WRITE_ERROR:
-        return "ответ сервера больше, чем можно принять";
-    default:
-        return std::string("ошибка соединения (") + curl_easy_strerror(code) + ")";
+    case CURLE_RECV_ERROR: return "соединение прервано";
+    case CURLE_PARTIAL_FILE: return "ответ сервера оборвался";
+    case CURLE_WRITE_ERROR: return "ответ сервера больше, чем можно принять";
+    default: return std::string("ошибка соединения (") + curl_easy_strerror(code) + ")";
     }
 }
 
@@ -157,8 +150,7 @@ HttpTimeouts TimeoutsForMode(unsigned mode)
 
 HttpTimeouts EffectiveTimeouts(const HttpTimeouts& t)
 {
-    return {t.connectMs > 0 ? t.connectMs : DefaultConnectMs,
-            t.sendMs > 0 ? t.sendMs : DefaultSendMs,
+    return {t.connectMs > 0 ? t.connectMs : DefaultConnectMs, t.sendMs > 0 ? t.sendMs : DefaultSendMs,
             t.receiveMs > 0 ? t.receiveMs : DefaultReceiveMs};
 }
 
@@ -168,13 +160,9 @@ struct CurlTransport::Impl {
     std::string contentType;
 };
 
-CurlTransport::CurlTransport(std::string host, std::string port, HttpTimeouts timeouts,
-                             HttpStallLimit stall)
-    : m_impl(std::make_unique<Impl>())
-    , m_host(std::move(host))
-    , m_port(std::move(port))
-    , m_timeouts(EffectiveTimeouts(timeouts))
-    , m_stall(stall)
+CurlTransport::CurlTransport(std::string host, std::string port, HttpTimeouts timeouts, HttpStallLimit stall)
+    : m_impl(std::make_unique<Impl>()), m_host(std::move(host)), m_port(std::move(port)),
+      m_timeouts(EffectiveTimeouts(timeouts)), m_stall(stall)
 {
     const auto receive = std::chrono::seconds(m_timeouts.receiveMs / 1000);
     m_stall.window = std::max({m_stall.window, receive, std::chrono::seconds(1)});
@@ -191,13 +179,10 @@ CurlTransport::~CurlTransport()
         curl_easy_cleanup(m_impl->handle);
 }
 
-std::string CurlTransport::Address() const
-{
-    return m_host + ":" + m_port;
-}
+std::string CurlTransport::Address() const { return m_host + ":" + m_port; }
 
-HttpResponse CurlTransport::Request(std::string_view method, std::string_view target,
-                                    std::string_view body, std::string_view contentType)
+HttpResponse CurlTransport::Request(std::string_view method, std::string_view target, std::string_view body,
+                                    std::string_view contentType)
 {
     HttpResponse response;
     CURL* h = m_impl->handle;
@@ -211,8 +196,8 @@ HttpResponse CurlTransport::Request(std::string_view method, std::string_view ta
         m_impl->headers = nullptr;
         m_impl->contentType = contentType;
         const std::string type = "Content-Type: " + std::string(contentType);
-        for (const char* line : {"Accept: */*", "Keep-Alive: 20000", "Connection: Keep-Alive",
-                                 type.c_str(), "Expect:"})
+        for (const char* line :
+             {"Accept: */*", "Keep-Alive: 20000", "Connection: Keep-Alive", type.c_str(), "Expect:"})
             m_impl->headers = curl_slist_append(m_impl->headers, line);
     }
 

@@ -25,11 +25,11 @@ struct HttpStallLimit {
 };
 
 struct HttpResponse {
-    int status = 0;           // 0 when no answer came (network error, timeout)
-    std::string body;         // the answer's body; SIMDJSON padding reserved after it
-    std::string location;     // the "Location" header, if any
-    std::string contentType;  // the "Content-Type" header, if any
-    std::string error;        // when status is 0: why no answer came, in Russian
+    int status = 0;          // 0 when no answer came (network error, timeout)
+    std::string body;        // the answer's body; SIMDJSON padding reserved after it
+    std::string location;    // the "Location" header, if any
+    std::string contentType; // the "Content-Type" header, if any
+    std::string error;       // when status is 0: why no answer came, in Russian
 };
 
 // One request/answer exchange. Implementations never throw: a failure gives
@@ -38,8 +38,7 @@ class HttpTransport {
 public:
     virtual ~HttpTransport() = default;
     // `target` is the request target with its leading "/" (e.g. "/root/Recs/5?...").
-    virtual HttpResponse Request(std::string_view method, std::string_view target,
-                                 std::string_view body,
+    virtual HttpResponse Request(std::string_view method, std::string_view target, std::string_view body,
                                  std::string_view contentType = "application/json; charset=UTF-8") = 0;
     // "host:port" of the server, for the texts of failures ("" when not known).
     virtual std::string Address() const { return {}; }
@@ -52,8 +51,7 @@ public:
 // timeout, since the server may think that long before its first byte.
 class CurlTransport final : public HttpTransport {
 public:
-    CurlTransport(std::string host, std::string port, HttpTimeouts timeouts = {},
-                  HttpStallLimit stall = {});
+    CurlTransport(std::string host, std::string port, HttpTimeouts timeouts = {}, HttpStallLimit stall = {});
     ~CurlTransport() override;
     CurlTransport(const CurlTransport&) = delete;
     CurlTransport& operator=(const CurlTransport&) = delete;

@@ -4,7 +4,8 @@
 
 #include <fmt/format.h>
 
-std::string InlineParam(const SqlParam& value) {
+std::string InlineParam(const SqlParam& value)
+{
     std::string out = ":(";
     switch (value.kind()) {
     case SqlParam::Kind::Text:
@@ -16,9 +17,7 @@ std::string InlineParam(const SqlParam& value) {
         }
         out += '\'';
         break;
-    case SqlParam::Kind::Integer:
-        out += fmt::format("{}", value.integer());
-        break;
+    case SqlParam::Kind::Integer: out += fmt::format("{}", value.integer()); break;
     case SqlParam::Kind::Float:
         // The server reads no "nan" or "inf"; NULL is the only honest binding.
         out += std::isfinite(value.floating()) ? fmt::format("{}", value.floating()) : "null";
@@ -28,7 +27,8 @@ std::string InlineParam(const SqlParam& value) {
     return out;
 }
 
-std::string FormatUTF8(std::string_view format, std::span<const SqlParam> values) {
+std::string FormatUTF8(std::string_view format, std::span<const SqlParam> values)
+{
     std::string out;
     out.reserve(format.size() + values.size() * 8);
     std::size_t next = 0;
@@ -41,6 +41,7 @@ std::string FormatUTF8(std::string_view format, std::span<const SqlParam> values
     return out;
 }
 
-std::string FormatUTF8(std::string_view format, std::initializer_list<SqlParam> values) {
+std::string FormatUTF8(std::string_view format, std::initializer_list<SqlParam> values)
+{
     return FormatUTF8(format, std::span<const SqlParam>(values.begin(), values.size()));
 }

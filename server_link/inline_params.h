@@ -23,14 +23,16 @@ class SqlParam {
 public:
     enum class Kind { Text, Integer, Float };
 
-    SqlParam(std::string_view text) : m_kind(Kind::Text), m_text(text) {}
-    SqlParam(const std::string& text) : m_kind(Kind::Text), m_text(text) {}
-    SqlParam(const char* text) : m_kind(Kind::Text), m_text(text ? text : "") {}
+    SqlParam(std::string_view text) : m_kind(Kind::Text), m_text(text) { }
+    SqlParam(const std::string& text) : m_kind(Kind::Text), m_text(text) { }
+    SqlParam(const char* text) : m_kind(Kind::Text), m_text(text ? text : "") { }
     template <std::integral T>
-        requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-    SqlParam(T value) : m_kind(Kind::Integer), m_integer(static_cast<std::int64_t>(value)) {}
-    SqlParam(double value) : m_kind(Kind::Float), m_float(value) {}
-    SqlParam(float value) : m_kind(Kind::Float), m_float(static_cast<double>(value)) {}
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>) SqlParam(T value)
+        : m_kind(Kind::Integer), m_integer(static_cast<std::int64_t>(value))
+    {
+    }
+    SqlParam(double value) : m_kind(Kind::Float), m_float(value) { }
+    SqlParam(float value) : m_kind(Kind::Float), m_float(static_cast<double>(value)) { }
 
     Kind kind() const { return m_kind; }
     const std::string& text() const { return m_text; }

@@ -16,15 +16,17 @@ std::string BackupDir;
 
 namespace {
 
-std::string g_appDirOverride;  // set by SetAppDirForTesting
+std::string g_appDirOverride; // set by SetAppDirForTesting
 
-std::string WithDelimiter(std::string path) {
+std::string WithDelimiter(std::string path)
+{
     if (path.empty() || path.back() != '/')
         path += '/';
     return path;
 }
 
-std::string HomeDir() {
+std::string HomeDir()
+{
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
         return home;
     if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr)
@@ -33,7 +35,8 @@ std::string HomeDir() {
 }
 
 // XDG_DESKTOP_DIR from user-dirs.dirs: a quoted "$HOME/..." or absolute path.
-std::string XdgDesktopDir(const std::string& home) {
+std::string XdgDesktopDir(const std::string& home)
+{
     std::string configHome;
     if (const char* env = std::getenv("XDG_CONFIG_HOME"); env != nullptr && *env == '/')
         configHome = env;
@@ -72,9 +75,10 @@ std::string XdgDesktopDir(const std::string& home) {
     return found;
 }
 
-}  // namespace
+} // namespace
 
-std::string PathDirName(TPathDir dir) {
+std::string PathDirName(TPathDir dir)
+{
     switch (dir) {
     case pdData: return "data";
     case pdImport: return "import";
@@ -86,7 +90,8 @@ std::string PathDirName(TPathDir dir) {
     return {};
 }
 
-std::string ExecutableDir() {
+std::string ExecutableDir()
+{
     if (!g_appDirOverride.empty())
         return g_appDirOverride;
     std::error_code ec;
@@ -96,11 +101,13 @@ std::string ExecutableDir() {
     return WithDelimiter(exe.parent_path().string());
 }
 
-void SetAppDirForTesting(std::string dir) {
+void SetAppDirForTesting(std::string dir)
+{
     g_appDirOverride = dir.empty() ? std::string() : WithDelimiter(std::move(dir));
 }
 
-std::string GetSpecialFolderPath(std::uint16_t csidl) {
+std::string GetSpecialFolderPath(std::uint16_t csidl)
+{
     std::string path;
     if (csidl == CSIDL_DESKTOP) {
         const std::string home = HomeDir();
@@ -109,13 +116,14 @@ std::string GetSpecialFolderPath(std::uint16_t csidl) {
             path = home + "/Desktop";
         if (!path.empty()) {
             std::error_code ec;
-            std::filesystem::create_directories(path, ec);  // as the system call does
+            std::filesystem::create_directories(path, ec); // as the system call does
         }
     }
     return WithDelimiter(path);
 }
 
-void InitializePaths(std::span<const TPathDir> dirs) {
+void InitializePaths(std::span<const TPathDir> dirs)
+{
     AppDir = ExecutableDir();
     for (const TPathDir dir : dirs) {
         if (dir == pdDesktop) {
@@ -131,11 +139,12 @@ void InitializePaths(std::span<const TPathDir> dirs) {
         case pdBackUp: BackupDir = path; break;
         case pdDesktop: break;
         }
-        std::error_code ec;  // a folder that cannot be made shows later, where it is used
+        std::error_code ec; // a folder that cannot be made shows later, where it is used
         std::filesystem::create_directories(path, ec);
     }
 }
 
-void InitializePaths(std::initializer_list<TPathDir> dirs) {
+void InitializePaths(std::initializer_list<TPathDir> dirs)
+{
     InitializePaths(std::span<const TPathDir>(dirs.begin(), dirs.size()));
 }

@@ -11,17 +11,17 @@
 #include <string>
 
 enum TPathDir : std::uint8_t {
-    pdData,     // DataDir: report templates and import files
-    pdImport,   // ImportDir
-    pdExport,   // ExportDir: finished workbooks
-    pdDesktop,  // ExportDir := the user's desktop folder (nothing is created)
-    pdBackUp,   // BackupDir
-    pdInstall,  // DataDir
+    pdData,    // DataDir: report templates and import files
+    pdImport,  // ImportDir
+    pdExport,  // ExportDir: finished workbooks
+    pdDesktop, // ExportDir := the user's desktop folder (nothing is created)
+    pdBackUp,  // BackupDir
+    pdInstall, // DataDir
 };
 
 // Empty until the first InitializePaths; overwritten by each later call for the
 // values it lists.
-extern std::string AppDir;     // the executable's folder, with a trailing "/"
+extern std::string AppDir; // the executable's folder, with a trailing "/"
 extern std::string DataDir;
 extern std::string ImportDir;
 extern std::string ExportDir;

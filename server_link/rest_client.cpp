@@ -20,8 +20,8 @@ bool StartsWithWord(std::string_view text, std::string_view word)
     if (text.size() == word.size())
         return true;
     const char next = text[word.size()];
-    return !((next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z') ||
-             (next >= '0' && next <= '9') || next == '_');
+    return !((next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z') || (next >= '0' && next <= '9') ||
+             next == '_');
 }
 
 // The members of the login answers the client reads.
@@ -35,8 +35,7 @@ struct AuthAnswer {
 
 // Calls onMember(key, value) for each member of the JSON object in body, in
 // order, until it returns false. Throws when body is no JSON object.
-template <typename OnMember>
-void ForEachMember(const std::string& body, OnMember&& onMember)
+template <typename OnMember> void ForEachMember(const std::string& body, OnMember&& onMember)
 {
     simdjson::padded_string json(body);
     simdjson::ondemand::parser parser;
@@ -102,10 +101,7 @@ std::int64_t IdFromLocation(std::string_view location)
     return negative ? -id : id;
 }
 
-bool Success(int status)
-{
-    return status == 200 || status == 204;
-}
+bool Success(int status) { return status == 200 || status == 204; }
 
 // The standard reason phrase of an error status without a text of its own.
 std::string ReasonPhrase(int status)
@@ -166,8 +162,7 @@ bool RefusesTheSession(int status, std::string_view errorText)
 // thread may be waiting for the lock to send its ping.
 class TSQLHttpClient::ExchangeGuard {
 public:
-    explicit ExchangeGuard(TSQLHttpClient& client)
-        : m_client(client)
+    explicit ExchangeGuard(TSQLHttpClient& client) : m_client(client)
     {
         m_client.m_lock.lock();
         ++m_client.m_lockDepth;
@@ -190,8 +185,7 @@ private:
 // Batch
 
 TSQLRestBatch::TSQLRestBatch(std::string_view table, int autoTransactionRows)
-    : m_table(table)
-    , m_autoTransactionRows(autoTransactionRows)
+    : m_table(table), m_autoTransactionRows(autoTransactionRows)
 {
 }
 
@@ -241,8 +235,8 @@ std::string TSQLRestBatch::Body() const
 // ---------------------------------------------------------------------------
 // Client
 
-TSQLHttpClient::TSQLHttpClient(const std::string& host, const std::string& port,
-                               TSQLModel& model, HttpTimeouts timeouts)
+TSQLHttpClient::TSQLHttpClient(const std::string& host, const std::string& port, TSQLModel& model,
+                               HttpTimeouts timeouts)
     : TSQLHttpClient(std::make_unique<CurlTransport>(host, port, timeouts), model,
                      std::make_shared<SystemClock>(), std::make_unique<ThreadScheduler>())
 {
@@ -250,10 +244,8 @@ TSQLHttpClient::TSQLHttpClient(const std::string& host, const std::string& port,
 
 TSQLHttpClient::TSQLHttpClient(std::unique_ptr<HttpTransport> transport, TSQLModel& model,
                                std::shared_ptr<Clock> clock, std::unique_ptr<Scheduler> scheduler)
-    : m_model(model)
-    , m_transport(std::move(transport))
-    , m_clock(std::move(clock))
-    , m_scheduler(std::move(scheduler))
+    : m_model(model), m_transport(std::move(transport)), m_clock(std::move(clock)),
+      m_scheduler(std::move(scheduler))
 {
 }
 
@@ -289,8 +281,7 @@ HttpResponse TSQLHttpClient::Call(std::string_view method, std::string url, std:
     if (!EnsureTimestamp()) {
         HttpResponse failed;
         failed.status = 0;
-        failed.error = m_failure.kind == ServerFailure::Kind::NoAnswer ? m_failure.message
-                                                                       : std::string();
+        failed.error = m_failure.kind == ServerFailure::Kind::NoAnswer ? m_failure.message : std::string();
         return failed;
     }
     const bool signedRequest = m_sessionId != 0;
@@ -369,8 +360,7 @@ bool TSQLHttpClient::SynchronizeLocked()
     if (response.status != 200 || response.body.empty())
         return false;
     std::int64_t packed = 0;
-    const auto r = std::from_chars(response.body.data(), response.body.data() + response.body.size(),
-                                   packed);
+    const auto r = std::from_chars(response.body.data(), response.body.data() + response.body.size(), packed);
     double offset = 0;
     if (r.ec == std::errc()) {
         const TDateTime server = TimeLogToDateTime(packed);
@@ -418,8 +408,7 @@ bool TSQLHttpClient::SetUser(const std::string& userName, const std::string& pas
 
     const std::string clientNonce = NewClientNonce();
     const std::string proof = LoginProof(m_model.Root(), nonce.result, clientNonce, userName, hash);
-    HttpResponse second =
-        Call("GET", base + "&Password=" + proof + "&ClientNonce=" + clientNonce, {});
+    HttpResponse second = Call("GET", base + "&Password=" + proof + "&ClientNonce=" + clientNonce, {});
     if (second.status != 200)
         return false;
     const AuthAnswer session = ReadAuthAnswer(second.body);
@@ -433,9 +422,9 @@ bool TSQLHttpClient::SetUser(const std::string& userName, const std::string& pas
     m_privateKey = SessionPrivateKey(session.result, hash);
     m_sessionUser = session.logonName.empty() ? userName : session.logonName;
     m_sessionTimeout = session.timeout > 0 ? static_cast<int>(session.timeout) : 60;
-    m_scheduler->Start(std::chrono::duration_cast<std::chrono::milliseconds>(
-                           KeepAlivePeriod(m_sessionTimeout)),
-                       [this] { KeepAlive(); });
+    m_scheduler->Start(
+        std::chrono::duration_cast<std::chrono::milliseconds>(KeepAlivePeriod(m_sessionTimeout)),
+        [this] { KeepAlive(); });
     return true;
 }
 
@@ -540,8 +529,8 @@ bool TSQLHttpClient::Retrieve(std::int64_t id, TSQLRecord& record)
     record.Clear();
     if (id <= 0)
         return false;
-    HttpResponse response =
-        Call("GET", m_model.Root() + "/" + std::string(record.TableName()) + "/" + std::to_string(id), {});
+    HttpResponse response = Call(
+        "GET", m_model.Root() + "/" + std::string(record.TableName()) + "/" + std::to_string(id), {});
     if (response.status != 200) {
         record.Clear();
         return false;
@@ -586,8 +575,7 @@ std::int64_t TSQLHttpClient::AddLocked(TSQLRecord& record, bool sendData)
         return 0;
     record.SetTimeFields(ServerTimestampLocked(), true);
     const std::string body = sendData ? RecordToJson(record, JsonPurpose::Add) : std::string();
-    HttpResponse response =
-        Call("POST", m_model.Root() + "/" + std::string(record.TableName()), body);
+    HttpResponse response = Call("POST", m_model.Root() + "/" + std::string(record.TableName()), body);
     if (response.status != 201)
         return 0;
     const std::int64_t id = IdFromLocation(response.location);
@@ -611,19 +599,17 @@ bool TSQLHttpClient::Update(TSQLRecord& record, const FieldMask* only)
         return false;
     record.SetTimeFields(ServerTimestampLocked(), false);
     const std::string body = RecordToJson(record, JsonPurpose::Update, only);
-    return Success(Call("PUT",
-                        m_model.Root() + "/" + std::string(record.TableName()) + "/" +
-                            std::to_string(record.ID),
-                        body)
-                       .status);
+    return Success(
+        Call("PUT", m_model.Root() + "/" + std::string(record.TableName()) + "/" + std::to_string(record.ID),
+             body)
+            .status);
 }
 
 bool TSQLHttpClient::Delete(std::string_view table, std::int64_t id)
 {
     ExchangeGuard guard(*this);
     return Success(
-        Call("DELETE", m_model.Root() + "/" + std::string(table) + "/" + std::to_string(id), {})
-            .status);
+        Call("DELETE", m_model.Root() + "/" + std::string(table) + "/" + std::to_string(id), {}).status);
 }
 
 int TSQLHttpClient::CallBack(std::string_view method, std::string_view name, std::int64_t id,
@@ -648,8 +634,7 @@ int TSQLHttpClient::CallBack(std::string_view method, std::string_view name, std
 bool TSQLHttpClient::BatchSend(const TSQLRestBatch& batch, std::vector<std::int64_t>* results)
 {
     ExchangeGuard guard(*this);
-    HttpResponse response =
-        Call("PUT", m_model.Root() + "/" + batch.Table() + "/Batch", batch.Body());
+    HttpResponse response = Call("PUT", m_model.Root() + "/" + batch.Table() + "/Batch", batch.Body());
     if (response.status != 200)
         return false;
     if (results) {
@@ -704,17 +689,13 @@ std::string TSQLHttpClient::LastErrorMessage() const
 // ---------------------------------------------------------------------------
 // Walking a result table with a record
 
-TSQLRecordFill::TSQLRecordFill(TSQLRecord& record, const TSQLTable* table)
-    : m_record(record)
-    , m_table(table)
+TSQLRecordFill::TSQLRecordFill(TSQLRecord& record, const TSQLTable* table) : m_record(record), m_table(table)
 {
     Map();
 }
 
 TSQLRecordFill::TSQLRecordFill(TSQLRecord& record, std::unique_ptr<TSQLTable> table)
-    : m_record(record)
-    , m_owned(std::move(table))
-    , m_table(m_owned.get())
+    : m_record(record), m_owned(std::move(table)), m_table(m_owned.get())
 {
     Map();
 }

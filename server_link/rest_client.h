@@ -60,8 +60,8 @@ public:
     TSQLHttpClient(const std::string& host, const std::string& port, TSQLModel& model,
                    HttpTimeouts timeouts = {});
     // A client over any transport, clock and scheduler (tests).
-    TSQLHttpClient(std::unique_ptr<HttpTransport> transport, TSQLModel& model,
-                   std::shared_ptr<Clock> clock, std::unique_ptr<Scheduler> scheduler);
+    TSQLHttpClient(std::unique_ptr<HttpTransport> transport, TSQLModel& model, std::shared_ptr<Clock> clock,
+                   std::unique_ptr<Scheduler> scheduler);
     // Closes an open session with the logout call.
     ~TSQLHttpClient();
 
@@ -82,8 +82,8 @@ public:
     void SessionClose();
     bool HasSession() const;
     std::uint32_t SessionID() const;
-    std::string SessionUser() const;      // the logon name the server gave
-    int SessionTimeoutMinutes() const;    // as the server gave it (60 when none)
+    std::string SessionUser() const;   // the logon name the server gave
+    int SessionTimeoutMinutes() const; // as the server gave it (60 when none)
 
     // GET root with the SQL as the body; nullptr unless status 200 and a table.
     std::unique_ptr<TSQLTable> ExecuteList(const std::string& sql);
@@ -97,8 +97,7 @@ public:
     // leaves ID 0 (the fields are cleared) and gives false.
     bool Retrieve(const std::string& where, TSQLRecord& record);
     // The same with the "?" marks of `where` replaced by the values (FormatUTF8).
-    bool Retrieve(std::string_view where, std::initializer_list<SqlParam> values,
-                  TSQLRecord& record);
+    bool Retrieve(std::string_view where, std::initializer_list<SqlParam> values, TSQLRecord& record);
 
     // POST root/Table with the record's JSON (Created and Modified set first); the
     // new ID from the Location header of a 201 answer (also set into the record),
@@ -112,9 +111,8 @@ public:
 
     // `method` (GET, POST, PUT, DELETE) on root/Table/ID/name (or root/Table/name
     // for ID 0, root/name for no table). The HTTP status; 0 when no answer came.
-    int CallBack(std::string_view method, std::string_view name, std::int64_t id,
-                 std::string_view table, std::string* answer = nullptr,
-                 std::string_view body = {});
+    int CallBack(std::string_view method, std::string_view name, std::int64_t id, std::string_view table,
+                 std::string* answer = nullptr, std::string_view body = {});
 
     // PUT root/Table/Batch; true on status 200. The per-item results (IDs for adds,
     // 200 or 304 for updates) go to `results` when given. An empty batch is sent too.
@@ -204,16 +202,14 @@ private:
 std::string SelectSql(const TSQLRecord& record, std::string_view fields, std::string_view where);
 
 // A new record of type R prepared to walk the answer to its SELECT.
-template <class R>
-struct TFilledRecord {
+template <class R> struct TFilledRecord {
     std::unique_ptr<R> Record;
     std::unique_ptr<TSQLRecordFill> Fill;
     bool FillOne() { return Fill->FillOne(); }
 };
 
 template <class R>
-TFilledRecord<R> CreateAndFillPrepare(TSQLHttpClient& client, std::string_view fields,
-                                      std::string_view where)
+TFilledRecord<R> CreateAndFillPrepare(TSQLHttpClient& client, std::string_view fields, std::string_view where)
 {
     TFilledRecord<R> result;
     result.Record = std::make_unique<R>();

@@ -6,12 +6,10 @@ std::string ServerFailure::Reason() const
 {
     const std::string status = std::to_string(this->status);
     switch (kind) {
-    case Kind::None:
-        return {};
+    case Kind::None: return {};
     case Kind::NoAnswer:
         return "Сервер не отвечает (" + address + ")" + (message.empty() ? "" : ": " + message);
-    case Kind::ErrorAnswer:
-        return "Сервер ответил: " + status + (message.empty() ? "" : " " + message);
+    case Kind::ErrorAnswer: return "Сервер ответил: " + status + (message.empty() ? "" : " " + message);
     case Kind::BadAnswer:
         return "Ответ сервера (" + address + ") не удалось прочитать" +
                (message.empty() ? "" : ": " + message);
@@ -23,8 +21,7 @@ std::string ServerFailure::Reason() const
 }
 
 EServerError::EServerError(const std::string& asked, ServerFailure failure)
-    : std::runtime_error(asked + ".\n" + failure.Reason() + ".")
-    , m_failure(std::move(failure))
+    : std::runtime_error(asked + ".\n" + failure.Reason() + "."), m_failure(std::move(failure))
 {
 }
 

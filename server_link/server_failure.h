@@ -15,10 +15,10 @@ struct ServerFailure {
         SessionEnded, // the server no longer knows the session (403 to a signed request)
     };
     Kind kind = Kind::None;
-    int status = 0;        // HTTP status of the answer; 0 when none came
-    std::string message;   // the server's error text (its "errorText", or the body);
-                           // for NoAnswer and BadAnswer the cause in Russian
-    std::string address;   // "host:port" of the server
+    int status = 0;      // HTTP status of the answer; 0 when none came
+    std::string message; // the server's error text (its "errorText", or the body);
+                         // for NoAnswer and BadAnswer the cause in Russian
+    std::string address; // "host:port" of the server
 
     bool Failed() const { return kind != Kind::None; }
     bool SessionEnded() const { return kind == Kind::SessionEnded; }

@@ -109,20 +109,11 @@ void LookUp(TSQLOptions& options, const std::string& name, std::int32_t mo)
 
 } // namespace
 
-TCurrency TCurrency::FromDouble(double v)
-{
-    return {static_cast<std::int64_t>(std::llround(v * 10000.0))};
-}
+TCurrency TCurrency::FromDouble(double v) { return {static_cast<std::int64_t>(std::llround(v * 10000.0))}; }
 
-char DecimalSeparator()
-{
-    return ClientSeparator().load();
-}
+char DecimalSeparator() { return ClientSeparator().load(); }
 
-void SetDecimalSeparator(char separator)
-{
-    ClientSeparator().store(separator);
-}
+void SetDecimalSeparator(char separator) { ClientSeparator().store(separator); }
 
 std::string OptionValueToText(const TOptionValue& value)
 {
@@ -207,10 +198,7 @@ TOptionValue GetOption(const std::string& name, const TOptionValue& defaultValue
     return defaultValue;
 }
 
-void SetMOOption(const std::string& name, const TOptionValue& value)
-{
-    SetOption(name, value, CurrentMO);
-}
+void SetMOOption(const std::string& name, const TOptionValue& value) { SetOption(name, value, CurrentMO); }
 
 TOptionValue GetMOOption(const std::string& name, const TOptionValue& defaultValue)
 {
@@ -240,10 +228,7 @@ float GetServerVersion()
     return static_cast<float>(number);
 }
 
-void SetServerVersion()
-{
-    SetOption("version", TCurrency::FromDouble(1.8), 0);
-}
+void SetServerVersion() { SetOption("version", TCurrency::FromDouble(1.8), 0); }
 
 void FillFieldValues(std::unique_ptr<TSQLRecord> record, std::vector<std::string>& list,
                      const std::string& fieldName, const std::string& condition, bool distinct)
@@ -251,8 +236,7 @@ void FillFieldValues(std::unique_ptr<TSQLRecord> record, std::vector<std::string
     list.clear();
     if (!record || !Client)
         return;
-    const std::string selection =
-        distinct ? "distinct trim(" + fieldName + ") as " + fieldName : fieldName;
+    const std::string selection = distinct ? "distinct trim(" + fieldName + ") as " + fieldName : fieldName;
     std::string sql = "SELECT " + selection + " FROM " + std::string(record->TableName());
     if (!condition.empty())
         sql += " WHERE " + condition;

@@ -51,15 +51,13 @@ std::string PasswordHashHexa(std::string_view password)
     return Sha256Hex(text);
 }
 
-std::string LoginProof(std::string_view root, std::string_view serverNonce,
-                       std::string_view clientNonce, std::string_view logonName,
-                       std::string_view passwordHashHexa)
+std::string LoginProof(std::string_view root, std::string_view serverNonce, std::string_view clientNonce,
+                       std::string_view logonName, std::string_view passwordHashHexa)
 {
     std::string text;
     text.reserve(root.size() + serverNonce.size() + clientNonce.size() + logonName.size() +
                  passwordHashHexa.size());
-    text.append(root).append(serverNonce).append(clientNonce).append(logonName).append(
-        passwordHashHexa);
+    text.append(root).append(serverNonce).append(clientNonce).append(logonName).append(passwordHashHexa);
     return Sha256Hex(text);
 }
 
@@ -114,8 +112,7 @@ std::string SignUrl(std::string_view url, std::uint32_t sessionId, std::uint32_t
     std::string out;
     out.reserve(url.size() + 44);
     out.append(url);
-    out.append(url.find('?') == std::string_view::npos ? "?session_signature="
-                                                       : "&session_signature=");
+    out.append(url.find('?') == std::string_view::npos ? "?session_signature=" : "&session_signature=");
     out.append(Hex8(sessionId)).append(tickHex).append(Hex8(digest));
     return out;
 }
@@ -126,8 +123,8 @@ std::string UrlEncode(std::string_view value)
     std::string out;
     out.reserve(value.size() * 3);
     for (unsigned char c : value) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-            c == '-' || c == '_' || c == '.') {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '_' || c == '.') {
             out.push_back(static_cast<char>(c));
         } else if (c == ' ') {
             out.push_back('+');
@@ -169,15 +166,9 @@ struct ThreadScheduler::Impl {
     bool stop = false;
 };
 
-ThreadScheduler::ThreadScheduler()
-    : m_impl(std::make_unique<Impl>())
-{
-}
+ThreadScheduler::ThreadScheduler() : m_impl(std::make_unique<Impl>()) { }
 
-ThreadScheduler::~ThreadScheduler()
-{
-    Stop();
-}
+ThreadScheduler::~ThreadScheduler() { Stop(); }
 
 void ThreadScheduler::Start(std::chrono::milliseconds period, std::function<void()> task)
 {

@@ -17,9 +17,8 @@ std::string Sha256Hex(std::string_view data);
 // SHA-256 hex of "vexo" followed by the password: the stored PasswordHashHexa.
 std::string PasswordHashHexa(std::string_view password);
 // The proof of the second login step.
-std::string LoginProof(std::string_view root, std::string_view serverNonce,
-                       std::string_view clientNonce, std::string_view logonName,
-                       std::string_view passwordHashHexa);
+std::string LoginProof(std::string_view root, std::string_view serverNonce, std::string_view clientNonce,
+                       std::string_view logonName, std::string_view passwordHashHexa);
 // 64 lower-case hex digits of 32 random bytes.
 std::string NewClientNonce();
 

@@ -101,8 +101,8 @@ long Unescape(std::string_view s, char* out)
             i += 4;
             if (cp >= 0xD800 && cp < 0xDC00) {
                 std::uint32_t low = 0;
-                if (i + 2 < s.size() && s[i + 1] == '\\' && s[i + 2] == 'u' &&
-                    Read4Hex(s, i + 3, low) && low >= 0xDC00 && low < 0xE000) {
+                if (i + 2 < s.size() && s[i + 1] == '\\' && s[i + 2] == 'u' && Read4Hex(s, i + 3, low) &&
+                    low >= 0xDC00 && low < 0xE000) {
                     cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                     i += 6;
                 } else {
@@ -114,8 +114,7 @@ long Unescape(std::string_view s, char* out)
             out = PutUtf8(out, cp);
             break;
         }
-        default:
-            return -1;
+        default: return -1;
         }
     }
     return out - start;
@@ -139,10 +138,8 @@ struct TableBuilder {
     mutable const char* nextEscape;
 
     TableBuilder(TSQLTable& t, const std::string& json)
-        : table(t)
-        , base(json.data())
-        , end(json.data() + json.size())
-        , nextEscape(static_cast<const char*>(std::memchr(json.data(), '\\', json.size())))
+        : table(t), base(json.data()), end(json.data() + json.size()),
+          nextEscape(static_cast<const char*>(std::memchr(json.data(), '\\', json.size())))
     {
     }
 
@@ -153,7 +150,8 @@ struct TableBuilder {
 
     void EscapeFrom(const char* from) const
     {
-        nextEscape = from < end ? static_cast<const char*>(std::memchr(from, '\\', static_cast<std::size_t>(end - from)))
+        nextEscape = from < end ? static_cast<const char*>(
+                                      std::memchr(from, '\\', static_cast<std::size_t>(end - from)))
                                 : nullptr;
     }
 
@@ -196,10 +194,8 @@ struct TableBuilder {
                 throw std::invalid_argument("bad literal");
             return Ref(token);
         case '[':
-        case '{':
-            return Ref(TrimRight(simdjson::to_json_string(value).value()));
-        default:
-            return Ref(token);
+        case '{': return Ref(TrimRight(simdjson::to_json_string(value).value()));
+        default: return Ref(token);
         }
     }
 
@@ -225,11 +221,7 @@ struct AnswerScanner {
     std::vector<std::size_t>& escaped; // cells whose text still holds escapes
 
     AnswerScanner(TSQLTable& t, const std::string& json, std::vector<std::size_t>& e)
-        : table(t)
-        , base(json.data())
-        , p(json.data())
-        , end(json.data() + json.size())
-        , escaped(e)
+        : table(t), base(json.data()), p(json.data()), end(json.data() + json.size()), escaped(e)
     {
     }
 
@@ -270,9 +262,8 @@ struct AnswerScanner {
                 return false;
 #ifdef __SSE2__
             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-            const unsigned hits = static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')),
-                                               _mm_cmpeq_epi8(block, _mm_set1_epi8('\\')))));
+            const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+                _mm_cmpeq_epi8(block, _mm_set1_epi8('"')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\\')))));
             if (hits == 0) {
                 q += 16;
                 continue;
@@ -285,7 +276,8 @@ struct AnswerScanner {
             std::memcpy(&word, q, sizeof word);
             const std::uint64_t quotes = word ^ (Ones * '"');
             const std::uint64_t slashes = word ^ (Ones * '\\');
-            const std::uint64_t hits = ((quotes - Ones) & ~quotes & Highs) | ((slashes - Ones) & ~slashes & Highs);
+            const std::uint64_t hits = ((quotes - Ones) & ~quotes & Highs) |
+                                       ((slashes - Ones) & ~slashes & Highs);
             if (hits == 0) {
                 q += sizeof word;
                 continue;
@@ -372,8 +364,8 @@ struct AnswerScanner {
         const char c = *p;
         if (c == '-' || (c >= '0' && c <= '9')) {
             ++p;
-            while (p < end && ((*p >= '0' && *p <= '9') || *p == '.' || *p == 'e' || *p == 'E' ||
-                               *p == '+' || *p == '-'))
+            while (p < end && ((*p >= '0' && *p <= '9') || *p == '.' || *p == 'e' || *p == 'E' || *p == '+' ||
+                               *p == '-'))
                 ++p;
         } else if (c == 'n' && end - p >= 4 && std::memcmp(p, "null", 4) == 0) {
             p += 4;
@@ -652,10 +644,7 @@ struct AnswerScanner {
     }
 };
 
-TSQLTable::CellBuffer::~CellBuffer()
-{
-    std::free(m_data);
-}
+TSQLTable::CellBuffer::~CellBuffer() { std::free(m_data); }
 
 void TSQLTable::CellBuffer::reserve(std::size_t count)
 {
@@ -702,8 +691,8 @@ std::unique_ptr<TSQLTable> TSQLTable::Parse(std::string json)
     table->m_json = std::move(json);
     const std::string& text = table->m_json;
     std::size_t first = 0;
-    while (first < text.size() && (text[first] == ' ' || text[first] == '\t' ||
-                                   text[first] == '\r' || text[first] == '\n'))
+    while (first < text.size() &&
+           (text[first] == ' ' || text[first] == '\t' || text[first] == '\r' || text[first] == '\n'))
         ++first;
     if (first >= text.size())
         return nullptr;
@@ -718,8 +707,7 @@ std::unique_ptr<TSQLTable> TSQLTable::Parse(std::string json)
             } else {
                 ok = direct == 1;
             }
-        }
-        else if (text[first] == '{') {
+        } else if (text[first] == '{') {
             const int direct = table->ParseNotExpandedDirect();
             if (direct < 0) {
                 table->m_names.clear();
@@ -932,12 +920,6 @@ int TSQLTable::FieldIndex(std::string_view name) const
     return -1;
 }
 
-std::string TSQLTable::FieldName(int col) const
-{
-    return std::string(Get(0, col));
-}
+std::string TSQLTable::FieldName(int col) const { return std::string(Get(0, col)); }
 
-int TSQLTable::FieldIndexID() const
-{
-    return m_idField;
-}
+int TSQLTable::FieldIndexID() const { return m_idField; }

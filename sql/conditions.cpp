@@ -7,14 +7,16 @@
 
 namespace {
 
-bool IsBlank(std::string_view text) {
+bool IsBlank(std::string_view text)
+{
     for (char c : text)
         if (static_cast<unsigned char>(c) > 32)
             return false;
     return true;
 }
 
-bool IsWordChar(char c) {
+bool IsWordChar(char c)
+{
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
            static_cast<unsigned char>(c) >= 0x80;
 }
@@ -23,7 +25,8 @@ bool IsWordChar(char c) {
 // its own outside quoted texts and quoted names. A "where" inside a longer name
 // ("nowhere") or a literal ('where') is no clause, and taking it for one would join
 // the condition with a dangling AND.
-bool HasWhereClause(std::string_view sql) {
+bool HasWhereClause(std::string_view sql)
+{
     std::size_t i = 0;
     while (i < sql.size()) {
         const char c = sql[i];
@@ -33,7 +36,7 @@ bool HasWhereClause(std::string_view sql) {
             while (i < sql.size()) {
                 if (sql[i] == close) {
                     if (close != ']' && i + 1 < sql.size() && sql[i + 1] == close) {
-                        i += 2;  // a doubled quote stands for one
+                        i += 2; // a doubled quote stands for one
                         continue;
                     }
                     break;
@@ -68,20 +71,23 @@ bool HasWhereClause(std::string_view sql) {
 
 constexpr TDateTime EndOfDay = (23.0 * 3600 + 59 * 60 + 59) / 86400.0;
 
-}  // namespace
+} // namespace
 
-std::string GetMOFilter(std::int32_t moId) {
+std::string GetMOFilter(std::int32_t moId)
+{
     const std::int32_t id = moId == 0 ? CurrentMO : moId;
     return FormatUTF8("r.mo = ?", {id});
 }
 
-std::string DateTimeToBoundIso(TDateTime value) {
+std::string DateTimeToBoundIso(TDateTime value)
+{
     const DateTimeParts p = DecodeDateTime(value);
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", p.year, p.month, p.day,
-                       p.hour, p.minute, p.second, p.millisecond);
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", p.year, p.month, p.day, p.hour, p.minute,
+                       p.second, p.millisecond);
 }
 
-std::string GetPeriodFilter(int basis, TDateTime firstDay, TDateTime lastDay) {
+std::string GetPeriodFilter(int basis, TDateTime firstDay, TDateTime lastDay)
+{
     const TDateTime upper = lastDay + EndOfDay;
     switch (basis) {
     case BasisDateNapad:
@@ -99,15 +105,12 @@ std::string GetPeriodFilter(int basis, TDateTime firstDay, TDateTime lastDay) {
     }
 }
 
-std::string GetIdFilter(std::int32_t id) {
-    return FormatUTF8("id = ?", {id});
-}
+std::string GetIdFilter(std::int32_t id) { return FormatUTF8("id = ?", {id}); }
 
-std::string GetBaseFilter(int /*unused*/) {
-    return {};
-}
+std::string GetBaseFilter(int /*unused*/) { return {}; }
 
-std::string GetYearCondition(std::string_view column, std::string_view year) {
+std::string GetYearCondition(std::string_view column, std::string_view year)
+{
     std::string out(column);
     out += " >> 6+6+5+5+4 & 4095 ";
     out += " = ";
@@ -115,7 +118,8 @@ std::string GetYearCondition(std::string_view column, std::string_view year) {
     return out;
 }
 
-std::string AddYearFilter(std::string_view condition, std::string_view year) {
+std::string AddYearFilter(std::string_view condition, std::string_view year)
+{
     std::string out(condition);
     if (year == "Все года")
         return out;
@@ -126,7 +130,8 @@ std::string AddYearFilter(std::string_view condition, std::string_view year) {
     return out;
 }
 
-std::string AddWhere(std::string_view condition) {
+std::string AddWhere(std::string_view condition)
+{
     if (IsBlank(condition))
         return std::string(condition);
     std::string out = " WHERE ";
@@ -134,7 +139,8 @@ std::string AddWhere(std::string_view condition) {
     return out;
 }
 
-std::string JoinConditions(std::string_view a, std::string_view b) {
+std::string JoinConditions(std::string_view a, std::string_view b)
+{
     std::string out(a);
     if (!IsBlank(a) && !IsBlank(b))
         out += " AND ";
@@ -142,16 +148,18 @@ std::string JoinConditions(std::string_view a, std::string_view b) {
     return out;
 }
 
-std::string AddCondition(std::string_view sql, std::string_view condition) {
+std::string AddCondition(std::string_view sql, std::string_view condition)
+{
     std::string out(sql);
     if (IsBlank(condition))
-        return out;  // " WHERE " with nothing after it would break the statement
+        return out; // " WHERE " with nothing after it would break the statement
     out += HasWhereClause(sql) ? " AND " : " WHERE ";
     out += condition;
     return out;
 }
 
-std::string_view RecsFilterCondition(int kind) {
+std::string_view RecsFilterCondition(int kind)
+{
     switch (kind) {
     case 1: return "Zabol      = \"Д\"";
     case 2: return "ZabolKlesh = \"Д\"";
@@ -162,13 +170,15 @@ std::string_view RecsFilterCondition(int kind) {
     }
 }
 
-void AddRecsFilter(std::string& sql, int kind) {
+void AddRecsFilter(std::string& sql, int kind)
+{
     const std::string_view condition = RecsFilterCondition(kind);
     if (!condition.empty())
         sql = AddCondition(sql, condition);
 }
 
-std::string GetAgeExpression(std::string_view birthColumn, std::string_view referenceColumn) {
+std::string GetAgeExpression(std::string_view birthColumn, std::string_view referenceColumn)
+{
     std::string out = "(strftime(\"%Y\", ";
     out += referenceColumn;
     out += ") - strftime(\"%Y\", ";
@@ -181,8 +191,8 @@ std::string GetAgeExpression(std::string_view birthColumn, std::string_view refe
     return out;
 }
 
-std::string GetReplaceValueSQL(std::string_view column, std::string_view oldValue,
-                               std::string_view newValue) {
+std::string GetReplaceValueSQL(std::string_view column, std::string_view oldValue, std::string_view newValue)
+{
     std::string format(column);
     format += " = ?";
     format += " WHERE ";

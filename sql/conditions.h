@@ -64,5 +64,4 @@ std::string GetAgeExpression(std::string_view birthColumn, std::string_view refe
 
 // "update recs set <column> = ? WHERE <column> = ?" with the new value bound to
 // the first "?" and the old value to the second.
-std::string GetReplaceValueSQL(std::string_view column, std::string_view oldValue,
-                               std::string_view newValue);
+std::string GetReplaceValueSQL(std::string_view column, std::string_view oldValue, std::string_view newValue);

@@ -14,10 +14,11 @@ int TwoDigitYearCenturyWindow = 99;
 
 namespace {
 
-constexpr double MinDateTime = -693593.0;  // 0001-01-01
-constexpr double MaxDateTime = 2958466.0;  // 10000-01-01, exclusive
+constexpr double MinDateTime = -693593.0; // 0001-01-01
+constexpr double MaxDateTime = 2958466.0; // 10000-01-01, exclusive
 
-std::string_view TrimBlanks(std::string_view text) {
+std::string_view TrimBlanks(std::string_view text)
+{
     while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32)
         text.remove_prefix(1);
     while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
@@ -25,11 +26,13 @@ std::string_view TrimBlanks(std::string_view text) {
     return text;
 }
 
-[[noreturn]] void RaiseConvert(std::string_view text) {
+[[noreturn]] void RaiseConvert(std::string_view text)
+{
     throw EConvertError(fmt::format("'{}' is not a valid date and time", text));
 }
 
-int CurrentYear() {
+int CurrentYear()
+{
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -37,7 +40,8 @@ int CurrentYear() {
 }
 
 // Reads 1 to maxDigits decimal digits at pos.
-bool ReadNumber(std::string_view text, std::size_t& pos, int maxDigits, int& value, int& digits) {
+bool ReadNumber(std::string_view text, std::size_t& pos, int maxDigits, int& value, int& digits)
+{
     value = 0;
     digits = 0;
     while (pos < text.size() && digits < maxDigits && text[pos] >= '0' && text[pos] <= '9') {
@@ -49,7 +53,8 @@ bool ReadNumber(std::string_view text, std::size_t& pos, int maxDigits, int& val
 }
 
 // "hh:mm" or "hh:mm:ss", optionally ".zzz"; the whole text must be used.
-bool ReadClock(std::string_view text, DateTimeParts& parts) {
+bool ReadClock(std::string_view text, DateTimeParts& parts)
+{
     std::size_t pos = 0;
     int digits = 0;
     if (!ReadNumber(text, pos, 2, parts.hour, digits) || pos >= text.size() || text[pos] != ':')
@@ -74,7 +79,8 @@ bool ReadClock(std::string_view text, DateTimeParts& parts) {
 
 // ISO-8601 date-time with an optional zone offset after the time ("+03:00", "-0530",
 // "+03"); the offset is taken off, giving UTC.
-TDateTime ReadIso(std::string_view text) {
+TDateTime ReadIso(std::string_view text)
+{
     const std::size_t t = text.find('T');
     std::string_view local = text;
     double offsetDays = 0;
@@ -102,7 +108,8 @@ TDateTime ReadIso(std::string_view text) {
     return *value - offsetDays;
 }
 
-std::optional<TDateTime> Encode(const DateTimeParts& parts) {
+std::optional<TDateTime> Encode(const DateTimeParts& parts)
+{
     if (parts.hour > 23 || parts.minute > 59 || parts.second > 59)
         return std::nullopt;
     return TryEncodeDateTime(parts);
@@ -113,10 +120,11 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // "yyyy-mm-dd", optionally followed by blanks and a clock time: the form in which
 // the server sends a date at midnight, and one the system's date conversion
 // accepts in every locale.
-std::optional<TDateTime> ReadYearFirstDate(std::string_view text) {
+std::optional<TDateTime> ReadYearFirstDate(std::string_view text)
+{
     if (text.size() < 10 || !IsDigit(text[0]) || !IsDigit(text[1]) || !IsDigit(text[2]) ||
-        !IsDigit(text[3]) || text[4] != '-' || !IsDigit(text[5]) || !IsDigit(text[6]) ||
-        text[7] != '-' || !IsDigit(text[8]) || !IsDigit(text[9]))
+        !IsDigit(text[3]) || text[4] != '-' || !IsDigit(text[5]) || !IsDigit(text[6]) || text[7] != '-' ||
+        !IsDigit(text[8]) || !IsDigit(text[9]))
         return std::nullopt;
     DateTimeParts parts;
     parts.year = (text[0] - '0') * 1000 + (text[1] - '0') * 100 + (text[2] - '0') * 10 + (text[3] - '0');
@@ -132,7 +140,8 @@ std::optional<TDateTime> ReadYearFirstDate(std::string_view text) {
 
 // The date (and time) by the system's date conversion: the year-first form, then
 // the conventions of the process's LC_TIME locale.
-std::optional<TDateTime> ReadLocaleDate(std::string_view text) {
+std::optional<TDateTime> ReadLocaleDate(std::string_view text)
+{
     if (std::optional<TDateTime> value = ReadYearFirstDate(text))
         return value;
     const std::string copy(text);
@@ -156,7 +165,8 @@ std::optional<TDateTime> ReadLocaleDate(std::string_view text) {
 
 // "d.m.y" with 1-2 digit day and month and a 1-4 digit year (up to two digits follow
 // the two-digit-year window), optionally followed by blanks and a clock time.
-std::optional<TDateTime> ReadShortDate(std::string_view text) {
+std::optional<TDateTime> ReadShortDate(std::string_view text)
+{
     DateTimeParts parts;
     std::size_t pos = 0;
     int digits = 0;
@@ -181,7 +191,8 @@ std::optional<TDateTime> ReadShortDate(std::string_view text) {
 
 // A plain day count: optional sign, digits, optional fraction after "." or ",",
 // optional exponent; it must name a day of the years 1 to 9999.
-std::optional<TDateTime> ReadDayCount(std::string_view text) {
+std::optional<TDateTime> ReadDayCount(std::string_view text)
+{
     std::string copy(text);
     for (char& c : copy)
         if (c == ',')
@@ -203,7 +214,8 @@ std::optional<TDateTime> ReadDayCount(std::string_view text) {
 // `precision` significant digits or the second decimal; written with two decimals.
 // Rounding twice (first to the significant digits, then to two decimals) would turn
 // 0.6145 into 0.615 and then 0.62.
-std::string FixedTwoDecimals(double value, int precision) {
+std::string FixedTwoDecimals(double value, int precision)
+{
     // The exact decimal expansion of a float fits well within 60 decimals where it
     // matters; below that the value rounds to 0.00 anyway.
     const std::string exact = fmt::format("{:.60f}", std::fabs(value));
@@ -214,7 +226,8 @@ std::string FixedTwoDecimals(double value, int precision) {
     if (firstNonZero == std::string::npos)
         return "0.00";
     const int cut = std::min(static_cast<int>(firstNonZero) + precision, intLen + 2);
-    const bool roundUp = cut < static_cast<int>(digits.size()) && digits[static_cast<std::size_t>(cut)] >= '5';
+    const bool roundUp = cut < static_cast<int>(digits.size()) &&
+                         digits[static_cast<std::size_t>(cut)] >= '5';
     std::string kept = digits.substr(0, static_cast<std::size_t>(cut));
     if (roundUp) {
         int i = cut - 1;
@@ -234,9 +247,10 @@ std::string FixedTwoDecimals(double value, int precision) {
     return intPart + "." + kept.substr(static_cast<std::size_t>(intLen));
 }
 
-}  // namespace
+} // namespace
 
-int ExpandTwoDigitYear(int twoDigitYear, int currentYear, int window) {
+int ExpandTwoDigitYear(int twoDigitYear, int currentYear, int window)
+{
     if (window <= 0)
         return twoDigitYear + currentYear / 100 * 100;
     const int century = currentYear - window;
@@ -246,13 +260,15 @@ int ExpandTwoDigitYear(int twoDigitYear, int currentYear, int window) {
     return year;
 }
 
-std::string DateTimeToText(bool showTime, TDateTime value) {
+std::string DateTimeToText(bool showTime, TDateTime value)
+{
     if (value == 0)
         return std::string(NoDateText);
     const DateTimeParts p = DecodeDateTime(value);
     if (p.year < 0 || p.year > 9999)
-        return showTime ? fmt::format("{:02}.{:02}.{:04} {:02}:{:02}", p.day, p.month, p.year, p.hour, p.minute)
-                        : fmt::format("{:02}.{:02}.{:04}", p.day, p.month, p.year);
+        return showTime
+                   ? fmt::format("{:02}.{:02}.{:04} {:02}:{:02}", p.day, p.month, p.year, p.hour, p.minute)
+                   : fmt::format("{:02}.{:02}.{:04}", p.day, p.month, p.year);
     // The list exports write this for every date cell: digits straight into a buffer.
     char text[16] = {'0', '0', '.', '0', '0', '.', '0', '0', '0', '0', ' ', '0', '0', ':', '0', '0'};
     auto put = [&text](int at, int value, int digits) {
@@ -269,11 +285,10 @@ std::string DateTimeToText(bool showTime, TDateTime value) {
     return std::string(text, 16);
 }
 
-std::string NowToText(bool showTime) {
-    return DateTimeToText(showTime, Now());
-}
+std::string NowToText(bool showTime) { return DateTimeToText(showTime, Now()); }
 
-std::string DateTextToText(std::string_view text, bool showTime) {
+std::string DateTextToText(std::string_view text, bool showTime)
+{
     if (text.empty())
         return {};
     if (text.find('T') != std::string_view::npos)
@@ -289,7 +304,8 @@ std::string DateTextToText(std::string_view text, bool showTime) {
     return DateTimeToText(showTime, *value);
 }
 
-std::string FloatToText(std::uint8_t precision, float value) {
+std::string FloatToText(std::uint8_t precision, float value)
+{
     if (std::isnan(value))
         return "NAN";
     if (std::isinf(value))
@@ -300,6 +316,4 @@ std::string FloatToText(std::uint8_t precision, float value) {
     return (value < 0 && !zero) ? "-" + text : text;
 }
 
-std::string VersionToText(float version) {
-    return " v" + FloatToText(3, version);
-}
+std::string VersionToText(float version) { return " v" + FloatToText(3, version); }

@@ -17,7 +17,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-constexpr std::size_t kMaxRecordData = 8224;   // data bytes of one record, CONTINUE included
+constexpr std::size_t kMaxRecordData = 8224; // data bytes of one record, CONTINUE included
 constexpr std::uint16_t kContinue = 0x003C;
 
 inline std::uint16_t get16(const void* p)
@@ -72,7 +72,7 @@ struct Record {
     std::uint16_t id = 0;
     std::string data;
     std::string continues;
-    std::size_t position = 0;   // stream position of the record's header
+    std::size_t position = 0; // stream position of the record's header
 };
 
 // Reads the record at pos (which lies before end) into records, joining a CONTINUE
@@ -102,7 +102,7 @@ std::string utf16ToUtf8(std::u16string_view text);
 // A bounds-checked reader over one piece of data.
 class ByteReader {
 public:
-    explicit ByteReader(std::string_view data) : m_data(data) {}
+    explicit ByteReader(std::string_view data) : m_data(data) { }
     std::size_t remaining() const { return m_data.size() - m_pos; }
     std::size_t position() const { return m_pos; }
     void need(std::size_t n) const
@@ -110,12 +110,44 @@ public:
         if (remaining() < n)
             throw CorruptError("record too short");
     }
-    std::uint8_t u8() { need(1); return static_cast<std::uint8_t>(m_data[m_pos++]); }
-    std::uint16_t u16() { need(2); auto v = get16(m_data.data() + m_pos); m_pos += 2; return v; }
-    std::uint32_t u32() { need(4); auto v = get32(m_data.data() + m_pos); m_pos += 4; return v; }
-    double f64() { need(8); double v = getDouble(m_data.data() + m_pos); m_pos += 8; return v; }
-    std::string_view bytes(std::size_t n) { need(n); auto v = m_data.substr(m_pos, n); m_pos += n; return v; }
-    void skip(std::size_t n) { need(n); m_pos += n; }
+    std::uint8_t u8()
+    {
+        need(1);
+        return static_cast<std::uint8_t>(m_data[m_pos++]);
+    }
+    std::uint16_t u16()
+    {
+        need(2);
+        auto v = get16(m_data.data() + m_pos);
+        m_pos += 2;
+        return v;
+    }
+    std::uint32_t u32()
+    {
+        need(4);
+        auto v = get32(m_data.data() + m_pos);
+        m_pos += 4;
+        return v;
+    }
+    double f64()
+    {
+        need(8);
+        double v = getDouble(m_data.data() + m_pos);
+        m_pos += 8;
+        return v;
+    }
+    std::string_view bytes(std::size_t n)
+    {
+        need(n);
+        auto v = m_data.substr(m_pos, n);
+        m_pos += n;
+        return v;
+    }
+    void skip(std::size_t n)
+    {
+        need(n);
+        m_pos += n;
+    }
 
 private:
     std::string_view m_data;

@@ -44,12 +44,23 @@ constexpr std::size_t kMaxStrings = 1000000;
 bool isCellTableRecord(std::uint16_t id)
 {
     switch (id) {
-    case kRow: case kBlank: case kMulBlank: case kNumber: case kRk: case kMulRk:
-    case kLabelSst: case kLabel: case kRString: case kBoolErr: case kFormula:
-    case kString: case kShrFmla: case kArray: case kTable: case kDbCell:
-        return true;
-    default:
-        return false;
+    case kRow:
+    case kBlank:
+    case kMulBlank:
+    case kNumber:
+    case kRk:
+    case kMulRk:
+    case kLabelSst:
+    case kLabel:
+    case kRString:
+    case kBoolErr:
+    case kFormula:
+    case kString:
+    case kShrFmla:
+    case kArray:
+    case kTable:
+    case kDbCell: return true;
+    default: return false;
     }
 }
 
@@ -81,7 +92,7 @@ std::vector<Record> readSubstream(std::string_view stream, std::size_t begin, st
 // Walks the data of a record and its CONTINUE pieces for the SST and STRING records.
 class PieceReader {
 public:
-    explicit PieceReader(std::vector<std::string_view> pieces) : m_pieces(std::move(pieces)) {}
+    explicit PieceReader(std::vector<std::string_view> pieces) : m_pieces(std::move(pieces)) { }
 
     bool atPieceEnd() const { return m_pos >= m_pieces[m_index].size(); }
     bool nextPiece()
@@ -98,9 +109,25 @@ public:
         if (atPieceEnd() && !nextPiece())
             throw CorruptError("string table ends early");
     }
-    std::uint8_t u8() { need(1); return static_cast<std::uint8_t>(m_pieces[m_index][m_pos++]); }
-    std::uint16_t u16() { need(2); auto v = get16(m_pieces[m_index].data() + m_pos); m_pos += 2; return v; }
-    std::uint32_t u32() { need(4); auto v = get32(m_pieces[m_index].data() + m_pos); m_pos += 4; return v; }
+    std::uint8_t u8()
+    {
+        need(1);
+        return static_cast<std::uint8_t>(m_pieces[m_index][m_pos++]);
+    }
+    std::uint16_t u16()
+    {
+        need(2);
+        auto v = get16(m_pieces[m_index].data() + m_pos);
+        m_pos += 2;
+        return v;
+    }
+    std::uint32_t u32()
+    {
+        need(4);
+        auto v = get32(m_pieces[m_index].data() + m_pos);
+        m_pos += 4;
+        return v;
+    }
 
     // Characters that may continue in the next pieces, each piece starting with a fresh
     // option byte.
@@ -160,7 +187,7 @@ private:
 void readSst(const Record& record, XLSBook& book)
 {
     PieceReader in(recordPieces(record));
-    in.u32();                       // total references, recomputed when saving
+    in.u32(); // total references, recomputed when saving
     std::uint32_t unique = in.u32();
     std::size_t totalSize = record.data.size() + record.continues.size();
     // Every string takes at least three bytes: a count beyond that is a lie.
@@ -208,7 +235,7 @@ double decodeRk(std::uint32_t rk)
 
 class SheetReader {
 public:
-    SheetReader(XLSBook& book, XLSSheet& sheet) : m_book(book), m_sheet(sheet) {}
+    SheetReader(XLSBook& book, XLSSheet& sheet) : m_book(book), m_sheet(sheet) { }
 
     void read(std::vector<Record>& records)
     {
@@ -255,10 +282,10 @@ public:
         }
         if (!sawDimensions) {
             // Place the cell table before the sheet's view records (or its EOF).
-            auto split = std::find_if(m_sheet.before.begin(), m_sheet.before.end(), [](const Record& r) {
-                return r.id == kWindow2 || r.id == kEof;
-            });
-            std::vector<Record> tail(std::make_move_iterator(split), std::make_move_iterator(m_sheet.before.end()));
+            auto split = std::find_if(m_sheet.before.begin(), m_sheet.before.end(),
+                                      [](const Record& r) { return r.id == kWindow2 || r.id == kEof; });
+            std::vector<Record> tail(std::make_move_iterator(split),
+                                     std::make_move_iterator(m_sheet.before.end()));
             m_sheet.before.erase(split, m_sheet.before.end());
             Record dims;
             dims.id = kDimensions;
@@ -424,8 +451,14 @@ private:
             if (static_cast<std::uint8_t>(value[6]) == 0xFF && static_cast<std::uint8_t>(value[7]) == 0xFF) {
                 switch (static_cast<std::uint8_t>(value[0])) {
                 case 0: f->result = ResultKind::Text; break;
-                case 1: f->result = ResultKind::Bool; f->code = static_cast<std::uint8_t>(value[2]); break;
-                case 2: f->result = ResultKind::Error; f->code = static_cast<std::uint8_t>(value[2]); break;
+                case 1:
+                    f->result = ResultKind::Bool;
+                    f->code = static_cast<std::uint8_t>(value[2]);
+                    break;
+                case 2:
+                    f->result = ResultKind::Error;
+                    f->code = static_cast<std::uint8_t>(value[2]);
+                    break;
                 case 3: f->result = ResultKind::EmptyText; break;
                 default: throw CorruptError("unknown formula result type");
                 }
@@ -457,8 +490,7 @@ private:
             if (previous && previous->result == ResultKind::Text)
                 previous->text = readStringRecord(r);
             break;
-        default:
-            break;
+        default: break;
         }
     }
 
@@ -492,8 +524,7 @@ void readWorkbookStream(std::string_view stream, XLSBook& book)
     for (std::size_t i = 0; i < book.globals.size(); ++i) {
         const Record& r = book.globals[i];
         switch (r.id) {
-        case kFilePass:
-            throw UnsupportedError("the workbook is encrypted");
+        case kFilePass: throw UnsupportedError("the workbook is encrypted");
         case kFont:
             if (r.data.size() < 14)
                 throw CorruptError("FONT too short");
@@ -529,7 +560,7 @@ void readWorkbookStream(std::string_view stream, XLSBook& book)
         case kBoundSheet: {
             ByteReader in(r.data);
             Bound b;
-            b.record = bounds.size();   // its place among the BOUNDSHEETs
+            b.record = bounds.size(); // its place among the BOUNDSHEETs
             b.position = in.u32();
             in.u8();
             b.type = in.u8();
@@ -539,8 +570,7 @@ void readWorkbookStream(std::string_view stream, XLSBook& book)
                 throw CorruptError("too many sheets");
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     if (book.fonts.empty() || book.xfs.empty())
@@ -553,9 +583,8 @@ void readWorkbookStream(std::string_view stream, XLSBook& book)
     std::vector<std::size_t> order(bounds.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return bounds[a].position < bounds[b].position;
-    });
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return bounds[a].position < bounds[b].position; });
     std::size_t previousEnd = end;
     for (std::size_t i : order) {
         const Bound& b = bounds[i];

@@ -41,7 +41,7 @@ constexpr int kMaxFormulaDepth = 256;
 
 class Evaluator {
 public:
-    explicit Evaluator(XLSBook& book) : m_book(book) {}
+    explicit Evaluator(XLSBook& book) : m_book(book) { }
 
     // Computes the SUM formulas listed, in sheet and row order.
     void run(const std::vector<std::pair<XLSSheet*, Cell*>>& sums)
@@ -72,19 +72,20 @@ private:
         auto state = m_state.find(&f);
         if (state != m_state.end()) {
             if (state->second == 1) {
-                f.result = ResultKind::Number;   // a circular reference: left at 0
+                f.result = ResultKind::Number; // a circular reference: left at 0
                 f.number = 0;
             }
             return;
         }
         if (depth > kMaxFormulaDepth)
-            return;   // keeps the result it had
+            return; // keeps the result it had
         m_state[&f] = 1;
         double sum = 0;
         bool error = false;
         std::uint8_t errorCode = 0;
         for (const Area& a : f.areas) {
-            for (auto it = sheet.rows.lower_bound(a.row1); it != sheet.rows.end() && it->first <= a.row2; ++it) {
+            for (auto it = sheet.rows.lower_bound(a.row1); it != sheet.rows.end() && it->first <= a.row2;
+                 ++it) {
                 auto& cells = it->second.cells;
                 auto c = std::lower_bound(cells.begin(), cells.end(), a.col1,
                                           [](const Cell& x, int k) { return x.col < k; });
@@ -115,18 +116,18 @@ private:
     }
 
     XLSBook& m_book;
-    std::unordered_map<const Formula*, int> m_state;   // 1 in progress, 2 done
+    std::unordered_map<const Formula*, int> m_state; // 1 in progress, 2 done
 };
 
 // ---- shared strings -----------------------------------------------------------------
 
 struct StringTable {
-    std::vector<std::uint32_t> remap;     // book index -> written index (UINT32_MAX unused)
-    std::vector<std::uint32_t> order;     // written index -> book index
+    std::vector<std::uint32_t> remap; // book index -> written index (UINT32_MAX unused)
+    std::vector<std::uint32_t> order; // written index -> book index
     std::uint32_t references = 0;
-    std::size_t cells = 0;                // cells and rows of every sheet, to size the stream
+    std::size_t cells = 0; // cells and rows of every sheet, to size the stream
     std::size_t rows = 0;
-    std::size_t textBytes = 0;            // UTF-8 bytes of the strings written
+    std::size_t textBytes = 0; // UTF-8 bytes of the strings written
 };
 
 // What the writer needs to know of the cells before it writes: the strings they use,
@@ -134,7 +135,7 @@ struct StringTable {
 // every cell gathers all of it.
 struct CellSurvey {
     StringTable strings;
-    std::unordered_map<const XLSSheet*, std::string> dimensions;   // DIMENSIONS data by sheet
+    std::unordered_map<const XLSSheet*, std::string> dimensions; // DIMENSIONS data by sheet
     std::vector<std::pair<XLSSheet*, Cell*>> sums;
 };
 
@@ -399,12 +400,8 @@ void writeCell(std::string& out, int row, const Cell& cell, const StringTable& s
         const Formula& f = *cell.formula;
         char value[8] = {0, 0, 0, 0, 0, 0, static_cast<char>(0xFF), static_cast<char>(0xFF)};
         switch (f.result) {
-        case ResultKind::Number:
-            std::memcpy(value, &f.number, 8);
-            break;
-        case ResultKind::Text:
-            value[0] = 0;
-            break;
+        case ResultKind::Number: std::memcpy(value, &f.number, 8); break;
+        case ResultKind::Text: value[0] = 0; break;
         case ResultKind::Bool:
             value[0] = 1;
             value[2] = static_cast<char>(f.code);
@@ -413,9 +410,7 @@ void writeCell(std::string& out, int row, const Cell& cell, const StringTable& s
             value[0] = 2;
             value[2] = static_cast<char>(f.code);
             break;
-        case ResultKind::EmptyText:
-            value[0] = 3;
-            break;
+        case ResultKind::EmptyText: value[0] = 3; break;
         }
         data.append(value, 8);
         append16(data, f.flags);
@@ -516,7 +511,7 @@ std::string writeWorkbookStream(XLSBook& book)
     out.reserve(globalsSize + 20 * (book.fonts.size() + book.xfs.size()) + 18 * strings.cells +
                 20 * strings.rows + 2 * strings.textBytes + 3 * strings.order.size() + (1 << 16));
     std::size_t fontNo = 0, xfNo = 0;
-    std::vector<std::pair<std::size_t, std::size_t>> boundPositions;   // BOUNDSHEET number -> offset in out
+    std::vector<std::pair<std::size_t, std::size_t>> boundPositions; // BOUNDSHEET number -> offset in out
     for (std::size_t i = 0; i < book.globals.size(); ++i) {
         const Record& r = book.globals[i];
         switch (r.id) {
@@ -541,14 +536,9 @@ std::string writeWorkbookStream(XLSBook& book)
             appendRecord(out, kXfCrc, data);
             break;
         }
-        case kPalette:
-            writePalette(out, book);
-            break;
-        case kSst:
-            writeSst(out, book, strings);
-            break;
-        case kExtSst:
-            break;
+        case kPalette: writePalette(out, book); break;
+        case kSst: writeSst(out, book, strings); break;
+        case kExtSst: break;
         case kBoundSheet:
             boundPositions.emplace_back(boundPositions.size(), out.size() + 4);
             appendRaw(out, r);
@@ -558,9 +548,7 @@ std::string writeWorkbookStream(XLSBook& book)
                 writeSst(out, book, strings);
             appendRaw(out, r);
             break;
-        default:
-            appendRaw(out, r);
-            break;
+        default: appendRaw(out, r); break;
         }
         if (i == paletteAfter && !book.hasPalette && book.paletteChanged)
             writePalette(out, book);

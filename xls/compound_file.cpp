@@ -3,10 +3,10 @@
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-memory.h>
-#include <gsf/gsf-output-memory.h>
-#include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-utils.h>
 
 #include <cstring>
@@ -53,9 +53,8 @@ bool readChildren(GsfInfile* dir, std::vector<CompoundEntry>& out, int depth, Re
             } else {
                 state.total += static_cast<std::size_t>(size);
                 entry.data.resize(static_cast<std::size_t>(size));
-                if (size > 0 &&
-                    !gsf_input_read(child, static_cast<std::size_t>(size),
-                                    reinterpret_cast<guint8*>(entry.data.data()))) {
+                if (size > 0 && !gsf_input_read(child, static_cast<std::size_t>(size),
+                                                reinterpret_cast<guint8*>(entry.data.data()))) {
                     state.error = "stream '" + entry.name + "' cannot be read";
                     ok = false;
                 }
@@ -98,15 +97,15 @@ void writeChildren(GsfOutfile* dir, const std::vector<CompoundEntry>& entries)
 
 } // namespace
 
-bool readCompoundDocument(const void* data, std::size_t size, CompoundDocument& document,
-                          std::string& error)
+bool readCompoundDocument(const void* data, std::size_t size, CompoundDocument& document, std::string& error)
 {
     static const unsigned char signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     if (size < 512 || std::memcmp(data, signature, 8) != 0) {
         error = "no compound document signature";
         return false;
     }
-    GsfInput* input = gsf_input_memory_new(static_cast<const guint8*>(data), static_cast<gsf_off_t>(size), FALSE);
+    GsfInput* input = gsf_input_memory_new(static_cast<const guint8*>(data), static_cast<gsf_off_t>(size),
+                                           FALSE);
     if (!input) {
         error = "cannot read the file";
         return false;
@@ -171,7 +170,7 @@ std::string writeCompoundDocument(const CompoundDocument& document)
         g_object_unref(sink);
         throw;
     }
-    g_object_unref(sink);   // closed together with the compound document
+    g_object_unref(sink); // closed together with the compound document
     if (bytes.empty())
         throw std::runtime_error("cannot write the compound document");
     return bytes;

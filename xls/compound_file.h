@@ -15,22 +15,21 @@ namespace xls {
 using ClassId = std::array<std::uint8_t, 16>;
 
 struct CompoundEntry {
-    std::string name;                     // UTF-8, as libgsf gives it
+    std::string name; // UTF-8, as libgsf gives it
     bool storage = false;
-    ClassId classId{};                    // storages only
-    std::string data;                     // streams only
-    std::vector<CompoundEntry> children;  // storages only
+    ClassId classId{};                   // storages only
+    std::string data;                    // streams only
+    std::vector<CompoundEntry> children; // storages only
 };
 
 struct CompoundDocument {
     ClassId rootClassId{};
-    std::vector<CompoundEntry> entries;   // children of the root, in directory order
+    std::vector<CompoundEntry> entries; // children of the root, in directory order
 };
 
 // Reads a compound document from memory. False (with a reason) for anything that is not
 // a readable compound document. Limits: nesting of 32 storages, 256 MiB of stream data.
-bool readCompoundDocument(const void* data, std::size_t size, CompoundDocument& document,
-                          std::string& error);
+bool readCompoundDocument(const void* data, std::size_t size, CompoundDocument& document, std::string& error);
 
 // The bytes of a compound document holding `document`. Throws std::runtime_error.
 std::string writeCompoundDocument(const CompoundDocument& document);

@@ -9,13 +9,12 @@
 namespace xls {
 
 const std::array<std::uint32_t, 56> kDefaultPalette = {
-    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
-    0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080,
-    0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF,
-    0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,
-    0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
-    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696,
-    0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333,
+    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x800000, 0x008000,
+    0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080, 0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF,
+    0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF, 0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000,
+    0x008080, 0x0000FF, 0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
+    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696, 0x003366, 0x339966,
+    0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333,
 };
 
 namespace {
@@ -89,8 +88,8 @@ bool colourReferenced(const XLSBook& book, std::uint8_t index)
     for (const XfBytes& xf : book.xfs) {
         std::uint32_t a = dword(xf, 10), b = dword(xf, 14);
         std::uint16_t c = get16(xf.data() + 18);
-        std::uint32_t used[] = {(a >> 16) & 0x7F, (a >> 23) & 0x7F, b & 0x7F, (b >> 7) & 0x7F,
-                                (b >> 14) & 0x7F, c & 0x7Fu, (c >> 7) & 0x7Fu};
+        std::uint32_t used[] = {(a >> 16) & 0x7F, (a >> 23) & 0x7F, b & 0x7F,        (b >> 7) & 0x7F,
+                                (b >> 14) & 0x7F, c & 0x7Fu,        (c >> 7) & 0x7Fu};
         for (std::uint32_t u : used)
             if (u == index)
                 return true;
@@ -134,7 +133,8 @@ std::uint16_t deriveXf(XLSBook& book, std::uint16_t xfIndex, XfChange change, st
     if (xfIndex >= book.xfs.size())
         xfIndex = book.xfs.size() > 15 ? 15 : 0;
     std::pair<std::uint32_t, std::uint64_t> key{xfIndex, (std::uint64_t(change) << 32) | arg};
-    auto& memo = book.derivedXfMemo[(key.first * 31u + static_cast<std::uint32_t>(key.second * 0x9E3779B97F4A7C15u >> 40)) %
+    auto& memo = book.derivedXfMemo[(key.first * 31u +
+                                     static_cast<std::uint32_t>(key.second * 0x9E3779B97F4A7C15u >> 40)) %
                                     book.derivedXfMemo.size()];
     if (memo.xf == key.first && memo.change == key.second)
         return memo.result;
@@ -170,7 +170,8 @@ std::uint16_t deriveXf(XLSBook& book, std::uint16_t xfIndex, XfChange change, st
         std::uint32_t b = dword(xf, 14);
         b = (b & ~(0x3Fu << 26)) | (1u << 26);
         setDword(xf, 14, b);
-        std::uint16_t c = static_cast<std::uint16_t>((arg & 0x7F) | (65u << 7) | (get16(xf.data() + 18) & 0xC000));
+        std::uint16_t c = static_cast<std::uint16_t>((arg & 0x7F) | (65u << 7) |
+                                                     (get16(xf.data() + 18) & 0xC000));
         put16(xf.data() + 18, c);
         xf[9] |= kUsedFill;
         break;

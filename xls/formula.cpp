@@ -15,13 +15,13 @@ constexpr std::uint16_t kFuncSum = 4;
 constexpr std::size_t kMaxArguments = 30;
 
 struct CellRef {
-    int row = 0, col = 0;            // 0-based
+    int row = 0, col = 0; // 0-based
     bool rowRelative = true, colRelative = true;
 };
 
 class Parser {
 public:
-    explicit Parser(std::string_view text) : m_text(text) {}
+    explicit Parser(std::string_view text) : m_text(text) { }
 
     void blanks()
     {
@@ -153,7 +153,7 @@ std::optional<std::vector<Area>> decodeSum(std::string_view tokens)
     std::size_t pos = 0;
     while (pos < tokens.size()) {
         auto ptg = static_cast<std::uint8_t>(tokens[pos]);
-        std::uint8_t base = ptg & 0x9F;   // class bits masked: 0x24/0x44/0x64 -> 0x04
+        std::uint8_t base = ptg & 0x9F; // class bits masked: 0x24/0x44/0x64 -> 0x04
         if (ptg >= 0x20 && base == 0x04) {
             if (tokens.size() - pos < 5)
                 return std::nullopt;

@@ -21,16 +21,16 @@ namespace xls {
 
 constexpr int kMaxRows = 65536;
 constexpr int kMaxColumns = 256;
-constexpr std::size_t kMaxXfs = 4000;     // cell formats a workbook may hold
+constexpr std::size_t kMaxXfs = 4000; // cell formats a workbook may hold
 constexpr std::size_t kMaxFonts = 510;
-constexpr std::size_t kMaxCellText = 32767;  // UTF-16 units in one cell
+constexpr std::size_t kMaxCellText = 32767; // UTF-16 units in one cell
 
 // One entry of the shared string table: plain text, or text with formatting runs
 // and a phonetic block kept as read.
 struct SharedString {
-    std::string text;      // UTF-8
-    std::string runs;      // raw FormatRun array (4 bytes each), usually empty
-    std::string phonetic;  // raw ExtRst, usually empty
+    std::string text;     // UTF-8
+    std::string runs;     // raw FormatRun array (4 bytes each), usually empty
+    std::string phonetic; // raw ExtRst, usually empty
 };
 
 // The plain entries of the shared string table by their text: open addressing over
@@ -44,7 +44,8 @@ public:
         return static_cast<std::uint32_t>(h ^ (h >> 32));
     }
     // The index of the entry of `strings` that holds `text`, npos when none does.
-    std::uint32_t find(std::string_view text, std::uint32_t hash, const std::vector<SharedString>& strings) const
+    std::uint32_t find(std::string_view text, std::uint32_t hash,
+                       const std::vector<SharedString>& strings) const
     {
         if (m_slots.empty())
             return npos;
@@ -88,7 +89,7 @@ private:
             if (slot.index != npos)
                 place(slot.hash, slot.index);
     }
-    std::vector<Slot> m_slots;   // a power of two in size, at most half full
+    std::vector<Slot> m_slots; // a power of two in size, at most half full
     std::size_t m_count = 0;
 };
 
@@ -100,16 +101,16 @@ struct Area {
 enum class ResultKind : std::uint8_t { Number, Text, Bool, Error, EmptyText };
 
 struct Formula {
-    std::string tokens;     // rgce
-    std::string extra;      // rgcb
+    std::string tokens; // rgce
+    std::string extra;  // rgcb
     std::uint16_t flags = 0;
-    std::string attached;   // raw SHRFMLA / ARRAY / TABLE records that followed, kept
-    bool isSum = false;     // a SUM over `areas`, recomputed when saving
+    std::string attached; // raw SHRFMLA / ARRAY / TABLE records that followed, kept
+    bool isSum = false;   // a SUM over `areas`, recomputed when saving
     std::vector<Area> areas;
     ResultKind result = ResultKind::Number;
     double number = 0;
-    std::string text;       // a text result
-    std::uint8_t code = 0;  // a boolean or error result
+    std::string text;      // a text result
+    std::uint8_t code = 0; // a boolean or error result
 };
 
 enum class CellKind : std::uint8_t { Blank, Number, Text, Bool, Error, Formula };
@@ -118,30 +119,30 @@ struct Cell {
     std::uint16_t col = 0;
     std::uint16_t xf = 15;
     CellKind kind = CellKind::Blank;
-    std::uint8_t code = 0;          // Bool / Error value
-    std::uint32_t text = 0;         // Text: index into XLSBook::strings
-    double number = 0;              // Number
+    std::uint8_t code = 0;  // Bool / Error value
+    std::uint32_t text = 0; // Text: index into XLSBook::strings
+    double number = 0;      // Number
     std::unique_ptr<Formula> formula;
 };
 
 struct RowData {
     bool hasRecord = false;
-    std::string record;             // the ROW record's 16 data bytes when hasRecord
-    std::vector<Cell> cells;        // ascending columns, no duplicates
+    std::string record;      // the ROW record's 16 data bytes when hasRecord
+    std::vector<Cell> cells; // ascending columns, no duplicates
 };
 
 } // namespace xls
 
 struct XLSSheet {
     std::string name;
-    std::size_t boundSheet = 0;                 // its BOUNDSHEET: 0 for the first in the globals
-    std::vector<xls::Record> before;            // BOF .. DIMENSIONS (INDEX dropped)
-    std::vector<xls::Record> after;             // records behind the cell table .. EOF
-    std::map<int, xls::RowData> rows;           // by 0-based row
+    std::size_t boundSheet = 0;       // its BOUNDSHEET: 0 for the first in the globals
+    std::vector<xls::Record> before;  // BOF .. DIMENSIONS (INDEX dropped)
+    std::vector<xls::Record> after;   // records behind the cell table .. EOF
+    std::map<int, xls::RowData> rows; // by 0-based row
     // COLINFO formats by 0-based column; kNoColumnXf where a column has none.
     static constexpr std::uint16_t kNoColumnXf = 0xFFFF;
     std::array<std::uint16_t, xls::kMaxColumns> columnXf = noColumnXfs();
-    std::uint16_t fallbackXf = 15;              // the default cell format (XF 15)
+    std::uint16_t fallbackXf = 15; // the default cell format (XF 15)
     std::unique_ptr<IXLSWorksheet> api;
 
     xls::Cell* find(int row, int col);
@@ -164,7 +165,7 @@ struct XLSSheet {
     xls::Cell& obtain(int row, int col);
     void erase(int row, int col);
     std::uint16_t defaultXf(int row, int col) const;
-    std::uint16_t defaultXf(const xls::RowData* row, int col) const;   // row: nullptr when absent
+    std::uint16_t defaultXf(const xls::RowData* row, int col) const; // row: nullptr when absent
 
 private:
     static constexpr std::array<std::uint16_t, xls::kMaxColumns> noColumnXfs()
@@ -187,24 +188,24 @@ private:
 
 // A substream that is no worksheet (chart, macro sheet), or a worksheet, in file order.
 struct XLSSubstream {
-    std::size_t boundSheet = SIZE_MAX;          // its BOUNDSHEET (0 for the first), SIZE_MAX when none
-    std::vector<xls::Record> records;           // kept whole unless `sheet` is set
+    std::size_t boundSheet = SIZE_MAX; // its BOUNDSHEET (0 for the first), SIZE_MAX when none
+    std::vector<xls::Record> records;  // kept whole unless `sheet` is set
     XLSSheet* sheet = nullptr;
 };
 
 struct XLSBook {
-    xls::CompoundDocument container;            // every stream but the workbook
-    std::vector<xls::Record> globals;           // the globals substream as read (SST kept for position)
+    xls::CompoundDocument container;  // every stream but the workbook
+    std::vector<xls::Record> globals; // the globals substream as read (SST kept for position)
     std::vector<std::unique_ptr<XLSSheet>> sheets;
     std::vector<XLSSubstream> substreams;
 
     // Formats.
-    std::vector<std::string> fonts;             // FONT data, record order (index 4 skipped in ifnt)
+    std::vector<std::string> fonts; // FONT data, record order (index 4 skipped in ifnt)
     std::size_t originalFonts = 0;
     std::vector<std::array<std::uint8_t, 20>> xfs;
     std::size_t originalXfs = 0;
-    std::map<std::array<std::uint8_t, 20>, std::uint16_t> xfIndex;   // first XF with those bytes
-    std::map<std::pair<std::uint32_t, std::uint64_t>, std::uint16_t> derivedXf;  // (xf, change) -> xf
+    std::map<std::array<std::uint8_t, 20>, std::uint16_t> xfIndex;              // first XF with those bytes
+    std::map<std::pair<std::uint32_t, std::uint64_t>, std::uint16_t> derivedXf; // (xf, change) -> xf
     // The latest answers of derivedXf, by a hash of the key: formatting a range asks for
     // the same few pairs cell after cell.
     struct DerivedXfMemo {
@@ -213,14 +214,14 @@ struct XLSBook {
         std::uint16_t result = 0;
     };
     std::array<DerivedXfMemo, 64> derivedXfMemo{};
-    std::array<std::uint32_t, 56> palette{};    // 0x00RRGGBB of indexes 8..63
+    std::array<std::uint32_t, 56> palette{}; // 0x00RRGGBB of indexes 8..63
     bool hasPalette = false;
     bool paletteChanged = false;
 
     // Shared strings: the table as read plus every text written since; unused entries are
     // dropped when saving.
     std::vector<xls::SharedString> strings;
-    xls::StringIndex plainStrings;   // the first plain entry of each text
+    xls::StringIndex plainStrings; // the first plain entry of each text
 
     std::uint32_t internString(std::string_view text);
     // Lists strings[index] among the plain strings unless an earlier entry has its text.

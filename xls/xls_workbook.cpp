@@ -7,11 +7,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
-#include <fcntl.h>
 #include <functional>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,10 +85,7 @@ Cell* XLSSheet::find(int row, int col)
     return it != cells.end() && it->col == col ? &*it : nullptr;
 }
 
-const Cell* XLSSheet::find(int row, int col) const
-{
-    return const_cast<XLSSheet*>(this)->find(row, col);
-}
+const Cell* XLSSheet::find(int row, int col) const { return const_cast<XLSSheet*>(this)->find(row, col); }
 
 Cell& XLSSheet::obtain(int row, int col)
 {
@@ -129,10 +126,7 @@ void XLSSheet::erase(int row, int col)
     }
 }
 
-std::uint16_t XLSSheet::defaultXf(int row, int col) const
-{
-    return defaultXf(findRow(row), col);
-}
+std::uint16_t XLSSheet::defaultXf(int row, int col) const { return defaultXf(findRow(row), col); }
 
 std::uint16_t XLSSheet::defaultXf(const RowData* row, int col) const
 {
@@ -172,8 +166,7 @@ std::string errorText(std::uint8_t code)
 constexpr std::uint8_t kErrorNum = 0x24;
 
 // Visits every cell of a range that lies on the sheet, row by row.
-template <class F>
-void forEachCell(int row1, int col1, int row2, int col2, F&& f)
+template <class F> void forEachCell(int row1, int col1, int row2, int col2, F&& f)
 {
     row2 = std::min(row2, kMaxRows);
     col2 = std::min(col2, kMaxColumns);
@@ -205,7 +198,7 @@ void releaseFormulaGroup(XLSBook& book, XLSSheet& sheet, int row, int col, Cell&
     if (anchor.kind != CellKind::Formula || anchor.formula->attached.empty())
         return;
     std::string pointer(5, '\0');
-    pointer[0] = 0x01;   // ptgExp: the member's formula lives at (row, col)
+    pointer[0] = 0x01; // ptgExp: the member's formula lives at (row, col)
     put16(pointer.data() + 1, static_cast<std::uint16_t>(row));
     put16(pointer.data() + 3, static_cast<std::uint16_t>(col));
     for (auto& [r, data] : sheet.rows)
@@ -215,11 +208,26 @@ void releaseFormulaGroup(XLSBook& book, XLSSheet& sheet, int row, int col, Cell&
             Formula f = std::move(*cell.formula);
             cell.formula.reset();
             switch (f.result) {
-            case ResultKind::Number: cell.kind = CellKind::Number; cell.number = f.number; break;
-            case ResultKind::Text: cell.kind = CellKind::Text; cell.text = book.internString(f.text); break;
-            case ResultKind::EmptyText: cell.kind = CellKind::Text; cell.text = book.internString(""); break;
-            case ResultKind::Bool: cell.kind = CellKind::Bool; cell.code = f.code; break;
-            case ResultKind::Error: cell.kind = CellKind::Error; cell.code = f.code; break;
+            case ResultKind::Number:
+                cell.kind = CellKind::Number;
+                cell.number = f.number;
+                break;
+            case ResultKind::Text:
+                cell.kind = CellKind::Text;
+                cell.text = book.internString(f.text);
+                break;
+            case ResultKind::EmptyText:
+                cell.kind = CellKind::Text;
+                cell.text = book.internString("");
+                break;
+            case ResultKind::Bool:
+                cell.kind = CellKind::Bool;
+                cell.code = f.code;
+                break;
+            case ResultKind::Error:
+                cell.kind = CellKind::Error;
+                cell.code = f.code;
+                break;
             }
         }
     anchor.formula->attached.clear();
@@ -229,8 +237,9 @@ void releaseFormulaGroup(XLSBook& book, XLSSheet& sheet, int row, int col, Cell&
 std::size_t lineCount(std::string_view text)
 {
     std::size_t lines = 1;
-    for (const char* p = text.data(), *end = p + text.size();
-         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr; ++p)
+    for (const char *p = text.data(), *end = p + text.size();
+         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr;
+         ++p)
         ++lines;
     if (!text.empty() && text.back() == '\n')
         --lines;
@@ -241,7 +250,7 @@ std::size_t lineCount(std::string_view text)
 // row when a text with line feeds is entered. Rows whose height was set by hand keep it.
 void fitRowToLines(XLSSheet& sheet, int row, std::size_t lines)
 {
-    constexpr std::uint16_t kLineHeight = 255;   // twips: one line of 10 pt text
+    constexpr std::uint16_t kLineHeight = 255; // twips: one line of 10 pt text
     constexpr std::uint32_t kCustomHeight = 0x40;
     RowData& data = sheet.obtainRow(row);
     if (!data.hasRecord) {
@@ -253,7 +262,7 @@ void fitRowToLines(XLSSheet& sheet, int row, std::size_t lines)
     }
     if (get32(data.record.data() + 12) & kCustomHeight)
         return;
-    std::size_t wanted = std::min<std::size_t>(lines * kLineHeight, 8190);   // Excel's 409.5 pt
+    std::size_t wanted = std::min<std::size_t>(lines * kLineHeight, 8190); // Excel's 409.5 pt
     std::uint16_t height = get16(data.record.data() + 6) & 0x7FFF;
     if (wanted > height)
         put16(data.record.data() + 6, static_cast<std::uint16_t>(wanted));
@@ -438,9 +447,8 @@ void IXLSRange::SetInteriorColor(std::uint32_t colorref)
     // 0x00BBGGRR -> 0x00RRGGBB
     std::uint32_t rgb = ((colorref & 0xFF) << 16) | (colorref & 0xFF00) | ((colorref >> 16) & 0xFF);
     std::uint8_t index = paletteIndexFor(book, rgb);
-    applyXf(m_sheet, m_row1, m_col1, m_row2, m_col2, [&](std::uint16_t xf, int, int) {
-        return deriveXf(book, xf, XfChange::Fill, index);
-    });
+    applyXf(m_sheet, m_row1, m_col1, m_row2, m_col2,
+            [&](std::uint16_t xf, int, int) { return deriveXf(book, xf, XfChange::Fill, index); });
 }
 
 void IXLSRange::SetBorderLineStyle(int index, int style)
@@ -468,15 +476,9 @@ void IXLSRange::SetBorderLineStyle(int index, int style)
 
 // ---- IXLSWorksheet --------------------------------------------------------------
 
-std::string IXLSWorksheet::Name() const
-{
-    return m_sheet->name;
-}
+std::string IXLSWorksheet::Name() const { return m_sheet->name; }
 
-IXLSRange IXLSWorksheet::Cells(int row, int col)
-{
-    return IXLSRange(this, row, col, row, col);
-}
+IXLSRange IXLSWorksheet::Cells(int row, int col) { return IXLSRange(this, row, col, row, col); }
 
 IXLSRange IXLSWorksheet::RCRange(int row1, int col1, int row2, int col2)
 {
@@ -550,7 +552,7 @@ int TXLSWorkbook::OpenFromMemory(const void* data, std::size_t size)
             m_lastError = error;
             return xlsNotCompound;
         }
-    } catch (const std::exception& e) {   // out of memory while copying the streams
+    } catch (const std::exception& e) { // out of memory while copying the streams
         m_lastError = e.what();
         return xlsCorrupt;
     }
@@ -591,10 +593,7 @@ void TXLSWorkbook::adopt(std::unique_ptr<XLSBook> book)
         sheet->api = std::make_unique<IXLSWorksheet>(*this, *sheet);
 }
 
-int TXLSWorkbook::SheetCount() const
-{
-    return m_book ? static_cast<int>(m_book->sheets.size()) : 0;
-}
+int TXLSWorkbook::SheetCount() const { return m_book ? static_cast<int>(m_book->sheets.size()) : 0; }
 
 IXLSWorksheet* TXLSWorkbook::WorkSheets(int index1)
 {

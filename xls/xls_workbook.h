@@ -19,15 +19,15 @@
 
 class TXLSWorkbook;
 class IXLSWorksheet;
-struct XLSBook;    // the workbook's parsed records (xls/xls_book.h)
-struct XLSSheet;   // one sheet's parsed records
+struct XLSBook;  // the workbook's parsed records (xls/xls_book.h)
+struct XLSSheet; // one sheet's parsed records
 
 // A cell's value as read: Null (empty), a number (dates are day numbers), or a text.
 class XLSValue {
 public:
     XLSValue() = default;
-    XLSValue(double number) : m_value(number) {}
-    XLSValue(std::string text) : m_value(std::move(text)) {}
+    XLSValue(double number) : m_value(number) { }
+    XLSValue(std::string text) : m_value(std::move(text)) { }
 
     bool IsNull() const { return std::holds_alternative<std::monostate>(m_value); }
     bool IsNumber() const { return std::holds_alternative<double>(m_value); }
@@ -42,10 +42,10 @@ private:
 };
 
 // Border indexes and line style of the pack's Borders[] property.
-constexpr int xlBordersOuter = 13;   // the four outer edges of a range
-constexpr int xlBordersInside = 14;  // every inside line, horizontal and vertical
-constexpr int xlContinuous = 1;      // thin continuous line
-constexpr int xlLineStyleNone = 0;   // no line
+constexpr int xlBordersOuter = 13;  // the four outer edges of a range
+constexpr int xlBordersInside = 14; // every inside line, horizontal and vertical
+constexpr int xlContinuous = 1;     // thin continuous line
+constexpr int xlLineStyleNone = 0;  // no line
 
 // A rectangle of cells on one sheet; a single cell is a range of one cell. A light
 // value object: copy it freely, but it points into its workbook and must not outlive it.
@@ -56,8 +56,8 @@ public:
     IXLSRange(IXLSWorksheet* sheet, int row1, int col1, int row2, int col2);
 
     IXLSWorksheet* Worksheet() const { return m_sheet; }
-    int Row() const { return m_row1; }        // first row
-    int Column() const { return m_col1; }     // first column
+    int Row() const { return m_row1; }    // first row
+    int Column() const { return m_col1; } // first column
     int RowsCount() const { return m_row2 - m_row1 + 1; }
     int ColumnsCount() const { return m_col2 - m_col1 + 1; }
 
@@ -95,7 +95,7 @@ private:
 // destroyed or successfully opens another file.
 class IXLSWorksheet {
 public:
-    IXLSWorksheet(TXLSWorkbook& book, XLSSheet& sheet) : m_book(&book), m_sheet(&sheet) {}
+    IXLSWorksheet(TXLSWorkbook& book, XLSSheet& sheet) : m_book(&book), m_sheet(&sheet) { }
 
     std::string Name() const;
     // The cell at a 1-based row and column (numbers below 1 count as 1).
@@ -116,10 +116,10 @@ private:
 
 // Results of TXLSWorkbook::Open.
 constexpr int xlsOpenOk = 1;
-constexpr int xlsCannotOpen = -1;        // missing, unreadable or locked file
-constexpr int xlsNotCompound = -3000;    // not an OLE compound document
-constexpr int xlsNoWorkbook = -3001;     // no BIFF8 workbook stream (older Excel, encrypted)
-constexpr int xlsCorrupt = -3002;        // the workbook stream's records are damaged
+constexpr int xlsCannotOpen = -1;     // missing, unreadable or locked file
+constexpr int xlsNotCompound = -3000; // not an OLE compound document
+constexpr int xlsNoWorkbook = -3001;  // no BIFF8 workbook stream (older Excel, encrypted)
+constexpr int xlsCorrupt = -3002;     // the workbook stream's records are damaged
 
 // A workbook. A new one has no worksheets. Limits enforced while reading: a file of at
 // most 256 MiB, 1,000,000 shared strings, 4096 sheets; an unreadable file never leaves

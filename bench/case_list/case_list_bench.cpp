@@ -194,7 +194,8 @@ double Run(const Target& t, const std::string& label)
         const char* name;
         const char* column;
     };
-    for (const SortCase s : {SortCase{"number", "id"}, SortCase{"surname", "fam"}, SortCase{"attack date", "DateNapad"}}) {
+    for (const SortCase s :
+         {SortCase{"number", "id"}, SortCase{"surname", "fam"}, SortCase{"attack date", "DateNapad"}}) {
         const int field = table.FieldIndex(s.column);
         if (field < 0)
             continue;
@@ -205,7 +206,8 @@ double Run(const Target& t, const std::string& label)
             QApplication::processEvents();
             times[click] = Ms(Clock::now() - start);
         }
-        std::printf("  title click by %-11s %8.1f ms ascending, %.1f ms descending\n", s.name, times[0], times[1]);
+        std::printf("  title click by %-11s %8.1f ms ascending, %.1f ms descending\n", s.name, times[0],
+                    times[1]);
     }
 
     adapter->SetCurrentRow(1);

@@ -23,8 +23,9 @@ int main(int argc, char** argv)
 {
     using namespace devserver;
     const int cases = argc > 1 ? std::atoi(argv[1]) : 200000;
-    const std::string file =
-        (std::filesystem::temp_directory_path() / ("trimelon-bench-" + std::to_string(getpid()) + ".db")).string();
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("trimelon-bench-" + std::to_string(getpid()) + ".db"))
+                                 .string();
     std::filesystem::remove(file);
     for (const std::string& db : {std::string(":memory:"), file}) {
         ServerOptions options;
@@ -48,7 +49,8 @@ int main(int argc, char** argv)
                     store.Execute("UPDATE MO SET Name=Name WHERE 0", true);
                 const auto t = std::chrono::steady_clock::now();
                 const StoreAnswer a = store.Select(sql, expanded, true);
-                ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count());
+                ms.push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count());
                 bytes = a.Text().size();
             }
             std::sort(ms.begin(), ms.end());

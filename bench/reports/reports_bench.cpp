@@ -44,7 +44,7 @@ namespace {
 // Wraps the real transport and adds up the time spent in exchanges.
 class TimingTransport final : public HttpTransport {
 public:
-    explicit TimingTransport(std::unique_ptr<HttpTransport> inner) : m_inner(std::move(inner)) {}
+    explicit TimingTransport(std::unique_ptr<HttpTransport> inner) : m_inner(std::move(inner)) { }
     HttpResponse Request(std::string_view method, std::string_view target, std::string_view body,
                          std::string_view contentType) override
     {
@@ -70,10 +70,7 @@ private:
 
 // Peak resident memory since the last reset, in MiB (VmHWM; reset through
 // /proc/self/clear_refs where the kernel allows it).
-void ResetPeakMemory()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 double PeakMemoryMiB()
 {
@@ -149,14 +146,12 @@ Options ParseOptions(int argc, char** argv)
     return o;
 }
 
-void RunAll(const std::string& host, const std::string& port, const Options& o,
-            const std::string& label)
+void RunAll(const std::string& host, const std::string& port, const Options& o, const std::string& label)
 {
     Model = CreateModel();
     auto transport = std::make_unique<TimingTransport>(std::make_unique<CurlTransport>(host, port));
     TimingTransport* timing = transport.get();
-    Client = std::make_unique<TSQLHttpClient>(std::move(transport), *Model,
-                                              std::make_shared<SystemClock>(),
+    Client = std::make_unique<TSQLHttpClient>(std::move(transport), *Model, std::make_shared<SystemClock>(),
                                               std::make_unique<ThreadScheduler>());
     if (!Client->SetUser(o.user, o.password))
         throw std::runtime_error("login refused for " + o.user);
@@ -174,13 +169,11 @@ void RunAll(const std::string& host, const std::string& port, const Options& o,
         {"export mode 3 (check)", [&] { return ExportRecsList(3, 0, o.from, o.to); }},
     };
     std::cout << "\n" << label << "\n";
-    std::cout << fmt::format("| {:<28} | {:>9} | {:>9} | {:>9} | {:>8} | {:>9} | {:>9} |\n",
-                             "report", "wall ms", "server ms", "client ms", "client %",
-                             "requests", "peak MiB");
-    std::cout << "|" << std::string(30, '-') << "|" << std::string(11, '-') << "|"
-              << std::string(11, '-') << "|" << std::string(11, '-') << "|"
-              << std::string(10, '-') << "|" << std::string(11, '-') << "|"
-              << std::string(11, '-') << "|\n";
+    std::cout << fmt::format("| {:<28} | {:>9} | {:>9} | {:>9} | {:>8} | {:>9} | {:>9} |\n", "report",
+                             "wall ms", "server ms", "client ms", "client %", "requests", "peak MiB");
+    std::cout << "|" << std::string(30, '-') << "|" << std::string(11, '-') << "|" << std::string(11, '-')
+              << "|" << std::string(11, '-') << "|" << std::string(10, '-') << "|" << std::string(11, '-')
+              << "|" << std::string(11, '-') << "|\n";
     for (const Job& job : jobs) {
         if (!o.only.empty() && job.name.find(o.only) == std::string::npos)
             continue;
@@ -197,13 +190,13 @@ void RunAll(const std::string& host, const std::string& port, const Options& o,
         const double wall = std::chrono::duration<double>(WallClock::now() - start).count();
         const double waited = timing->Waited().count();
         const double own = wall - waited;
-        std::cout << fmt::format("| {:<28} | {:>9.1f} | {:>9.1f} | {:>9.1f} | {:>7.1f}% | {:>9} | {:>9.1f} |{}\n",
-                                 job.name, wall * 1000, waited * 1000, own * 1000,
-                                 wall > 0 ? own / wall * 100 : 0.0, timing->Requests(),
-                                 PeakMemoryMiB(),
-                                 !failure.empty() ? " refused: " + failure
-                                 : path.empty()   ? std::string(" (no workbook)")
-                                                  : std::string());
+        std::cout << fmt::format(
+            "| {:<28} | {:>9.1f} | {:>9.1f} | {:>9.1f} | {:>7.1f}% | {:>9} | {:>9.1f} |{}\n", job.name,
+            wall * 1000, waited * 1000, own * 1000, wall > 0 ? own / wall * 100 : 0.0, timing->Requests(),
+            PeakMemoryMiB(),
+            !failure.empty() ? " refused: " + failure
+            : path.empty()   ? std::string(" (no workbook)")
+                             : std::string());
         std::cout.flush();
     }
     Client.reset();
@@ -230,8 +223,7 @@ int main(int argc, char** argv)
                 throw std::invalid_argument("--server takes HOST:PORT");
             fs::create_directories(out);
             ExportDir = out.string() + "/";
-            RunAll(o.server.substr(0, colon), o.server.substr(colon + 1), o,
-                   "server " + o.server);
+            RunAll(o.server.substr(0, colon), o.server.substr(colon + 1), o, "server " + o.server);
             return 0;
         }
         for (int cases : o.sizes) {
@@ -243,8 +235,8 @@ int main(int argc, char** argv)
             fs::create_directories(folder);
             ExportDir = folder.string() + "/";
             RunAll(server.host(), server.portText(), o,
-                   fmt::format("development server, 40 organisations, {} cases (started in {:.1f} s)",
-                               cases, seeding));
+                   fmt::format("development server, 40 organisations, {} cases (started in {:.1f} s)", cases,
+                               seeding));
         }
         return 0;
     } catch (const std::exception& e) {

@@ -38,18 +38,17 @@ using bench::Target;
 // A session of our own for the bare transfers: the same login, made with raw libcurl.
 class RawSession {
 public:
-    explicit RawSession(const Target& t)
-        : m_base("http://" + t.host + ":" + t.port + "/")
+    explicit RawSession(const Target& t) : m_base("http://" + t.host + ":" + t.port + "/")
     {
         m_curl = curl_easy_init();
         const std::string hash = PasswordHashHexa(t.password);
         Get("root/Timestamp", {});
         const std::string nonce = Member(Get("root/Auth?UserName=" + UrlEncode(t.user), {}), "result");
         const std::string clientNonce = NewClientNonce();
-        const std::string answer =
-            Get("root/Auth?UserName=" + UrlEncode(t.user) + "&Password=" +
-                    LoginProof("root", nonce, clientNonce, t.user, hash) + "&ClientNonce=" + clientNonce,
-                {});
+        const std::string answer = Get("root/Auth?UserName=" + UrlEncode(t.user) + "&Password=" +
+                                           LoginProof("root", nonce, clientNonce, t.user, hash) +
+                                           "&ClientNonce=" + clientNonce,
+                                       {});
         const std::string result = Member(answer, "result");
         m_session = SessionIdFromResult(result);
         m_key = SessionPrivateKey(result, hash);
@@ -58,7 +57,8 @@ public:
     ~RawSession()
     {
         if (m_session)
-            Get(Signed("root/Auth?UserName=" + UrlEncode(m_logon) + "&Session=" + std::to_string(m_session)), {});
+            Get(Signed("root/Auth?UserName=" + UrlEncode(m_logon) + "&Session=" + std::to_string(m_session)),
+                {});
         curl_easy_cleanup(m_curl);
     }
     bool ok() const { return m_session != 0; }
@@ -82,9 +82,8 @@ public:
 private:
     std::string Signed(const std::string& url)
     {
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            Clock::now().time_since_epoch())
-                            .count();
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
         auto tick = static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms) >> 8);
         m_tick = std::max(m_tick, tick);
         return SignUrl(url, m_session, m_key, m_tick);
@@ -114,15 +113,16 @@ private:
         curl_easy_setopt(m_curl, CURLOPT_CUSTOMREQUEST, "GET");
         curl_easy_setopt(m_curl, CURLOPT_USERAGENT, "Mozilla/5.0 (Linux; mORMot 1.18 THttpClientSocket)");
         curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &sink);
-        curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION,
-                         +[](char* p, std::size_t s, std::size_t n, void* u) -> std::size_t {
-                             auto* k = static_cast<Sink*>(u);
-                             if (k->bytes)
-                                 *k->bytes += s * n;
-                             if (k->out)
-                                 k->out->append(p, s * n);
-                             return s * n;
-                         });
+        curl_easy_setopt(
+            m_curl, CURLOPT_WRITEFUNCTION,
+            +[](char* p, std::size_t s, std::size_t n, void* u) -> std::size_t {
+                auto* k = static_cast<Sink*>(u);
+                if (k->bytes)
+                    *k->bytes += s * n;
+                if (k->out)
+                    k->out->append(p, s * n);
+                return s * n;
+            });
         curl_easy_perform(m_curl);
         curl_slist_free_all(headers);
     }
@@ -230,8 +230,8 @@ void Run(const Target& t, const std::string& label, const std::string& sql)
 
     const double mb = static_cast<double>(bytes) / 1e6;
     const double w = Median(whole), p = Median(parse), f = Median(floor);
-    std::printf("%-26s %7d %8.2f %9.2f %8.2f %8.2f %7.2fx %10.0f %9.0f %8.1f %6.2fx\n", label.c_str(),
-                rows, mb, w, p, f, w / f, rows / (w / 1000.0), mb / (p / 1000.0), peakMB,
+    std::printf("%-26s %7d %8.2f %9.2f %8.2f %8.2f %7.2fx %10.0f %9.0f %8.1f %6.2fx\n", label.c_str(), rows,
+                mb, w, p, f, w / f, rows / (w / 1000.0), mb / (p / 1000.0), peakMB,
                 peakMB / (static_cast<double>(bytes) / (1024.0 * 1024.0)));
 }
 
@@ -250,8 +250,9 @@ int main(int argc, char** argv)
         return PeakChild(*child, childArgs[0]);
     const std::optional<Target> external = bench::TargetFromArguments(argc, argv);
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    std::printf("JSON stage 1 kernel: %s; medians of 10; peak = resident growth of one call in a new process\n",
-                simdjson::get_active_implementation()->name().c_str());
+    std::printf(
+        "JSON stage 1 kernel: %s; medians of 10; peak = resident growth of one call in a new process\n",
+        simdjson::get_active_implementation()->name().c_str());
     Header();
     if (external) {
         Run(*external, "server, limit 20000", "select * from recs r limit 20000");

@@ -22,10 +22,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double seconds(Clock::time_point from)
-{
-    return std::chrono::duration<double>(Clock::now() - from).count();
-}
+double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
 long peakKiB()
 {
@@ -45,10 +42,12 @@ std::string cellText(int row, int col)
     case 3: return names[row % 5];
     case 4: return "Иван";
     case 5: return "Петрович";
-    case 6: case 10: case 12: case 13:
-        return std::to_string(row % 28 + 1) + ".0" + std::to_string(row % 9 + 1) + ".2022";
-    case 9: case 11:
-        return std::to_string(row % 28 + 1) + ".05.2022 1" + std::to_string(row % 10) + ":30";
+    case 6:
+    case 10:
+    case 12:
+    case 13: return std::to_string(row % 28 + 1) + ".0" + std::to_string(row % 9 + 1) + ".2022";
+    case 9:
+    case 11: return std::to_string(row % 28 + 1) + ".05.2022 1" + std::to_string(row % 10) + ":30";
     case 26: return places[row % 5];
     case 27: return "Тарвенский район";
     case 28: return "с. Колосово-" + std::to_string(row % 300);
@@ -88,7 +87,7 @@ int main(int argc, char** argv)
         sheet.Cells(r + 1, 1).SetValue(static_cast<double>(r));
         for (int c = 2; c <= 33; ++c)
             sheet.Cells(r + 1, c).SetValue(cellText(r, c));
-        if (r % 11 == 0)   // an infected case: the row is coloured, as the export does
+        if (r % 11 == 0) // an infected case: the row is coloured, as the export does
             sheet.RCRange(r + 1, 1, r + 1, 33).SetInteriorColor(0x006464FA);
     }
     double fill = seconds(t0);
@@ -119,7 +118,7 @@ int main(int argc, char** argv)
         std::string profile = "file://" + (dir / "profile").string();
         std::string warm = "soffice -env:UserInstallation=" + shellQuote(profile) +
                            " --headless --terminate_after_init >/dev/null 2>&1";
-        std::system(warm.c_str());   // the first start creates the profile: not counted
+        std::system(warm.c_str()); // the first start creates the profile: not counted
         std::string command = "soffice -env:UserInstallation=" + shellQuote(profile) +
                               " --headless --infilter=CSV:44,34,76 --convert-to 'xls:MS Excel 97' --outdir " +
                               shellQuote(dir.string()) + " " + shellQuote(csv) + " >/dev/null 2>&1";

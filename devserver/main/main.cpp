@@ -64,7 +64,8 @@ int main(int argc, char** argv)
             const auto start = std::chrono::steady_clock::now();
             if (GenerateDemoData(store, {options.orgs, options.cases, options.randomSeed})) {
                 const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-                std::fprintf(stderr, "trimelon-devserver: demo data made: %d organisations, %d cases in %.2f s\n",
+                std::fprintf(stderr,
+                             "trimelon-devserver: demo data made: %d organisations, %d cases in %.2f s\n",
                              options.orgs, options.cases, took.count());
             }
         }
@@ -73,7 +74,7 @@ int main(int argc, char** argv)
         HttpServer server([&api](const HttpRequest& r) { return api.Handle(r); }, options.maxBody);
         const int port = server.Listen("127.0.0.1", options.port);
         g_server = &server;
-        struct sigaction sa {};
+        struct sigaction sa { };
         sa.sa_handler = OnSignal;
         sigemptyset(&sa.sa_mask);
         sigaction(SIGTERM, &sa, nullptr);

@@ -42,8 +42,10 @@ TEST(DevserverAnswerText, ValuesAndEscapesInBothLayouts)
          "123456789012.25],\"rowCount\":1}\n"},
         // NULL and empty blobs are null; other blobs are Base64 behind the blob mark.
         {"SELECT NULL AS a, x'' AS b, x'00ff10' AS c, '' AS d",
-         "[{\"a\":null,\"b\":null,\"c\":\"\xEF\xBF\xB0" "AP8Q\",\"d\":\"\"}]\n",
-         "{\"fieldCount\":4,\"values\":[\"a\",\"b\",\"c\",\"d\",null,null,\"\xEF\xBF\xB0" "AP8Q\",\"\"],"
+         "[{\"a\":null,\"b\":null,\"c\":\"\xEF\xBF\xB0"
+         "AP8Q\",\"d\":\"\"}]\n",
+         "{\"fieldCount\":4,\"values\":[\"a\",\"b\",\"c\",\"d\",null,null,\"\xEF\xBF\xB0"
+         "AP8Q\",\"\"],"
          "\"rowCount\":1}\n"},
         // A column name too long for the short-piece path.
         {"SELECT 1 AS a, 2 AS a_name_longer_than_thirty_two_bytes",
@@ -65,13 +67,12 @@ TEST(DevserverAnswerText, ValuesAndEscapesInBothLayouts)
         ASSERT_EQ(expanded.status, 200);
         ASSERT_EQ(plain.status, 200);
         if (c.expanded == nullptr) {
-            const std::string text =
-                "\"\\\"" + [] {
-                    std::string s;
-                    for (int i = 0; i < 80; ++i)
-                        s += "ab";
-                    return s;
-                }() + "\\nx\\u001B\"";
+            const std::string text = "\"\\\"" + [] {
+                std::string s;
+                for (int i = 0; i < 80; ++i)
+                    s += "ab";
+                return s;
+            }() + "\\nx\\u001B\"";
             EXPECT_EQ(expanded.Text(), "[{\"v\":" + text + "}]\n");
             EXPECT_EQ(plain.Text(), "{\"fieldCount\":1,\"values\":[\"v\"," + text + "],\"rowCount\":1}\n");
         } else {
@@ -111,11 +112,9 @@ TEST(DevserverAnswerText, AnswerSizeLimitCountsTheRows)
         std::size_t limit;
         int status;
     } cases[] = {
-        {true, 26, 200},  // {"n":10},{"n":20},{"n":30}
-        {true, 25, 400},
-        {false, 9, 200},  // ,10,20,30
-        {false, 8, 400},
-        {false, 3, 400},
+        {true, 26, 200},                  // {"n":10},{"n":20},{"n":30}
+        {true, 25, 400}, {false, 9, 200}, // ,10,20,30
+        {false, 8, 400}, {false, 3, 400},
     };
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.limit) + (c.expanded ? " expanded" : " plain"));

@@ -14,8 +14,7 @@ using trimelon::testing::DevServer;
 
 namespace {
 
-const std::string InvalidSignature =
-    wire::ErrorBody(403, "URI Authentication Failed: Invalid signature (0)");
+const std::string InvalidSignature = wire::ErrorBody(403, "URI Authentication Failed: Invalid signature (0)");
 
 // The worked example of the protocol: user Admin, password synopse, fixed nonces.
 constexpr const char* ServerNonce = "d4f1c0a96b7e2f3a58c1e0b4a7d6923f0e5b8c7a1d2f3e4b5c6a7d8e9f0a1b2c";
@@ -57,7 +56,8 @@ TEST(DevserverAuth, WorkedExampleSignatures)
     // The capture of a real server: ДЗО / DZO1.
     const std::uint32_t dzo = wire::Crc32(wire::Crc32(0, "299312+fa16dd1cc412a0d2cb0bfe6d94c3e5b1"),
                                           "73f51248e5ecefd070b8751e45855313a12174c792c48fb262c840527469b5b7");
-    EXPECT_EQ(wire::Sha256Hex("vexoDZO1"), "73f51248e5ecefd070b8751e45855313a12174c792c48fb262c840527469b5b7");
+    EXPECT_EQ(wire::Sha256Hex("vexoDZO1"),
+              "73f51248e5ecefd070b8751e45855313a12174c792c48fb262c840527469b5b7");
     EXPECT_EQ(dzo, 0x39db54fdu);
     EXPECT_EQ(wire::Crc32(wire::Crc32(dzo, "00000f08"), "root"), 0xf94242f9u);
 }
@@ -101,7 +101,8 @@ TEST_F(DevserverAuthServer, LoginAnswerCarriesTheSessionAndTheUser)
     EXPECT_EQ(a.Header("Set-Cookie"), "");
     // {"result":"<id>+<32 hex>","logonid":..,"logonname":"ДЗО","logondisplay":"ДЗО","logongroup":..,"timeout":10,...}
     EXPECT_EQ(a.body.rfind("{\"result\":\"" + client.result + "\",\"logonid\":", 0), 0u) << a.body;
-    EXPECT_NE(a.body.find(",\"logonname\":\"ДЗО\",\"logondisplay\":\"ДЗО\",\"logongroup\":"), std::string::npos);
+    EXPECT_NE(a.body.find(",\"logonname\":\"ДЗО\",\"logondisplay\":\"ДЗО\",\"logongroup\":"),
+              std::string::npos);
     EXPECT_NE(a.body.find(",\"timeout\":10,"), std::string::npos) << a.body;
     const std::string key = client.result.substr(client.result.find('+') + 1);
     EXPECT_EQ(key.size(), 32u);
@@ -181,11 +182,13 @@ TEST_F(DevserverAuthServer, BadSignaturesAreRefused)
         return s;
     };
     const std::string upperTick = "000020AB";
-    const std::string upper =
-        "root/MO/1?session_signature=" + toUpper(wire::Hex8(client.sessionId)) + upperTick +
-        toUpper(wire::Hex8(wire::Crc32(wire::Crc32(client.privateKey, upperTick), "root/MO/1")));
-    const std::string slash = "root/MO/1?session_signature=" +
-                              client.Sign("/root/MO/1", 0x2002).substr(client.Sign("/root/MO/1", 0x2002).find('=') + 1);
+    const std::string upper = "root/MO/1?session_signature=" + toUpper(wire::Hex8(client.sessionId)) +
+                              upperTick +
+                              toUpper(wire::Hex8(
+                                  wire::Crc32(wire::Crc32(client.privateKey, upperTick), "root/MO/1")));
+    const std::string slash =
+        "root/MO/1?session_signature=" +
+        client.Sign("/root/MO/1", 0x2002).substr(client.Sign("/root/MO/1", 0x2002).find('=') + 1);
     std::string shortened = good.substr(0, good.size() - 1);
 
     struct Case {
@@ -236,11 +239,14 @@ TEST_F(DevserverAuthServer, LogoutNeedsTheSessionsOwnNameAndSignature)
     wire::Client client(server->port());
     ASSERT_EQ(client.Login("ДЗО", "DZO1").status, 200);
     const std::string id = std::to_string(client.sessionId);
-    EXPECT_EQ(client.Call("GET", "root/Auth?UserName=" + wire::UrlEncode("РПН") + "&Session=" + id).status, 400);
-    EXPECT_EQ(client.Wire().Send("GET", "/root/Auth?UserName=" + wire::UrlEncode("ДЗО") + "&Session=" + id).status,
+    EXPECT_EQ(client.Call("GET", "root/Auth?UserName=" + wire::UrlEncode("РПН") + "&Session=" + id).status,
               400);
+    EXPECT_EQ(
+        client.Wire().Send("GET", "/root/Auth?UserName=" + wire::UrlEncode("ДЗО") + "&Session=" + id).status,
+        400);
     EXPECT_EQ(client.Query("SELECT 1").status, 200);
-    const wire::Answer out = client.Call("GET", "root/Auth?UserName=" + wire::UrlEncode("ДЗО") + "&Session=" + id);
+    const wire::Answer out = client.Call("GET",
+                                         "root/Auth?UserName=" + wire::UrlEncode("ДЗО") + "&Session=" + id);
     EXPECT_EQ(out.status, 200);
     EXPECT_EQ(out.body, "");
     const wire::Answer after = client.Query("SELECT 1");

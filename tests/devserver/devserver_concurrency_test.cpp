@@ -71,15 +71,15 @@ void RunClient(int port, int index, Tally& tally)
         case 2: { // update
             if (tally.kept.empty())
                 continue;
-            const wire::Answer a =
-                client.Call("PUT", "root/Recs/" + std::to_string(tally.kept.front()), R"({"OblUkusa":"Шея"})");
+            const wire::Answer a = client.Call("PUT", "root/Recs/" + std::to_string(tally.kept.front()),
+                                               R"({"OblUkusa":"Шея"})");
             check(a.status == 200, "update");
             break;
         }
         case 3: { // this client's count, through an inline parameter
-            const wire::Answer a =
-                client.Query("SELECT count(*) AS n FROM Recs r WHERE r.MO=:(" + std::to_string(index + 1) +
-                             "): AND r.Zabol = \"Д\" AND Comment LIKE :('" + tag + " case %'):");
+            const wire::Answer a = client.Query(
+                "SELECT count(*) AS n FROM Recs r WHERE r.MO=:(" + std::to_string(index + 1) +
+                "): AND r.Zabol = \"Д\" AND Comment LIKE :('" + tag + " case %'):");
             check(a.body == "[{\"n\":" + std::to_string(tally.kept.size()) + "}]\n", "count: " + a.body);
             break;
         }
@@ -100,12 +100,13 @@ void RunClient(int port, int index, Tally& tally)
         case 6: { // a batch of two adds
             const std::string item = R"("POST",{"Fam":"Пакетов","MO":)" + std::to_string(index + 1) +
                                      R"(,"ZabolKB":"Д","Comment":")" + tag + " case batch\"}";
-            const wire::Answer a =
-                client.Call("PUT", "root/Recs/Batch", "{\"Recs\":[\"automaticTransactionPerRow\",10," + item + "," +
-                                                          item + "]}");
+            const wire::Answer a = client.Call("PUT", "root/Recs/Batch",
+                                               "{\"Recs\":[\"automaticTransactionPerRow\",10," + item + "," +
+                                                   item + "]}");
             long long first = 0, second = 0;
-            const bool ok = a.status == 200 && std::sscanf(a.body.c_str(), "[%lld,%lld]", &first, &second) == 2 &&
-                            first > 0 && second > first;
+            const bool ok = a.status == 200 &&
+                            std::sscanf(a.body.c_str(), "[%lld,%lld]", &first, &second) == 2 && first > 0 &&
+                            second > first;
             check(ok, "batch: " + a.body);
             if (ok) {
                 tally.kept.push_back(first);
@@ -137,24 +138,27 @@ TEST(DevserverConcurrency, EightClientsLoseNothing)
         EXPECT_EQ(t.failures, 0) << "client " << i << ": " << t.firstFailure;
         EXPECT_EQ(t.requests, RequestsPerClient) << "client " << i;
     }
-    std::printf("devserver concurrency: %d clients x %d requests = %d requests in %.2f s: %.0f requests per second\n",
-                Clients, RequestsPerClient, requests, took.count(), requests / took.count());
+    std::printf(
+        "devserver concurrency: %d clients x %d requests = %d requests in %.2f s: %.0f requests per second\n",
+        Clients, RequestsPerClient, requests, took.count(), requests / took.count());
 
     // Every case each client kept is there, exactly once, and no other of its own.
     wire::Client admin(server.port());
     ASSERT_EQ(admin.Login("Admin", "kvartel").status, 200);
     for (int i = 0; i < Clients; ++i) {
         const Tally& t = tallies[static_cast<std::size_t>(i)];
-        const wire::Answer a = admin.Query("SELECT count(*) AS n, count(DISTINCT ID) AS d FROM Recs WHERE Comment LIKE "
-                                           ":('client " + std::to_string(i) + " case %'):");
-        EXPECT_EQ(a.body, "[{\"n\":" + std::to_string(t.kept.size()) + ",\"d\":" + std::to_string(t.kept.size()) +
-                              "}]\n")
+        const wire::Answer a = admin.Query(
+            "SELECT count(*) AS n, count(DISTINCT ID) AS d FROM Recs WHERE Comment LIKE "
+            ":('client " +
+            std::to_string(i) + " case %'):");
+        EXPECT_EQ(a.body, "[{\"n\":" + std::to_string(t.kept.size()) +
+                              ",\"d\":" + std::to_string(t.kept.size()) + "}]\n")
             << "client " << i;
         std::string ids;
         for (const auto id : t.kept)
             ids += (ids.empty() ? "" : ",") + std::to_string(id);
-        const wire::Answer owned = admin.Query("SELECT count(*) AS n FROM Recs WHERE MO=" + std::to_string(i + 1) +
-                                               " AND ID IN (" + ids + ")");
+        const wire::Answer owned = admin.Query(
+            "SELECT count(*) AS n FROM Recs WHERE MO=" + std::to_string(i + 1) + " AND ID IN (" + ids + ")");
         EXPECT_EQ(owned.body, "[{\"n\":" + std::to_string(t.kept.size()) + "}]\n") << "client " << i;
     }
 }

@@ -56,8 +56,9 @@ TEST(DevserverHttp, MalformedRequestsGetAnErrorAndTheConnectionEnds)
         {"length not a number", "GET /root HTTP/1.1\r\nContent-Length: 12x\r\n\r\n", 400, "Bad Request"},
         {"chunked body", "POST /root HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 411,
          "Length Required"},
-        {"header block too large", "GET /root/Timestamp HTTP/1.1\r\nX: " + std::string(70000, 'a') + "\r\n\r\n",
-         431, "Request Header Fields Too Large"},
+        {"header block too large",
+         "GET /root/Timestamp HTTP/1.1\r\nX: " + std::string(70000, 'a') + "\r\n\r\n", 431,
+         "Request Header Fields Too Large"},
     };
     for (const auto& c : cases) {
         wire::Connection connection(server.port());
@@ -94,7 +95,8 @@ TEST(DevserverHttp, KeptAliveConnectionsCarryGetBodies)
         return "GET " + target + " HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(sql.size()) +
                "\r\n\r\n" + sql;
     };
-    const wire::Answer a = client.Wire().Raw(request(first, "SELECT 1 AS a") + request(second, "SELECT 2 AS b"));
+    const wire::Answer a = client.Wire().Raw(request(first, "SELECT 1 AS a") +
+                                             request(second, "SELECT 2 AS b"));
     EXPECT_EQ(a.body, "[{\"a\":1}]\n");
     const wire::Answer b = client.Wire().Raw("");
     EXPECT_EQ(b.body, "[{\"b\":2}]\n");
@@ -113,7 +115,8 @@ TEST(DevserverHttp, BodiesWaitingForContinue)
     const std::string sql = "SELECT 3 AS c";
     const wire::Answer interim = client.Wire().Raw("GET /" + client.Sign("root", 9000) +
                                                    " HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n"
-                                                   "Content-Length: " + std::to_string(sql.size()) + "\r\n\r\n");
+                                                   "Content-Length: " +
+                                                   std::to_string(sql.size()) + "\r\n\r\n");
     EXPECT_EQ(interim.status, 100);
     const wire::Answer a = client.Wire().Raw(sql);
     EXPECT_EQ(a.status, 200);
@@ -148,10 +151,10 @@ TEST(DevserverHttp, LargeAnswersArriveWhole)
         EXPECT_EQ(a.status, 200);
         EXPECT_TRUE(a.body == before) << "round " << round << ": " << a.body.size() << " bytes";
     }
-    const wire::Answer head =
-        client.Wire().Raw("HEAD /" + client.Sign("root", ++client.tick) + " HTTP/1.1\r\nHost: x\r\nContent-Length: " +
-                              std::to_string(sql.size()) + "\r\n\r\n" + sql,
-                          10000, false);
+    const wire::Answer head = client.Wire().Raw(
+        "HEAD /" + client.Sign("root", ++client.tick) +
+            " HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(sql.size()) + "\r\n\r\n" + sql,
+        10000, false);
     EXPECT_EQ(head.status, 200);
     EXPECT_EQ(head.Header("Content-Length"), std::to_string(before.size()));
     EXPECT_EQ(client.Call("POST", "root", "INSERT INTO MO(Name) VALUES('A')").status, 200);
@@ -166,12 +169,13 @@ TEST(DevserverHttp, RunawayQueriesAreStopped)
     wire::Client client(server.port());
     ASSERT_EQ(client.Login("Admin", "kvartel").status, 200);
     const auto start = std::chrono::steady_clock::now();
-    const wire::Answer endless =
-        client.Query("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT count(*) FROM c");
+    const wire::Answer endless = client.Query(
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT count(*) FROM c");
     EXPECT_EQ(endless.status, 400);
     EXPECT_EQ(endless.body, wire::ErrorBody(400, "Bad Request"));
     const wire::Answer write = client.Call(
-        "POST", "root", "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) INSERT INTO MO(Name) SELECT max(x) FROM c");
+        "POST", "root",
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) INSERT INTO MO(Name) SELECT max(x) FROM c");
     EXPECT_EQ(write.status, 403);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(client.Query("SELECT 1 AS x").body, "[{\"x\":1}]\n");
@@ -211,7 +215,8 @@ TEST(DevserverHttp, SurvivesGarbageAndCutRequests)
         std::string bytes;
         const int size = static_cast<int>(random() % 300);
         if (i % 3 == 0)
-            bytes = "GET /root/Auth?UserName=" + std::to_string(i) + " HTTP/1.1\r\nContent-Length: 50\r\n\r\nabc";
+            bytes = "GET /root/Auth?UserName=" + std::to_string(i) +
+                    " HTTP/1.1\r\nContent-Length: 50\r\n\r\nabc";
         for (int k = 0; k < size; ++k)
             bytes += static_cast<char>(random() % 256);
         if (i % 2 == 0)
@@ -291,7 +296,8 @@ TEST(DevserverProcess, DataSurviveARestartWithAFile)
         ASSERT_EQ(admin.Login("Admin", "kvartel").status, 200);
         EXPECT_EQ(admin.Query("SELECT Name FROM MO").body, "[{\"Name\":\"Сохранённая\"}]\n");
         EXPECT_EQ(admin.Query("SELECT ID, LogonName FROM AuthUser ORDER BY ID").body, firstUsers);
-        EXPECT_EQ(admin.Query("SELECT count(*) FROM Options WHERE Name='version'").body, "[{\"count(*)\":1}]\n");
+        EXPECT_EQ(admin.Query("SELECT count(*) FROM Options WHERE Name='version'").body,
+                  "[{\"count(*)\":1}]\n");
     }
     std::system(("rm -rf " + std::string(folder)).c_str());
 }
@@ -328,11 +334,13 @@ TEST(DevserverDemo, DataArePlausible)
         {"one user per organisation", "SELECT count(*) FROM AuthUser a JOIN MO m ON a.MO = m.ID",
          "[{\"count(*)\":40}]\n"},
         {"16 bite places", "SELECT count(*) FROM MestoUkusa", "[{\"count(*)\":16}]\n"},
-        {"every case's dates in order", "SELECT count(*) FROM Recs WHERE NOT (DateNapad < DateIzvl AND "
-                                        "date(DateNapad) <= DateObr AND DateObr <= DateIzvl AND Dr < DateNapad)",
+        {"every case's dates in order",
+         "SELECT count(*) FROM Recs WHERE NOT (DateNapad < DateIzvl AND "
+         "date(DateNapad) <= DateObr AND DateObr <= DateIzvl AND Dr < DateNapad)",
          "[{\"count(*)\":0}]\n"},
         {"years from 2015 on", "SELECT min(Created >> 26) FROM Recs", "[{\"min(Created >> 26)\":2015}]\n"},
-        {"infections rare, not uniform", "SELECT sum(Zabol=\"Д\")*100 < count(*)*10 AND sum(Zabol=\"Д\") > 0 AS ok FROM Recs",
+        {"infections rare, not uniform",
+         "SELECT sum(Zabol=\"Д\")*100 < count(*)*10 AND sum(Zabol=\"Д\") > 0 AS ok FROM Recs",
          "[{\"ok\":1}]\n"},
         {"bite place names match the dictionary",
          "SELECT count(*) FROM Recs r JOIN MestoUkusa m ON r.MestoUkusa = m.ID WHERE r.MestoName <> m.Name",

@@ -39,15 +39,18 @@ TEST(DevserverKeptAnswers, EveryWriteShowsInTheNextRead)
          "[{\"ID\":1,\"Name\":\"B\"}]\n"},
         {"add", [](Store& s) { EXPECT_EQ(s.AddRecord(*FindTable("MO"), R"({"Name":"C"})").status, 201); },
          "[{\"ID\":1,\"Name\":\"A\"},{\"ID\":2,\"Name\":\"C\"}]\n"},
-        {"update", [](Store& s) { EXPECT_EQ(s.UpdateRecord(*FindTable("MO"), 1, R"({"Name":"D"})").status, 200); },
+        {"update",
+         [](Store& s) { EXPECT_EQ(s.UpdateRecord(*FindTable("MO"), 1, R"({"Name":"D"})").status, 200); },
          "[{\"ID\":1,\"Name\":\"D\"}]\n"},
         {"delete", [](Store& s) { EXPECT_EQ(s.DeleteRecord(*FindTable("MO"), 1).status, 200); },
          "{\"fieldCount\":2,\"values\":[\"ID\",\"Name\"],\"rowCount\":0}\n"},
         {"delete where", [](Store& s) { EXPECT_EQ(s.DeleteWhere(*FindTable("MO"), "Name='A'").status, 200); },
          "{\"fieldCount\":2,\"values\":[\"ID\",\"Name\"],\"rowCount\":0}\n"},
-        {"batch", [](Store& s) { EXPECT_EQ(s.Batch(nullptr, R"(["PUT@MO",{"ID":1,"Name":"E"}])").status, 200); },
+        {"batch",
+         [](Store& s) { EXPECT_EQ(s.Batch(nullptr, R"(["PUT@MO",{"ID":1,"Name":"E"}])").status, 200); },
          "[{\"ID\":1,\"Name\":\"E\"}]\n"},
-        {"run", [](Store& s) { s.Run("UPDATE MO SET Name=?", {std::string("F")}); }, "[{\"ID\":1,\"Name\":\"F\"}]\n"},
+        {"run", [](Store& s) { s.Run("UPDATE MO SET Name=?", {std::string("F")}); },
+         "[{\"ID\":1,\"Name\":\"F\"}]\n"},
         {"script", [](Store& s) { s.ExecScript("UPDATE MO SET Name='G'"); }, "[{\"ID\":1,\"Name\":\"G\"}]\n"},
         {"insert", [](Store& s) { s.Insert(*FindTable("MO"), {std::string("H")}); },
          "[{\"ID\":1,\"Name\":\"A\"},{\"ID\":2,\"Name\":\"H\"}]\n"},
@@ -82,8 +85,9 @@ TEST(DevserverKeptAnswers, EveryWriteShowsInTheNextRead)
 // Another connection that commits to the same database file.
 TEST(DevserverKeptAnswers, CommitsOfOtherConnectionsShow)
 {
-    const std::string file =
-        (std::filesystem::temp_directory_path() / ("trimelon-kept-" + std::to_string(getpid()) + ".db")).string();
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("trimelon-kept-" + std::to_string(getpid()) + ".db"))
+                                 .string();
     {
         Store store(file);
         store.Insert(*FindTable("MO"), {std::string("A")});
@@ -129,7 +133,8 @@ TEST(DevserverKeptAnswers, LayoutsAndUnrepeatableReadsAreApart)
     store.Insert(*FindTable("MO"), {std::string("A")});
     // Each layout is kept on its own.
     EXPECT_EQ(Names(store, true), "[{\"ID\":1,\"Name\":\"A\"}]\n");
-    EXPECT_EQ(Names(store, false), "{\"fieldCount\":2,\"values\":[\"ID\",\"Name\",1,\"A\"],\"rowCount\":1}\n");
+    EXPECT_EQ(Names(store, false),
+              "{\"fieldCount\":2,\"values\":[\"ID\",\"Name\",1,\"A\"],\"rowCount\":1}\n");
     EXPECT_EQ(Names(store, true), "[{\"ID\":1,\"Name\":\"A\"}]\n");
     // Random numbers are drawn anew on every read (two equal 64-bit draws in a
     // row do not happen).

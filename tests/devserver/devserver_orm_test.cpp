@@ -52,8 +52,9 @@ TEST_F(DevserverOrm, RecordCrudWithLocation)
 
     const wire::Answer read = admin->Call("GET", "root/MO/1");
     EXPECT_EQ(read.status, 200);
-    EXPECT_EQ(read.body,
-              R"({"ID":1,"Name":"Абанская РБ","FullName":"КГБУЗ","Address":"п. Абан","Region":"Абанский район","Login":"MO01","Actual":1})");
+    EXPECT_EQ(
+        read.body,
+        R"({"ID":1,"Name":"Абанская РБ","FullName":"КГБУЗ","Address":"п. Абан","Region":"Абанский район","Login":"MO01","Actual":1})");
 
     EXPECT_EQ(admin->Call("PUT", "root/mo/1", R"({"Name":"Ачинская МРБ","Actual":false})").status, 200);
     EXPECT_EQ(admin->Query("SELECT Name,Actual FROM MO WHERE ID=1").body,
@@ -63,7 +64,8 @@ TEST_F(DevserverOrm, RecordCrudWithLocation)
 
     // A forced ID, under either name.
     EXPECT_EQ(admin->Call("POST", "root/MO", R"({"RowID":10,"Name":"Десятая"})").Header("Location"), "MO/10");
-    EXPECT_EQ(admin->Call("POST", "root/MO", R"({"ID":12,"Name":"Двенадцатая"})").Header("Location"), "MO/12");
+    EXPECT_EQ(admin->Call("POST", "root/MO", R"({"ID":12,"Name":"Двенадцатая"})").Header("Location"),
+              "MO/12");
 
     EXPECT_EQ(admin->Call("DELETE", "root/MO/1").status, 200);
     const wire::Answer gone = admin->Call("GET", "root/MO/1");
@@ -106,7 +108,8 @@ TEST_F(DevserverOrm, RequestErrors)
 TEST_F(DevserverOrm, ResultLayouts)
 {
     admin->Call("POST", "root/Options", R"({"MO":0,"Name":"a\"b","Value":"line\nnext"})");
-    admin->Call("POST", "root/Obrab", R"({"MO":3,"ObrabAkarPlan":1.5,"ObrabAkarObrab":0,"ObrabAkarKem":null})");
+    admin->Call("POST", "root/Obrab",
+                R"({"MO":3,"ObrabAkarPlan":1.5,"ObrabAkarObrab":0,"ObrabAkarKem":null})");
     struct Case {
         const char* sql;
         const char* body;
@@ -118,7 +121,8 @@ TEST_F(DevserverOrm, ResultLayouts)
          "[{\"ObrabAkarPlan\":1.5,\"ObrabAkarObrab\":0,\"ObrabAkarKem\":null,\"count(*)\":1}]\n"},
         {"SELECT ID,MO,Name,Value FROM Options WHERE Name=:('version'): LIMIT 1",
          "[{\"ID\":1,\"MO\":0,\"Name\":\"version\",\"Value\":\"1.8\"}]\n"},
-        {"SELECT x'010203' AS b, x'' AS e", "[{\"b\":\"\xEF\xBF\xB0" "AQID\",\"e\":null}]\n"},
+        {"SELECT x'010203' AS b, x'' AS e", "[{\"b\":\"\xEF\xBF\xB0"
+                                            "AQID\",\"e\":null}]\n"},
     };
     for (const auto& c : cases) {
         const wire::Answer a = admin->Query(c.sql);
@@ -134,13 +138,20 @@ TEST(DevserverLayouts, NotExpandedOptionAndVersionOption)
         const char* sql;
         const char* body;
     } cases[] = {
-        {{"--not-expanded"}, "SELECT Name, Value FROM Options",
+        {{"--not-expanded"},
+         "SELECT Name, Value FROM Options",
          "{\"fieldCount\":2,\"values\":[\"Name\",\"Value\",\"version\",\"1.8\"],\"rowCount\":1}\n"},
-        {{"--version-option", "2"}, "SELECT Value FROM Options WHERE Name='version'", "[{\"Value\":\"2\"}]\n"},
-        {{"--version-option", "1.95"}, "SELECT Value FROM Options WHERE Name='version'",
+        {{"--version-option", "2"},
+         "SELECT Value FROM Options WHERE Name='version'",
+         "[{\"Value\":\"2\"}]\n"},
+        {{"--version-option", "1.95"},
+         "SELECT Value FROM Options WHERE Name='version'",
          "[{\"Value\":\"1.95\"}]\n"},
-        {{"--version-option", "abc"}, "SELECT Value FROM Options WHERE Name='version'", "[{\"Value\":\"abc\"}]\n"},
-        {{"--no-version-option"}, "SELECT Value FROM Options WHERE Name='version'",
+        {{"--version-option", "abc"},
+         "SELECT Value FROM Options WHERE Name='version'",
+         "[{\"Value\":\"abc\"}]\n"},
+        {{"--no-version-option"},
+         "SELECT Value FROM Options WHERE Name='version'",
          "{\"fieldCount\":1,\"values\":[\"Value\"],\"rowCount\":0}\n"},
     };
     for (const auto& c : cases) {
@@ -204,20 +215,26 @@ TEST_F(DevserverOrm, DateTimeColumnsCompareAsDates)
     } cases[] = {
         {"DateObr >= '2022-06-05T00:00:00' AND DateObr <= '2022-06-05T23:59:59'", "A"},
         {"DateObr = '2022-06-05T00:00:00.000Z'", "A"},
-        {"DateObr BETWEEN :('\xEF\xBF\xB1" "2022-06-01'): AND :('\xEF\xBF\xB1" "2022-06-30T23:59:59'):", "AB"},
+        {"DateObr BETWEEN :('\xEF\xBF\xB1"
+         "2022-06-01'): AND :('\xEF\xBF\xB1"
+         "2022-06-30T23:59:59'):",
+         "AB"},
         {"DateNapad >= '2022-06-06'", "B"},
         {"DateNapad < '2022-06-05' AND DateNapad <> ''", "A"},
         {"DateNapad = ''", "C"},
     };
     for (const auto& c : cases) {
-        const std::string sql = std::string("SELECT group_concat(Fam,'') AS n FROM (SELECT Fam FROM Recs WHERE ") +
+        const std::string sql = std::string(
+                                    "SELECT group_concat(Fam,'') AS n FROM (SELECT Fam FROM Recs WHERE ") +
                                 c.where + " ORDER BY Fam)";
         const wire::Answer a = admin->Query(sql);
         EXPECT_EQ(a.body, std::string("[{\"n\":\"") + c.names + "\"}]\n") << c.where;
     }
     // Sorting follows the dates, not the texts.
-    EXPECT_EQ(admin->Query("SELECT group_concat(Fam,'') AS n FROM (SELECT Fam FROM Recs ORDER BY DateNapad DESC)").body,
-              "[{\"n\":\"BAC\"}]\n");
+    EXPECT_EQ(
+        admin->Query("SELECT group_concat(Fam,'') AS n FROM (SELECT Fam FROM Recs ORDER BY DateNapad DESC)")
+            .body,
+        "[{\"n\":\"BAC\"}]\n");
 }
 
 TEST_F(DevserverOrm, SummaryColumnsFollowTheFlags)
@@ -240,15 +257,18 @@ TEST_F(DevserverOrm, SummaryColumnsFollowTheFlags)
     for (std::size_t i = 0; i < ids.size(); ++i) {
         const std::string expected = std::string("[{\"Zabol\":\"") + cases[i].zabol + "\",\"ZabolKlesh\":\"" +
                                      cases[i].zabolKlesh + "\",\"Lab\":\"" + cases[i].lab + "\"}]\n";
-        EXPECT_EQ(admin->Query("SELECT Zabol, ZabolKlesh, Lab FROM Recs r WHERE r.ID=" + std::to_string(ids[i])).body,
-                  expected)
+        EXPECT_EQ(
+            admin->Query("SELECT Zabol, ZabolKlesh, Lab FROM Recs r WHERE r.ID=" + std::to_string(ids[i]))
+                .body,
+            expected)
             << cases[i].fields;
     }
     // Updates move them, through a record PUT and through SQL.
     admin->Call("PUT", "root/Recs/" + std::to_string(ids[1]), R"({"ZabolGA":"Н"})");
     admin->Call("POST", "root", "UPDATE Recs SET LabIFAHuman='Д' WHERE ID=" + std::to_string(ids[0]));
-    EXPECT_EQ(admin->Query("SELECT ID, Zabol, Lab FROM Recs WHERE ID IN (" + std::to_string(ids[0]) + "," +
-                           std::to_string(ids[1]) + ") ORDER BY ID")
+    EXPECT_EQ(admin
+                  ->Query("SELECT ID, Zabol, Lab FROM Recs WHERE ID IN (" + std::to_string(ids[0]) + "," +
+                          std::to_string(ids[1]) + ") ORDER BY ID")
                   .body,
               "[{\"ID\":" + std::to_string(ids[0]) + ",\"Zabol\":\"Н\",\"Lab\":\"Д\"},{\"ID\":" +
                   std::to_string(ids[1]) + ",\"Zabol\":\"Н\",\"Lab\":\"Н\"}]\n");
@@ -269,12 +289,14 @@ TEST_F(DevserverOrm, SummaryColumnsFollowTheFlags)
 TEST_F(DevserverOrm, CaseListSourceAnswersTheListColumns)
 {
     AddCase(R"("Fam":"Петров","Created":136010189685,"MO":4,"ZabolKB":"Д")");
-    const wire::Answer a = admin->Query("select * from recs r WHERE r.Created >> 6+6+5+5+4 & 4095  = 2026 ORDER BY r.id ASC");
+    const wire::Answer a = admin->Query(
+        "select * from recs r WHERE r.Created >> 6+6+5+5+4 & 4095  = 2026 ORDER BY r.id ASC");
     ASSERT_EQ(a.status, 200);
     EXPECT_EQ(a.body.substr(0, a.body.find("\"Im\"")), "[{\"id\":1,\"Fam\":\"Петров\",");
-    EXPECT_NE(a.body.find("\"Sex\":null,\"Dr\":null,\"DateNapad\":null,\"DateIzvl\":null,\"DateVakzin\":null,"
-                          "\"DateImmunog\":null,\"OblUkusa\":null,\"zabolKlesh\":\"Н\",\"zabol\":\"Д\",\"lab\":\"Н\","
-                          "\"mo\":4}]\n"),
+    EXPECT_NE(a.body.find(
+                  "\"Sex\":null,\"Dr\":null,\"DateNapad\":null,\"DateIzvl\":null,\"DateVakzin\":null,"
+                  "\"DateImmunog\":null,\"OblUkusa\":null,\"zabolKlesh\":\"Н\",\"zabol\":\"Д\",\"lab\":\"Н\","
+                  "\"mo\":4}]\n"),
               std::string::npos)
         << a.body;
     // Other statements on Recs are left alone.
@@ -307,13 +329,16 @@ TEST_F(DevserverOrm, SqlRights)
         {"POST", "root/AuthUser", R"({"LogonName":"X","GroupRights":1})", 403},
         {"DELETE", "root/AuthGroup/1", "", 403},
         {"PUT", "root/AuthUser/Batch", R"({"AuthUser":["PUT",{"ID":)" + myId + R"(,"GroupRights":1}]})", 500},
-        {"PUT", "root/Batch", R"(["POST@Recs",{"Fam":"x"},"PUT@AuthGroup",{"ID":3,"AccessRights":"SQL"}])", 500},
+        {"PUT", "root/Batch", R"(["POST@Recs",{"Fam":"x"},"PUT@AuthGroup",{"ID":3,"AccessRights":"SQL"}])",
+         500},
     };
     for (const auto& a : attempts)
         EXPECT_EQ(user.Call(a.method, a.url, a.body).status, a.status) << a.method << " " << a.url;
-    EXPECT_EQ(user.Query("SELECT GroupRights FROM AuthUser WHERE ID=" + myId).body, "[{\"GroupRights\":3}]\n");
+    EXPECT_EQ(user.Query("SELECT GroupRights FROM AuthUser WHERE ID=" + myId).body,
+              "[{\"GroupRights\":3}]\n");
     EXPECT_EQ(user.Query("SELECT count(*) FROM AuthUser").body, "[{\"count(*)\":6}]\n");
-    EXPECT_EQ(user.Query("SELECT AccessRights FROM AuthGroup WHERE ID=3").body, "[{\"AccessRights\":\"\"}]\n");
+    EXPECT_EQ(user.Query("SELECT AccessRights FROM AuthGroup WHERE ID=3").body,
+              "[{\"AccessRights\":\"\"}]\n");
     EXPECT_EQ(user.Query("SELECT count(*) FROM Recs").body, "[{\"count(*)\":10}]\n");
     wire::Client supervisor(demo.port());
     ASSERT_EQ(supervisor.Login("ДЗО", "DZO1").status, 200);
@@ -333,8 +358,8 @@ TEST_F(DevserverOrm, BatchResultsAndAtomicity)
     EXPECT_EQ(admin->Query("SELECT Name,Actual FROM MO ORDER BY ID").body,
               "[{\"Name\":\"A\",\"Actual\":1},{\"Name\":\"B\",\"Actual\":0}]\n");
 
-    const wire::Answer updated =
-        admin->Call("PUT", "root/mo/batch", R"({"mo":["PUT",{"RowID":1,"Name":"A2"},"DELETE",2]})");
+    const wire::Answer updated = admin->Call("PUT", "root/mo/batch",
+                                             R"({"mo":["PUT",{"RowID":1,"Name":"A2"},"DELETE",2]})");
     EXPECT_EQ(updated.status, 200);
     EXPECT_EQ(updated.body, "[\"OK\"]");
 
@@ -366,7 +391,8 @@ TEST_F(DevserverOrm, BatchResultsAndAtomicity)
     for (const auto& b : bad) {
         const wire::Answer a = admin->Call("PUT", b.url, b.body);
         EXPECT_EQ(a.status, 500) << b.what;
-        EXPECT_EQ(a.body.rfind("{\r\n\"errorCode\":500,\r\n\"error\":\r\n{\"msg\":", 0), 0u) << b.what << a.body;
+        EXPECT_EQ(a.body.rfind("{\r\n\"errorCode\":500,\r\n\"error\":\r\n{\"msg\":", 0), 0u)
+            << b.what << a.body;
     }
     EXPECT_EQ(admin->Query("SELECT group_concat(Name,'') AS n FROM MO").body, "[{\"n\":\"A2E\"}]\n");
     EXPECT_EQ(admin->Call("GET", "root/MO/Batch").status, 400);
@@ -395,8 +421,10 @@ TEST(DevserverSeedSql, FixtureFileAndFailingQueries)
         EXPECT_EQ(failed.status, 400);
         EXPECT_EQ(failed.body, BadRequest);
         // Only the users, groups and the version besides the fixture.
-        EXPECT_EQ(admin.Query("SELECT (SELECT count(*) FROM MestoUkusa) AS m, (SELECT count(*) FROM Options) AS o").body,
-                  "[{\"m\":0,\"o\":1}]\n");
+        EXPECT_EQ(
+            admin.Query("SELECT (SELECT count(*) FROM MestoUkusa) AS m, (SELECT count(*) FROM Options) AS o")
+                .body,
+            "[{\"m\":0,\"o\":1}]\n");
     }
     {
         std::ofstream out(path);

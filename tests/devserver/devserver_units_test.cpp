@@ -20,13 +20,22 @@ TEST(DevserverInlineParams, MarkersBecomeBoundValues)
 {
     const InlineCase cases[] = {
         {"SELECT 1", "SELECT 1", {}},
-        {"SELECT ID FROM Recs WHERE Fam=:('O''Brien'):", "SELECT ID FROM Recs WHERE Fam=?", {std::string("O'Brien")}},
-        {"x=:(18): AND y=:(-3): AND z=:(1.5): AND w=:(2e3):", "x=? AND y=? AND z=? AND w=?",
+        {"SELECT ID FROM Recs WHERE Fam=:('O''Brien'):",
+         "SELECT ID FROM Recs WHERE Fam=?",
+         {std::string("O'Brien")}},
+        {"x=:(18): AND y=:(-3): AND z=:(1.5): AND w=:(2e3):",
+         "x=? AND y=? AND z=? AND w=?",
          {std::int64_t(18), std::int64_t(-3), 1.5, 2000.0}},
         {"x=:(\"say \"\"hi\"\"\"):", "x=?", {std::string("say \"hi\"")}},
         {"x=:( null ):", "x=?", {std::monostate{}}},
-        {"x=:('\xEF\xBF\xB1" "2024-05-15T00:00:00'):", "x=?", {std::string("2024-05-15T00:00:00")}},
-        {"x=:('\xEF\xBF\xB0" "AQID'):", "x=?", {BlobValue{"\x01\x02\x03"}}},
+        {"x=:('\xEF\xBF\xB1"
+         "2024-05-15T00:00:00'):",
+         "x=?",
+         {std::string("2024-05-15T00:00:00")}},
+        {"x=:('\xEF\xBF\xB0"
+         "AQID'):",
+         "x=?",
+         {BlobValue{"\x01\x02\x03"}}},
         {"x=:('it'):'s' -- ):", "x=?'s' -- ):", {std::string("it")}},
         {"x=:('Д'): AND y=:('%'):", "x=? AND y=?", {std::string("Д"), std::string("%")}},
         // A malformed marker keeps the whole statement verbatim, unbound.
@@ -94,7 +103,7 @@ TEST(DevserverCollations, SystemNoCaseFoldsLatinLettersOnly)
 TEST(DevserverBase64, RoundTripsAndRejectsBadText)
 {
     for (const std::string& bytes : {std::string(), std::string("\x01"), std::string("\x01\x02"),
-                                    std::string("\x01\x02\x03"), std::string("\xff\x00\x10\x80", 4)}) {
+                                     std::string("\x01\x02\x03"), std::string("\xff\x00\x10\x80", 4)}) {
         const std::string text = EncodeBase64(bytes);
         const auto back = DecodeBase64(text);
         ASSERT_TRUE(back.has_value()) << text;

@@ -4,8 +4,8 @@
 // kept-alive socket, raw requests, and the framework's login and URL signature
 // computed with OpenSSL and zlib directly.
 
-#include <arpa/inet.h>
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -202,7 +202,8 @@ private:
             a.status = std::stoi(status.substr(9, 3));
         while (line != std::string::npos) {
             const std::size_t next = head.find("\r\n", line + 2);
-            const std::string h = head.substr(line + 2, next == std::string::npos ? std::string::npos : next - line - 2);
+            const std::string h = head.substr(line + 2, next == std::string::npos ? std::string::npos
+                                                                                  : next - line - 2);
             const std::size_t colon = h.find(':');
             if (colon != std::string::npos) {
                 std::size_t v = colon + 1;
@@ -230,7 +231,7 @@ private:
 // A logged-in framework client: the login handshake and the signed URLs.
 class Client {
 public:
-    explicit Client(int port) : m_connection(port) {}
+    explicit Client(int port) : m_connection(port) { }
 
     Connection& Wire() { return m_connection; }
 
@@ -254,11 +255,12 @@ public:
         passwordHash = Sha256Hex("vexo" + password);
         const std::string proof = Sha256Hex(root + nonce + clientNonce + user + passwordHash);
         const Answer second = m_connection.Send("GET", "/root/Auth?UserName=" + UrlEncode(user) +
-                                                           "&Password=" + proof + "&ClientNonce=" + clientNonce);
+                                                           "&Password=" + proof +
+                                                           "&ClientNonce=" + clientNonce);
         const std::size_t r = second.body.find(marker);
         if (second.status == 200 && r != std::string::npos) {
-            result = second.body.substr(r + marker.size(), second.body.find('"', r + marker.size()) -
-                                                               r - marker.size());
+            result = second.body.substr(r + marker.size(),
+                                        second.body.find('"', r + marker.size()) - r - marker.size());
             sessionId = static_cast<std::uint32_t>(std::stoul(result.substr(0, result.find('+'))));
             privateKey = Crc32(Crc32(0, result), passwordHash);
         }
@@ -270,8 +272,8 @@ public:
     {
         const std::string t = Hex8(tick);
         const std::uint32_t s = Crc32(Crc32(privateKey, t), url);
-        return url + (url.find('?') == std::string::npos ? "?" : "&") + "session_signature=" + Hex8(sessionId) + t +
-               Hex8(s);
+        return url + (url.find('?') == std::string::npos ? "?" : "&") +
+               "session_signature=" + Hex8(sessionId) + t + Hex8(s);
     }
 
     // Sends a signed request with the next tick.

@@ -104,7 +104,7 @@ bool logIn(const Options& options, QString& error)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -131,7 +131,8 @@ int main(int argc, char** argv)
     }
     // No person at the screen: boxes are printed, the keyboard stays as it is.
     MessageBoxes::seam().replace([](MessageBoxes::Kind kind, const QString& text) {
-        std::printf("box %s: %s\n", kind == MessageBoxes::Kind::Error ? "error" : "message", qPrintable(text));
+        std::printf("box %s: %s\n", kind == MessageBoxes::Kind::Error ? "error" : "message",
+                    qPrintable(text));
     });
     KeyboardLayout::seam().replace([](int) {});
 

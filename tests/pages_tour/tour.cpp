@@ -28,7 +28,7 @@ std::vector<Step>& steps()
     return all;
 }
 
-}  // namespace
+} // namespace
 
 TfrmMain* Tour::window() const { return frmMain; }
 

@@ -26,7 +26,7 @@ public:
 
 class Tour {
 public:
-    explicit Tour(QString shotsDir) : m_shotsDir(std::move(shotsDir)) {}
+    explicit Tour(QString shotsDir) : m_shotsDir(std::move(shotsDir)) { }
 
     TfrmMain* window() const;
     // Fails the step with the reason unless the condition holds.
@@ -51,8 +51,8 @@ int RunTourSteps(Tour& tour);
 
 #define TOUR_CONCAT_INNER(a, b) a##b
 #define TOUR_CONCAT(a, b) TOUR_CONCAT_INNER(a, b)
-#define TOUR_STEP(order, name)                                                                   \
-    static void TOUR_CONCAT(tourStep, __LINE__)(Tour & tour);                                    \
-    [[maybe_unused]] static const bool TOUR_CONCAT(tourStepRegistered, __LINE__) =              \
-        RegisterTourStep(order, name, &TOUR_CONCAT(tourStep, __LINE__));                         \
+#define TOUR_STEP(order, name)                                                                               \
+    static void TOUR_CONCAT(tourStep, __LINE__)(Tour & tour);                                                \
+    [[maybe_unused]] static const bool TOUR_CONCAT(tourStepRegistered, __LINE__) = RegisterTourStep(         \
+        order, name, &TOUR_CONCAT(tourStep, __LINE__));                                                      \
     static void TOUR_CONCAT(tourStep, __LINE__)([[maybe_unused]] Tour & tour)

@@ -22,15 +22,15 @@
 #include "windows/pages/case_list.h"
 #include "windows/pages/case_list_page.h"
 #include "windows/pages/patient_info_page.h"
+#include "windows/platform/sql_table_grid.h"
 #include "windows/widgets/animation_module.h"
 #include "windows/widgets/day_edit.h"
-#include "windows/platform/sql_table_grid.h"
 #include "windows/widgets/page_control.h"
 #include "windows/widgets/time_edit.h"
 
 namespace {
 
-std::int64_t tourCaseId = 0;  // the case the steps made
+std::int64_t tourCaseId = 0; // the case the steps made
 
 TDateTime day(int year, int month, int d) { return QDate(1899, 12, 30).daysTo(QDate(year, month, d)); }
 
@@ -51,7 +51,7 @@ void pointAtTourCase(Tour& tour)
     grid->SetCurrentRow(grid->GridRowFromID(tourCaseId));
     const int row = grid->CurrentTableRow();
     tour.require(row != 0 && std::string(ListTable->Get(row, ListTable->FieldIndex("id"))) ==
-                                  std::to_string(tourCaseId),
+                                 std::to_string(tourCaseId),
                  "the tour's case is not in the list");
 }
 
@@ -69,7 +69,8 @@ void waitForTitleBar(Tour& tour)
     TitleBar* bar = tour.window()->pnlTitle();
     tour.waitFor(
         [bar]() {
-            return !IsAnimating(bar) && !IsAnimating(bar->pnlSaveHolder()) && !IsAnimating(bar->pnlCloseHolder());
+            return !IsAnimating(bar) && !IsAnimating(bar->pnlSaveHolder()) &&
+                   !IsAnimating(bar->pnlCloseHolder());
         },
         "the title bar keeps changing its colours");
 }
@@ -88,7 +89,7 @@ void answerNextMessage()
     timer->start(20);
 }
 
-}  // namespace
+} // namespace
 
 TOUR_STEP(40, "add: a new case through the form, read back from the server")
 {
@@ -125,14 +126,18 @@ TOUR_STEP(40, "add: a new case through the form, read back from the server")
     tourCaseId = FormCaseId();
     tour.require(tourCaseId != 0, "the case was not added");
     const TSQLRecs r = serverCase(tourCaseId);
-    tour.require(r.Fam == "ОБХОДОВ" && r.Im == "ПЁТР" && r.Ot == "\"ТУРОВИЧ\"", "the names differ on the server");
+    tour.require(r.Fam == "ОБХОДОВ" && r.Im == "ПЁТР" && r.Ot == "\"ТУРОВИЧ\"",
+                 "the names differ on the server");
     tour.require(r.Sex == "М", "the sex differs on the server");
     tour.require(r.Dr == day(1975, 3, 8), "the birth date differs on the server");
     tour.require(std::abs(r.DateNapad - (day(2025, 5, 1) + 14.5 / 24)) < 1e-6, "the attack date differs");
-    tour.require(std::abs(r.DateIzvl - (day(2025, 5, 2) + (9 + 5 / 60.0) / 24)) < 1e-6, "the removal date differs");
-    tour.require(r.LabIFAKlesh == "Д" && r.ZabolKVE == "Д" && r.LabPCRKlesh == "Н", "the yes/no fields differ");
+    tour.require(std::abs(r.DateIzvl - (day(2025, 5, 2) + (9 + 5 / 60.0) / 24)) < 1e-6,
+                 "the removal date differs");
+    tour.require(r.LabIFAKlesh == "Д" && r.ZabolKVE == "Д" && r.LabPCRKlesh == "Н",
+                 "the yes/no fields differ");
     tour.require(r.MestoUkusa == place->cbbMestoUkusa()->itemData(0).toInt(), "the bite place differs");
-    tour.require(r.UkusStreet == "ЛЕСНАЯ" && r.UkusHouse == "3б" && r.OblUkusa == "РУКА", "the address differs");
+    tour.require(r.UkusStreet == "ЛЕСНАЯ" && r.UkusHouse == "3б" && r.OblUkusa == "РУКА",
+                 "the address differs");
 }
 
 TOUR_STEP(41, "change: the case changed through the form, read back")
@@ -142,7 +147,8 @@ TOUR_STEP(41, "change: the case changed through the form, read back")
     pointAtTourCase(tour);
     ClientControl(1);
     CasePatientPage* pat = window->casePatientPage();
-    tour.require(pat->cbbFam()->currentText() == QStringLiteral("ОБХОДОВ"), "the form does not show the case");
+    tour.require(pat->cbbFam()->currentText() == QStringLiteral("ОБХОДОВ"),
+                 "the form does not show the case");
     pat->toggle(8)->setChecked(false);
     window->casePlacePage()->cbbOblUkusa()->setEditText(QStringLiteral("ШЕЯ"));
     pressSave(tour);
@@ -156,7 +162,8 @@ TOUR_STEP(41, "change: the case changed through the form, read back")
     pat->dedtTimeIzvl()->Clear();
     answerNextMessage();
     ClientSave();
-    tour.require(InvalidControlName == QStringLiteral("dedtTimeIzvl"), "the removal time is not the one named");
+    tour.require(InvalidControlName == QStringLiteral("dedtTimeIzvl"),
+                 "the removal time is not the one named");
     waitForTitleBar(tour);
     tour.shot("case-form-failed-validation");
 }
@@ -165,14 +172,16 @@ TOUR_STEP(42, "info: the patient information of the case, line by line")
 {
     tour.require(tourCaseId != 0, "no case from the add step");
     TfrmMain* window = tour.window();
-    ClientCancelClick();  // "Отмена": back to the list, as the user goes
+    ClientCancelClick(); // "Отмена": back to the list, as the user goes
     pointAtTourCase(tour);
     ClientControl(7);
     const QStringList lines = window->patientInfoPage()->mInfo()->toPlainText().split('\n');
-    tour.require(lines.value(0) == QStringLiteral("ФИО: \tОБХОДОВ ПЁТР \"ТУРОВИЧ\""), "the name line differs");
+    tour.require(lines.value(0) == QStringLiteral("ФИО: \tОБХОДОВ ПЁТР \"ТУРОВИЧ\""),
+                 "the name line differs");
     tour.require(lines.value(4) == QStringLiteral("Дата нападения клеща: \t01.05.2025 14:30"),
                  "the attack line differs");
-    tour.require(lines.value(10) == QStringLiteral("Лабораторное исследование: \tИФА клеща"), "the tests differ");
+    tour.require(lines.value(10) == QStringLiteral("Лабораторное исследование: \tИФА клеща"),
+                 "the tests differ");
     tour.require(lines.value(12) == QStringLiteral("Заболевание человека: \t\tне обнаружено"),
                  "the infections differ");
     tour.require(lines.contains(QStringLiteral("Область укуса: ШЕЯ")), "the bite area differs");

@@ -48,7 +48,8 @@ TOUR_STEP(90, "a report that cannot be saved says why, whole")
 
     tour.require(!shown.isEmpty(), "no message window came");
     tour.require(shotFailure.isEmpty(), shotFailure);
-    tour.require(shown.startsWith(QStringLiteral("Не удалось сохранить файл отчёта «")), "the message is " + shown);
+    tour.require(shown.startsWith(QStringLiteral("Не удалось сохранить файл отчёта «")),
+                 "the message is " + shown);
     tour.require(shown.contains(QStringLiteral("папка для отчётов не найдена")), "no cause in " + shown);
     tour.require(whole, "the message window does not show the whole text");
 }

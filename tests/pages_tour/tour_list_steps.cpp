@@ -57,7 +57,8 @@ std::vector<std::int64_t> ShownIds(Tour& tour)
 // The ids the server holds for a condition (may be empty), in an order.
 std::vector<std::int64_t> ServerIds(Tour& tour, const std::string& condition, const std::string& order)
 {
-    const std::unique_ptr<TSQLTable> answer = Client->ExecuteList("select id from recs r" + AddWhere(condition) + order);
+    const std::unique_ptr<TSQLTable> answer = Client->ExecuteList("select id from recs r" +
+                                                                  AddWhere(condition) + order);
     tour.require(answer != nullptr, "the server does not answer the check query");
     std::vector<std::int64_t> ids;
     for (int row = 1; row <= answer->RowCount(); ++row)
@@ -70,8 +71,8 @@ QString Counted(std::size_t count) { return QString("%1").arg(count); }
 void RequireSameIds(Tour& tour, const std::vector<std::int64_t>& shown, const std::vector<std::int64_t>& held,
                     const QString& what)
 {
-    tour.require(shown.size() == held.size(),
-                 what + ": the list shows " + Counted(shown.size()) + " cases, the server holds " + Counted(held.size()));
+    tour.require(shown.size() == held.size(), what + ": the list shows " + Counted(shown.size()) +
+                                                  " cases, the server holds " + Counted(held.size()));
     tour.require(shown == held, what + ": the list's order differs from the server's");
 }
 
@@ -101,7 +102,7 @@ void TypeInto(QWidget* widget, const QString& text)
     }
 }
 
-}  // namespace
+} // namespace
 
 TOUR_STEP(20, "the case list for each year")
 {
@@ -142,11 +143,13 @@ TOUR_STEP(22, "each sort order in both directions")
     for (int kind = 0; kind < 4; ++kind) {
         for (int twice = 0; twice < 2; ++twice) {
             ToggleSortMenu();
-            tour.waitFor([]() { return AlphaBlendValue(frmMenuSort) == 255; }, "the sort drop-down does not open");
+            tour.waitFor([]() { return AlphaBlendValue(frmMenuSort) == 255; },
+                         "the sort drop-down does not open");
             frmMenuSort->orderButton(kind)->click();
             RequireSameIds(tour, ShownIds(tour), ServerIds(tour, "", OrderBy),
                            frmMenuSort->orderButton(kind)->text() + QString::fromStdString(OrderBy));
-            tour.waitFor([]() { return AlphaBlendValue(frmMenuSort) == 0; }, "the sort drop-down does not close");
+            tour.waitFor([]() { return AlphaBlendValue(frmMenuSort) == 0; },
+                         "the sort drop-down does not close");
         }
     }
 }
@@ -163,13 +166,17 @@ TOUR_STEP(23, "a search by a name")
     tour.waitFor([&]() { return grid->CellText(1, grid->CurrentRow()).startsWith(surname.left(4)); },
                  "the cursor does not stand on a case named " + surname.left(4));
     CaseListPage* page = List(tour);
-    tour.waitFor([page]() { return page->pnlSearch()->y() == page->searchOpenLine() && !IsAnimating(page->pnlSearch()); },
-                 "the search panel does not open");
+    tour.waitFor(
+        [page]() {
+            return page->pnlSearch()->y() == page->searchOpenLine() && !IsAnimating(page->pnlSearch());
+        },
+        "the search panel does not open");
     tour.shot("case-list-search-panel");
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QCoreApplication::sendEvent(List(tour)->edtSearch(), &enter);
     WaitAnimations(tour, List(tour)->pnlSearch());
-    tour.require(List(tour)->pnlSearch()->y() == List(tour)->searchClosedLine(), "the search panel stays open");
+    tour.require(List(tour)->pnlSearch()->y() == List(tour)->searchClosedLine(),
+                 "the search panel stays open");
 }
 
 TOUR_STEP(24, "a search by a record number")

@@ -9,25 +9,25 @@
 #include <QToolButton>
 #include <variant>
 
+#include "records/constants.h"
 #include "records/data_records.h"
 #include "server_link/connection.h"
 #include "server_link/globals.h"
 #include "server_link/server_options.h"
 #include "tour.h"
-#include "records/constants.h"
 #include "windows/main/client_app.h"
 #include "windows/main/main_window.h"
 #include "windows/main/page_switching.h"
 #include "windows/main/panel_header.h"
 #include "windows/pages/about_page.h"
-#include <QLabel>
 #include "windows/pages/figure_group.h"
 #include "windows/pages/settings_page.h"
 #include "windows/pages/treatments_page.h"
 #include "windows/pages/work_page.h"
-#include "windows/widgets/animation_module.h"
 #include "windows/platform/sql_table_grid.h"
+#include "windows/widgets/animation_module.h"
 #include "windows/widgets/page_control.h"
+#include <QLabel>
 
 namespace {
 
@@ -54,7 +54,8 @@ void open(Tour& tour, std::uint8_t mode, Page page)
 void save(Tour& tour, Page page)
 {
     ClientSave();
-    tour.require(!tour.window()->pcMain()->tabVisible(tour.window()->page(page)), "the page stays open after Save");
+    tour.require(!tour.window()->pcMain()->tabVisible(tour.window()->page(page)),
+                 "the page stays open after Save");
 }
 
 // Back where the tour began: the statistics page, the title bar in its normal state.
@@ -74,7 +75,8 @@ TOUR_STEP(40, "mark")
     const std::int32_t account = CurrentMO;
     CurrentMO = 1;
     const QDate today = QDate::currentDate();
-    ScopedSeam<QDateTime()> clock(WorkPage::clockSeam(), [today]() { return QDateTime(today, QTime(8, 15)); });
+    ScopedSeam<QDateTime()> clock(WorkPage::clockSeam(),
+                                  [today]() { return QDateTime(today, QTime(8, 15)); });
     open(tour, ModeWork, Page::Work);
     WorkPage* page = window->workPage();
     page->btnMark()->click();
@@ -171,7 +173,8 @@ TOUR_STEP(44, "about")
     // the title as an activation of the window writes it
     const QString title = QString::fromStdString(ProgramTitle);
     SetProgramTitle(title, ClientVersion);
-    tour.require(tour.window()->aboutPage()->lblPO()->text() == title + " v1.95", "the about page has no title");
+    tour.require(tour.window()->aboutPage()->lblPO()->text() == title + " v1.95",
+                 "the about page has no title");
     tour.shot("about-page");
     leave();
 }

@@ -27,7 +27,7 @@ TOUR_STEP(11, "the export page opens")
     TfrmMain* window = tour.window();
     const bool offered = window->pcMain()->tabVisible(window->exportPage());
     if (!offered)
-        return;  // the supervising account sees no export
+        return; // the supervising account sees no export
     window->setActivePage(Page::Export);
     tour.waitFor([window]() { return window->exportPage()->isVisible(); }, "the export page is not visible");
     tour.shot("export");

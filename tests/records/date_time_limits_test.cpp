@@ -23,8 +23,8 @@ TEST(DateTimeLimits, ValuesBeyondTheCalendarDecodeToNothing)
         std::numeric_limits<double>::infinity(),
         -std::numeric_limits<double>::infinity(),
         std::numeric_limits<double>::quiet_NaN(),
-        2958466.0,   // 10000-01-01
-        -693594.0,   // 31 December of the year 0
+        2958466.0, // 10000-01-01
+        -693594.0, // 31 December of the year 0
     };
     for (const double value : values) {
         SCOPED_TRACE(value);

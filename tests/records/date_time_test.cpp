@@ -93,8 +93,7 @@ TEST(DateTime, ParsesTheFrameworksIsoForms)
 
 TEST(DateTime, PacksTimeLogBitByBit)
 {
-    const TTimeLog expected = (2022LL << 26) + (2LL << 22) + (15LL << 17) + (14LL << 12)
-        + (5LL << 6) + 30;
+    const TTimeLog expected = (2022LL << 26) + (2LL << 22) + (15LL << 17) + (14LL << 12) + (5LL << 6) + 30;
     const TDateTime value = EncodeDateTime(2022, 3, 16, 14, 5, 30);
     EXPECT_EQ(DateTimeToTimeLog(value), expected);
     EXPECT_EQ((expected >> (6 + 6 + 5 + 5 + 4)) & 4095, 2022);

@@ -21,8 +21,7 @@ TEST(Records, WireOrderOfTheCaseTable)
     EXPECT_EQ(recs.Field(34).name, "Comment");
     EXPECT_EQ(SimpleFieldsSelect(TSQLWork()), "ID,Modified,Created,MO,Mark,DateMark");
     // The framework's user BLOB never travels with the record.
-    EXPECT_EQ(SimpleFieldsSelect(TSQLAuthUser()),
-              "ID,LogonName,DisplayName,PasswordHashHexa,GroupRights");
+    EXPECT_EQ(SimpleFieldsSelect(TSQLAuthUser()), "ID,LogonName,DisplayName,PasswordHashHexa,GroupRights");
 }
 
 TEST(Records, JsonForAddAndUpdate)
@@ -45,8 +44,9 @@ TEST(Records, JsonForAddAndUpdate)
     TSQLMO mo;
     mo.Name = "ГБУЗ \"Ромашка\"";
     mo.Actual = true;
-    EXPECT_EQ(RecordToJson(mo, JsonPurpose::Add),
-              R"({"Name":"ГБУЗ \"Ромашка\"","FullName":"","Address":"","Region":"","Login":"","Actual":true})");
+    EXPECT_EQ(
+        RecordToJson(mo, JsonPurpose::Add),
+        R"({"Name":"ГБУЗ \"Ромашка\"","FullName":"","Address":"","Region":"","Login":"","Actual":true})");
 
     TSQLRecs recs;
     recs.DateNapad = EncodeDateTime(2022, 3, 16, 14, 5, 30);
@@ -84,8 +84,8 @@ TEST(Records, ModelAndConstants)
 {
     auto model = CreateModel();
     EXPECT_EQ(model->Root(), "root");
-    const char* order[] = {"AuthUser", "AuthGroup", "MO", "Options", "Recs",
-                           "MestoUkusa", "Work", "Remaining", "Obrab"};
+    const char* order[] = {"AuthUser",   "AuthGroup", "MO",        "Options", "Recs",
+                           "MestoUkusa", "Work",      "Remaining", "Obrab"};
     ASSERT_EQ(model->TableCount(), 9u);
     for (std::size_t i = 0; i < 9; ++i)
         EXPECT_EQ(model->TableName(i), order[i]);

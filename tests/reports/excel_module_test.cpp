@@ -52,8 +52,8 @@ TEST(ColumnLettersTest, NamesColumnsUpToYY)
         int column;
         const char* letters;
     } cases[] = {
-        {1, "A"}, {26, "Z"}, {27, "AA"}, {52, "AZ"}, {53, "BA"}, {256, "IV"},
-        {650, "XZ"}, {675, "YY"}, {676, ""}, {1000, ""}, {0, ""}, {-3, ""},
+        {1, "A"},    {26, "Z"},   {27, "AA"}, {52, "AZ"}, {53, "BA"}, {256, "IV"},
+        {650, "XZ"}, {675, "YY"}, {676, ""},  {1000, ""}, {0, ""},    {-3, ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ColumnLetters(c.column), c.letters) << c.column;
@@ -65,7 +65,10 @@ TEST(CellNameTest, JoinsLettersAndRow)
         int row, column;
         const char* name;
     } cases[] = {
-        {1, 1, "A1"}, {3, 2, "B3"}, {65536, 256, "IV65536"}, {7, 676, "7"},
+        {1, 1, "A1"},
+        {3, 2, "B3"},
+        {65536, 256, "IV65536"},
+        {7, 676, "7"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CellName(c.row, c.column), c.name);
@@ -85,7 +88,7 @@ TEST_F(ExcelModuleTest, OpenExcelFileShowsAMessageOnlyWhenTheFileCannotBeOpened)
     std::ofstream(path("text.xls")) << "просто текст\n";
     auto previous = book;
     EXPECT_TRUE(OpenExcelFile(book, path("text.xls")));
-    EXPECT_NE(book, previous);   // always a new workbook
+    EXPECT_NE(book, previous); // always a new workbook
     EXPECT_EQ(book->SheetCount(), 0);
     EXPECT_EQ(m_messages.size(), 1u);
 }
@@ -158,10 +161,10 @@ TEST_F(ExcelModuleTest, TotalsAreBoldHiddenSumsOverTheGivenSpan)
     m_sheet->Cells(7, 4).SetValue(2.0);
     for (int r = 3; r <= 9; ++r)
         m_sheet->Cells(r, 5).SetValue(static_cast<double>(r));
-    SetTotalFormula(*m_sheet, "SUM", 7, 2, 3, 4, true);     // =SUM(C7:D7)
-    SetTotalFormula(*m_sheet, "SUM", 8, 2, 4, 3, true);     // =SUM(D8:C8): nothing there
-    SetTotalFormula(*m_sheet, "SUM", 10, 5, 3, 9, false);   // =SUM(E3:E9)
-    SetFormulaCell(m_sheet->Cells(11, 5), "Итого");           // not a formula: stays text
+    SetTotalFormula(*m_sheet, "SUM", 7, 2, 3, 4, true);   // =SUM(C7:D7)
+    SetTotalFormula(*m_sheet, "SUM", 8, 2, 4, 3, true);   // =SUM(D8:C8): nothing there
+    SetTotalFormula(*m_sheet, "SUM", 10, 5, 3, 9, false); // =SUM(E3:E9)
+    SetFormulaCell(m_sheet->Cells(11, 5), "Итого");       // not a formula: stays text
     json dump = saveAndRead();
     struct Case {
         int row, col;
@@ -180,8 +183,8 @@ TEST_F(ExcelModuleTest, BordersColoursAndBoldCoverTheWholeRange)
 {
     SetAllBorders(m_sheet->RCRange(3, 1, 5, 10));
     SetAllBorders(m_sheet->Cells(8, 2));
-    SetRangeColor(m_sheet->RCRange(4, 1, 4, 10), 0x00232386);   // RGB (134, 35, 35)
-    SetRangeColor(m_sheet->RCRange(4, 1, 4, 10), 0x00E1FFFF);   // then (255, 255, 225)
+    SetRangeColor(m_sheet->RCRange(4, 1, 4, 10), 0x00232386); // RGB (134, 35, 35)
+    SetRangeColor(m_sheet->RCRange(4, 1, 4, 10), 0x00E1FFFF); // then (255, 255, 225)
     SetRangeBold(m_sheet->RCRange(5, 1, 5, 10), true);
     SetRangeBold(m_sheet->RCRange(5, 10, 5, 10), false);
     json dump = saveAndRead();

@@ -5,9 +5,9 @@
 #include <set>
 
 #include "records/date_time.h"
+#include "records/text_case.h"
 #include "reports/recs_export.h"
 #include "reports/stat_report.h"
-#include "records/text_case.h"
 #include "tests/reports/report_fixture.h"
 
 using namespace reports_testing;
@@ -55,20 +55,47 @@ TEST(RecsExportTest, EveryCaseOfThePeriodWithAllItsFields)
 
     // Entered in May, across all organisations (the inactive one's case 24 too);
     // cases 18 and 19 have bite places the dictionary lacks and are left out.
-    const std::multiset<std::string> expected = {
-        "Иванов", "Иванов ", "Петрова", "Сидоров", "Сидорова", "Кузнецов", "Смирнов",
-        "Волков", "Зайцева", "Лебедев", "Козлов", "Новикова", "Орлов", "Павлов",
-        "Романова", "Соколов", "Фомина", "Широкова", "Яковлев", "Абрамов"};
+    const std::multiset<std::string> expected = {"Иванов",   "Иванов ",  "Петрова",  "Сидоров", "Сидорова",
+                                                 "Кузнецов", "Смирнов",  "Волков",   "Зайцева", "Лебедев",
+                                                 "Козлов",   "Новикова", "Орлов",    "Павлов",  "Романова",
+                                                 "Соколов",  "Фомина",   "Широкова", "Яковлев", "Абрамов"};
     EXPECT_EQ(Surnames(sheet, 1), expected);
     ExpectNumbered(sheet);
 
     const int row = FindRow(sheet, 1, "Иванов", "Иван");
     ASSERT_NE(row, 0);
-    const std::vector<std::string> first = {
-        "Городская больница №1", "Иванов", "Иван", "Иванович", "15.03.1990", "М", "Н",
-        "03.05.2022 14:25", "04.05.2022", "04.05.2022 09:10", "04.05.2022", "",
-        "Д", "Н", "Н", "Д", "Н", "Н", "Д", "Н", "Н", "Д", "Н", "Н",
-        "Лес", "Заречный район", "Сосновка", "Лесная", "5", "12", "ГОЛОВА", "первичный"};
+    const std::vector<std::string> first = {"Городская больница №1",
+                                            "Иванов",
+                                            "Иван",
+                                            "Иванович",
+                                            "15.03.1990",
+                                            "М",
+                                            "Н",
+                                            "03.05.2022 14:25",
+                                            "04.05.2022",
+                                            "04.05.2022 09:10",
+                                            "04.05.2022",
+                                            "",
+                                            "Д",
+                                            "Н",
+                                            "Н",
+                                            "Д",
+                                            "Н",
+                                            "Н",
+                                            "Д",
+                                            "Н",
+                                            "Н",
+                                            "Д",
+                                            "Н",
+                                            "Н",
+                                            "Лес",
+                                            "Заречный район",
+                                            "Сосновка",
+                                            "Лесная",
+                                            "5",
+                                            "12",
+                                            "ГОЛОВА",
+                                            "первичный"};
     for (std::size_t i = 0; i < first.size(); ++i) {
         const int col = 2 + static_cast<int>(i);
         if (first[i].empty()) {
@@ -86,12 +113,12 @@ TEST(RecsExportTest, EveryCaseOfThePeriodWithAllItsFields)
         const char* place;
         std::optional<Rgb> fill;
     } cases[] = {
-        {"Иванов", "Иван", "Н", "Лес", PersonRed},     // tick and person: the person wins
-        {"Иванов ", "Иван", "Н", "Дача", std::nullopt}, // stored "Д", aged 32
-        {"Сидоров", "Пётр", "Д", "Двор", PersonRed},    // 17 on the attack day
+        {"Иванов", "Иван", "Н", "Лес", PersonRed},         // tick and person: the person wins
+        {"Иванов ", "Иван", "Н", "Дача", std::nullopt},    // stored "Д", aged 32
+        {"Сидоров", "Пётр", "Д", "Двор", PersonRed},       // 17 on the attack day
         {"Сидорова", "Мария", "Н", "Кладбище", PersonRed}, // 18 on the attack day
-        {"Яковлев", "Борис", "Н", "Лес", TickPink},      // tick infection only
-        {"Смирнов", "Артём", "Д", "Поле", PersonRed},    // place name from the dictionary
+        {"Яковлев", "Борис", "Н", "Лес", TickPink},        // tick infection only
+        {"Смирнов", "Артём", "Д", "Поле", PersonRed},      // place name from the dictionary
         {"Лебедев", "Игорь", "Д", "Город", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -132,7 +159,10 @@ TEST(RecsExportTest, CheckListsPersonsEnteredTwiceInThePeriod)
         {"entered in May", 0, May1, May31, {"Иванов", "Иванов "}},
         {"attacked in May", 1, May1, May31, {"Иванов", "Иванов "}},
         // Сидоров was bitten again in June: with June in the period both count.
-        {"attacked in May or June", 1, May1, EncodeDate(2022, 6, 30),
+        {"attacked in May or June",
+         1,
+         May1,
+         EncodeDate(2022, 6, 30),
          {"Иванов", "Иванов ", "Сидоров", "Сидоров"}},
     };
     for (const auto& c : cases) {
@@ -199,25 +229,26 @@ TEST(RecsExportTest, MoreCasesThanASheetHoldsAreRefusedNotCut)
 TEST(RecsExportTest, TextsThatLookLikeFormulasStayTexts)
 {
     // Names and free texts are written as they stand: no formula, no apostrophe lost.
-    SeedFile seed(
-        "INSERT INTO MO(ID, Name, Login, Actual) VALUES (1, '=SUM(B1:B2)', 'ФЛ', 1);"
-        "INSERT INTO MO(ID, Name, Login, Actual) VALUES (2, 'Департамент', 'ДЗО', 0);"
-        "INSERT INTO MestoUkusa(ID, Name) VALUES (1, 'Лес');"
-        "INSERT INTO Recs(MO, Fam, Im, Ot, Dr, DateNapad, DateObr, MestoUkusa, OblUkusa, Comment, "
-        "UkusRegion, UkusLocality, UkusStreet, Created) VALUES (1, '''Дьяков', 'Ян', 'Ильич', "
-        "'1980-01-01', '2022-05-10T10:00:00', '2022-05-10', 1, '=нога', '=SUM(A1:A3)', "
-        "'=SUM(A1:A2)', 'Ключи', '''Угол', " +
-        std::to_string((2022LL << 26) + (4LL << 22) + (9LL << 17) + (10LL << 12)) + ");" +
-        // Cases of the inactive organisation, for the region report only: a second
-        // group after the apostrophe one in column 2, two groups in column 3.
-        "INSERT INTO Recs(MO, Fam, DateNapad, MestoUkusa, UkusRegion, UkusLocality, UkusStreet, "
-        "Created) VALUES "
-        "(2, 'Б', '2022-05-10T10:00:00', 1, '=SUM(A1:A2)', 'Явь', 'Ров', " +
-        std::to_string((2022LL << 26) + (4LL << 22) + (9LL << 17) + (10LL << 12)) + "), "
-        "(2, 'В', '2022-05-10T10:00:00', 3, '=SUM(A1:A2)', 'Ключи', '=1+2', " +
-        std::to_string((2022LL << 26) + (4LL << 22) + (9LL << 17) + (10LL << 12)) + "), "
-        "(2, 'Г', '2022-05-10T10:00:00', 3, '=SUM(A1:A2)', 'Явь', '''=2', " +
-        std::to_string((2022LL << 26) + (4LL << 22) + (9LL << 17) + (10LL << 12)) + ");");
+    SeedFile seed("INSERT INTO MO(ID, Name, Login, Actual) VALUES (1, '=SUM(B1:B2)', 'ФЛ', 1);"
+                  "INSERT INTO MO(ID, Name, Login, Actual) VALUES (2, 'Департамент', 'ДЗО', 0);"
+                  "INSERT INTO MestoUkusa(ID, Name) VALUES (1, 'Лес');"
+                  "INSERT INTO Recs(MO, Fam, Im, Ot, Dr, DateNapad, DateObr, MestoUkusa, OblUkusa, Comment, "
+                  "UkusRegion, UkusLocality, UkusStreet, Created) VALUES (1, '''Дьяков', 'Ян', 'Ильич', "
+                  "'1980-01-01', '2022-05-10T10:00:00', '2022-05-10', 1, '=нога', '=SUM(A1:A3)', "
+                  "'=SUM(A1:A2)', 'Ключи', '''Угол', " +
+                  std::to_string((2022LL << 26) + (4LL << 22) + (9LL << 17) + (10LL << 12)) + ");" +
+                  // Cases of the inactive organisation, for the region report only: a second
+                  // group after the apostrophe one in column 2, two groups in column 3.
+                  "INSERT INTO Recs(MO, Fam, DateNapad, MestoUkusa, UkusRegion, UkusLocality, UkusStreet, "
+                  "Created) VALUES "
+                  "(2, 'Б', '2022-05-10T10:00:00', 1, '=SUM(A1:A2)', 'Явь', 'Ров', " +
+                  std::to_string((2022LL << 26) + (4LL << 22) + (9LL << 17) + (10LL << 12)) +
+                  "), "
+                  "(2, 'В', '2022-05-10T10:00:00', 3, '=SUM(A1:A2)', 'Ключи', '=1+2', " +
+                  std::to_string((2022LL << 26) + (4LL << 22) + (9LL << 17) + (10LL << 12)) +
+                  "), "
+                  "(2, 'Г', '2022-05-10T10:00:00', 3, '=SUM(A1:A2)', 'Явь', '''=2', " +
+                  std::to_string((2022LL << 26) + (4LL << 22) + (9LL << 17) + (10LL << 12)) + ");");
     ReportServer env({}, seed.Path());
     const XlsSheet list = ReadWorkbook(ExportRecsList(1, 0, May1, May31)).sheets.at(0);
     const struct {

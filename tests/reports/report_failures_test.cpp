@@ -44,13 +44,13 @@ std::size_t Occurrences(const std::string& text, const std::string& part)
 
 // One report or export as the launcher runs it, with the name of its workbook.
 struct ReportRun {
-    const char* title;     // the name the error must carry
-    std::string fileName;  // the workbook it would write
+    const char* title;    // the name the error must carry
+    std::string fileName; // the workbook it would write
     std::function<std::string()> make;
 };
 
-ReportRun StatRun(int kind, const char* title, const char* file, TDateTime from = May1,
-            TDateTime to = May31, int basis = 0)
+ReportRun StatRun(int kind, const char* title, const char* file, TDateTime from = May1, TDateTime to = May31,
+                  int basis = 0)
 {
     return {title, std::string(file) + " " + TodayText() + ".xls",
             [=] { return MakeStatReport(false, kind, basis, from, to); }};
@@ -72,8 +72,7 @@ std::vector<ReportRun> EveryReport()
         StatRun(4, "Сведения о наличии противоклещевых средств (приложение №4)", "приложение №4"),
         StatRun(5, "Отчёт об акарицидных и дератизационных обработках", "отчёт об обработках"),
         StatRun(10, "Отчет о работе медицинских учреждений", "отчет о работе"),
-        StatRun(12, "Отчет для Центра гигиены и эпидемиологии в Тарвенской области",
-                "приложение №12"),
+        StatRun(12, "Отчет для Центра гигиены и эпидемиологии в Тарвенской области", "приложение №12"),
         ExportRun(1, "«Список в Excel файл»", "список дп"),
         ExportRun(2, "не подтвержденных лабораторно", "список дп"),
         ExportRun(3, "Список в Excel файл с проверкой", "список дп_проверка"),
@@ -81,10 +80,7 @@ std::vector<ReportRun> EveryReport()
 }
 
 // An earlier workbook of the day that a failed report must leave alone.
-void PutEarlierWorkbook(const std::string& path)
-{
-    std::ofstream(path) << "the report made this morning";
-}
+void PutEarlierWorkbook(const std::string& path) { std::ofstream(path) << "the report made this morning"; }
 
 ::testing::AssertionResult EarlierWorkbookIntact(const std::string& path, std::size_t filesInFolder)
 {
@@ -345,8 +341,7 @@ TEST(ReportFailuresTest, AWorkbookThatCannotBeSavedSaysWhy)
     }
     if (::geteuid() != 0) {
         SCOPED_TRACE("read-only folder");
-        fs::permissions(ExportDir, fs::perms::owner_write | fs::perms::group_write |
-                                       fs::perms::others_write,
+        fs::permissions(ExportDir, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                         fs::perm_options::remove);
         expectText(saveError(4), ExportDir + "приложение №4 " + TodayText() + ".xls",
                    "нет права записи в папку для отчётов");

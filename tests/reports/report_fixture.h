@@ -90,7 +90,8 @@ inline XlsBook ReadWorkbook(const std::string& path)
         for (const auto& [key, c] : s["cells"].items()) {
             XlsCell cell;
             // xlrd's cell types: 0 empty, 1 text, 2 number, 3 date, 4 boolean, 5 error, 6 blank.
-            static const char* const kinds[] = {"empty", "text", "number", "number", "bool", "error", "empty"};
+            static const char* const kinds[] = {"empty", "text",  "number", "number",
+                                                "bool",  "error", "empty"};
             cell.type = kinds[c["t"].get<int>()];
             if (cell.type != "empty")
                 cell.value = c["v"];
@@ -124,13 +125,9 @@ inline constexpr Rgb TotalsYellow{255, 255, 225};
 // An expected cell value: nothing (empty), a number or a text.
 using Expected = std::variant<std::monostate, double, std::string>;
 
-inline std::string Describe(const XlsCell& c)
-{
-    return c.type + ":" + c.value.dump();
-}
+inline std::string Describe(const XlsCell& c) { return c.type + ":" + c.value.dump(); }
 
-inline ::testing::AssertionResult CellIs(const XlsSheet& sheet, int row, int col,
-                                         const Expected& expected)
+inline ::testing::AssertionResult CellIs(const XlsSheet& sheet, int row, int col, const Expected& expected)
 {
     const XlsCell c = sheet.At(row, col);
     bool ok = false;
@@ -148,14 +145,12 @@ inline ::testing::AssertionResult CellIs(const XlsSheet& sheet, int row, int col
     }
     if (ok)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "cell (" << row << ", " << col << ") of \""
-                                         << sheet.name << "\" is " << Describe(c)
-                                         << ", expected " << want;
+    return ::testing::AssertionFailure() << "cell (" << row << ", " << col << ") of \"" << sheet.name
+                                         << "\" is " << Describe(c) << ", expected " << want;
 }
 
 // Every edge of every cell of the rectangle has a line.
-inline ::testing::AssertionResult FramedRange(const XlsSheet& sheet, int row1, int col1,
-                                              int row2, int col2)
+inline ::testing::AssertionResult FramedRange(const XlsSheet& sheet, int row1, int col1, int row2, int col2)
 {
     for (int r = row1; r <= row2; ++r)
         for (int c = col1; c <= col2; ++c) {
@@ -172,8 +167,7 @@ inline std::string FillText(const std::optional<Rgb>& fill)
 {
     if (!fill)
         return "none";
-    return std::to_string((*fill)[0]) + "," + std::to_string((*fill)[1]) + "," +
-           std::to_string((*fill)[2]);
+    return std::to_string((*fill)[0]) + "," + std::to_string((*fill)[1]) + "," + std::to_string((*fill)[2]);
 }
 
 // The server, a supervisor's session and fresh folders for one test. Templates
@@ -187,8 +181,7 @@ public:
         m_args.insert(m_args.end(), extraArgs.begin(), extraArgs.end());
         m_server = std::make_unique<trimelon::testing::DevServer>(m_args);
         m_folder = fs::temp_directory_path() /
-                   ("trimelon-reports-" + std::to_string(::getpid()) + "-" +
-                    std::to_string(++Counter()));
+                   ("trimelon-reports-" + std::to_string(::getpid()) + "-" + std::to_string(++Counter()));
         fs::remove_all(m_folder);
         fs::create_directories(m_folder / "export");
         DataDir = EnvPath("TRIMELON_BIN_DIR") + "/data/";
@@ -241,8 +234,8 @@ public:
     explicit SeedFile(const std::string& sql)
     {
         static int counter = 0;
-        m_path = fs::temp_directory_path() / ("trimelon-seed-" + std::to_string(::getpid()) +
-                                              "-" + std::to_string(++counter) + ".sql");
+        m_path = fs::temp_directory_path() /
+                 ("trimelon-seed-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".sql");
         std::ofstream(m_path) << sql;
     }
     ~SeedFile()

@@ -107,8 +107,8 @@ TEST_F(ReportSqlTest, RegionReportBindsTheRegion)
 {
     EXPECT_NE(MakeStatReport(false, 12, 1, May1, May31), "");
     ASSERT_GE(m_queries.size(), 3u);
-    EXPECT_EQ(m_queries[1], "select DISTINCT UkusRegion from Recs r  WHERE " + MayByAttack +
-                                " ORDER BY UkusRegion");
+    EXPECT_EQ(m_queries[1],
+              "select DISTINCT UkusRegion from Recs r  WHERE " + MayByAttack + " ORDER BY UkusRegion");
     const std::string group =
         "select mo,  MestoUkusa, trim(MestoName) as TrimMestoName, trim(UkusLocality) as "
         "TrimUkusLocality, trim(UkusStreet) as TrimUkusStreet, count(trim(UkusLocality)) as cnt "

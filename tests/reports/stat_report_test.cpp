@@ -42,8 +42,7 @@ void ExpectRow(const XlsSheet& sheet, int row, int firstColumn, const std::vecto
 
 void ExpectFill(const XlsSheet& sheet, int row, int col, const std::optional<Rgb>& fill)
 {
-    EXPECT_EQ(FillText(sheet.At(row, col).fill), FillText(fill))
-        << "fill of (" << row << ", " << col << ")";
+    EXPECT_EQ(FillText(sheet.At(row, col).fill), FillText(fill)) << "fill of (" << row << ", " << col << ")";
 }
 
 // The totals row: "Итого", bold and yellow from column 1 to lastColumn, hidden
@@ -115,8 +114,7 @@ TEST(StatReportTest, Appendix1CountsEveryActiveOrganisationIntoOneTable)
 TEST(StatReportTest, Appendix1OfAnEmptyPeriodIsTheFramedTemplate)
 {
     ReportServer env;
-    const std::string path =
-        MakeStatReport(false, 1, 0, EncodeDate(2021, 5, 1), EncodeDate(2021, 5, 31));
+    const std::string path = MakeStatReport(false, 1, 0, EncodeDate(2021, 5, 1), EncodeDate(2021, 5, 31));
     ASSERT_FALSE(path.empty());
     const XlsSheet sheet = ReadWorkbook(path).sheets.at(0);
     for (int row = 3; row <= 11; ++row)
@@ -140,12 +138,12 @@ TEST(StatReportTest, Appendix2CountsCasesChildrenAndBitePlacesPerOrganisation)
         std::vector<double> values; // columns 2 to 20
     } rows[] = {
         {3, "Городская больница №1", {6, 2, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, E}},
-        {4, "Департамент здравоохранения Тарвенской области",
+        {4,
+         "Департамент здравоохранения Тарвенской области",
          {1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, E}},
         {5, "Детская поликлиника", {14, 4, 0, 1, 1, 0, 0, 0, 1, 1, 2, 1, 1, 1, 0, 1, 1, 1, 1}},
         // No case in May: zeros across the used columns, no colour on a long period.
-        {6, "Районная больница Заречья",
-         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {6, "Районная больница Заречья", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -172,19 +170,22 @@ TEST(StatReportTest, Appendix3CountsTestsAndInfectionsOfTicksAndPersons)
     const struct {
         int row;
         const char* name;
-        std::vector<double> values;      // columns 2 to 31
-        std::vector<int> tickFilled;     // columns that got a "Д" of the tick
-        std::vector<int> personFilled;   // ... of the person
+        std::vector<double> values;    // columns 2 to 31
+        std::vector<int> tickFilled;   // columns that got a "Д" of the tick
+        std::vector<int> personFilled; // ... of the person
     } rows[] = {
-        {4, "Городская больница №1",
+        {4,
+         "Городская больница №1",
          {3, 2, 2, 1, 1, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1, 3, 2, 2, 0, 1, 1, 1, 0, 1, 0, 1, 0, 0, 1, 1},
          {5, 6, 7, 8, 10, 11, 12, 13, 15, 16},
          {21, 22, 23, 25, 27, 30, 31}},
-        {5, "Департамент здравоохранения Тарвенской области",
+        {5,
+         "Департамент здравоохранения Тарвенской области",
          {1, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
          {8, 16},
          {}},
-        {6, "Детская поликлиника",
+        {6,
+         "Детская поликлиника",
          {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0},
          {},
          {21, 25}},
@@ -205,8 +206,7 @@ TEST(StatReportTest, Appendix3CountsTestsAndInfectionsOfTicksAndPersons)
     }
     // Sums start at row 3, the header's last row, which holds only texts.
     ExpectTotals(sheet, 8,
-                 {4, 2, 3, 1, 1, 1, 2, 0, 1, 1, 1, 1, 0, 1, 2, 5, 4, 3, 0, 2, 1, 1, 0, 2, 0,
-                  1, 0, 0, 1, 1},
+                 {4, 2, 3, 1, 1, 1, 2, 0, 1, 1, 1, 1, 0, 1, 2, 5, 4, 3, 0, 2, 1, 1, 0, 2, 0, 1, 0, 0, 1, 1},
                  31);
     EXPECT_TRUE(FramedRange(sheet, 3, 1, 8, 31));
 }
@@ -258,22 +258,30 @@ TEST(StatReportTest, StocksShowTheFirstFilingAndLeaveOutTheExemptOrganisation)
         // May: Городская's first filing (the second one of 20 May is ignored, an
         // empty IGAO is 0), Детская's May filing (its April one is outside); the
         // department filed nothing and is skipped; Районная filed nothing.
-        {"May by entry time", 0, May1, May31,
+        {"May by entry time",
+         0,
+         May1,
+         May31,
          {{"Городская больница №1", {10, 10, 0, 70, 30, 40, 110, 50, 60}},
           {"Детская поликлиника", {20, 5, 15, 60, 25, 35, 100, 45, 55}},
           {"Районная больница Заречья", {0, 0, 0, 0, 0, 0, 0, 0, 0}}},
          {30, 15, 15, 130, 55, 75, 210, 95, 115}},
         // The attack-date basis selects stocks by entry time as well.
-        {"May by attack date", 1, May1, May31,
+        {"May by attack date",
+         1,
+         May1,
+         May31,
          {{"Городская больница №1", {10, 10, 0, 70, 30, 40, 110, 50, 60}},
           {"Детская поликлиника", {20, 5, 15, 60, 25, 35, 100, 45, 55}},
           {"Районная больница Заречья", {0, 0, 0, 0, 0, 0, 0, 0, 0}}},
          {30, 15, 15, 130, 55, 75, 210, 95, 115}},
         // June: only the department filed; it is written like any other.
-        {"June", 2, EncodeDate(2022, 6, 1), EncodeDate(2022, 6, 30),
+        {"June",
+         2,
+         EncodeDate(2022, 6, 1),
+         EncodeDate(2022, 6, 30),
          {{"Городская больница №1", {0, 0, 0, 0, 0, 0, 0, 0, 0}},
-          {"Департамент здравоохранения Тарвенской области",
-           {300, 100, 200, 700, 300, 400, 1100, 500, 600}},
+          {"Департамент здравоохранения Тарвенской области", {300, 100, 200, 700, 300, 400, 1100, 500, 600}},
           {"Детская поликлиника", {0, 0, 0, 0, 0, 0, 0, 0, 0}},
           {"Районная больница Заречья", {0, 0, 0, 0, 0, 0, 0, 0, 0}}},
          {300, 100, 200, 700, 300, 400, 1100, 500, 600}},
@@ -409,10 +417,9 @@ TEST(StatReportTest, AnswerValuesReadAsNumbers)
         std::int64_t integer;
         double number;
     } cases[] = {
-        {"7", 7, 7},           {"-3", -3, -3},       {"2.5", 2, 2.5},
-        {"\"4\"", 4, 4},       {"\"1e3\"", 1000, 1000}, {"null", 0, 0},
-        {"\"\"", 0, 0},        {"\"много\"", 0, 0},  {"\"10,5\"", 0, 0},
-        {"\"12 мл\"", 0, 0},   {"\"inf\"", 0, 0},
+        {"7", 7, 7},       {"-3", -3, -3}, {"2.5", 2, 2.5},     {"\"4\"", 4, 4},    {"\"1e3\"", 1000, 1000},
+        {"null", 0, 0},    {"\"\"", 0, 0}, {"\"много\"", 0, 0}, {"\"10,5\"", 0, 0}, {"\"12 мл\"", 0, 0},
+        {"\"inf\"", 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
@@ -434,10 +441,27 @@ TEST(StatReportTest, RegionReportColumnOfEveryBitePlace)
         std::int64_t place;
         int column;
     } cases[] = {
-        {1, 2}, {2, 2}, {3, 3}, {6, 4}, {4, 5}, {5, 6}, {13, 7}, {7, 8}, {8, 9}, {12, 10},
-        {11, 13}, {9, 14}, {10, 14}, {14, 15}, {15, 15}, {16, 15}, {17, 18}, {40, 41},
+        {1, 2},
+        {2, 2},
+        {3, 3},
+        {6, 4},
+        {4, 5},
+        {5, 6},
+        {13, 7},
+        {7, 8},
+        {8, 9},
+        {12, 10},
+        {11, 13},
+        {9, 14},
+        {10, 14},
+        {14, 15},
+        {15, 15},
+        {16, 15},
+        {17, 18},
+        {40, 41},
         // no bite place: with the other places, never behind the region's name
-        {0, 15}, {-2, 15},
+        {0, 15},
+        {-2, 15},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RegionReportColumn(c.place), c.column) << "place " << c.place;
@@ -492,4 +516,3 @@ TEST(StatReportTest, RegionReportOfAnEmptyPeriodSavesNothing)
     EXPECT_EQ(MakeStatReport(false, 12, 0, EncodeDate(2021, 5, 1), EncodeDate(2021, 5, 31)), "");
     EXPECT_TRUE(ExportedFiles(env).empty());
 }
-

@@ -24,8 +24,8 @@ std::multiset<Row> SheetRows(const XlsSheet& sheet)
     std::multiset<Row> rows;
     for (int r = 2; r <= sheet.rows; ++r) {
         const XlsCell date = sheet.At(r, 2);
-        rows.insert({sheet.Text(r, 1), date.type == "number" ? date.value.get<double>() : -1,
-                     sheet.Text(r, 3)});
+        rows.insert(
+            {sheet.Text(r, 1), date.type == "number" ? date.value.get<double>() : -1, sheet.Text(r, 3)});
     }
     return rows;
 }

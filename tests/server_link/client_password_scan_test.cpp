@@ -26,7 +26,8 @@ std::string ReadBytes(const fs::path& path)
 }
 
 // The files among `paths` (folders searched through) that contain one of `secrets`.
-std::vector<std::string> FilesHolding(const std::vector<fs::path>& paths, const std::vector<std::string>& secrets)
+std::vector<std::string> FilesHolding(const std::vector<fs::path>& paths,
+                                      const std::vector<std::string>& secrets)
 {
     std::vector<std::string> found;
     auto check = [&](const fs::path& file) {
@@ -80,7 +81,8 @@ TEST(ClientPasswordScan, FindsThePasswordWhereItIs)
 {
     const char* source = std::getenv("TRIMELON_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
-    EXPECT_EQ(FilesHolding({fs::path(source) / "devserver" / "server_options.h"}, {AdminPassword}).size(), 1u);
+    EXPECT_EQ(FilesHolding({fs::path(source) / "devserver" / "server_options.h"}, {AdminPassword}).size(),
+              1u);
 }
 
 } // namespace

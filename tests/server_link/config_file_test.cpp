@@ -21,14 +21,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& path) {
+std::string ReadFile(const fs::path& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
 }
 
-void WriteFile(const fs::path& path, const std::string& text) {
+void WriteFile(const fs::path& path, const std::string& text)
+{
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
 }
@@ -37,7 +39,8 @@ void WriteFile(const fs::path& path, const std::string& text) {
 // and put back afterwards.
 class ConfigFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         m_oldDir = fs::current_path();
         char pattern[] = "/tmp/trimelon-config-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
@@ -47,7 +50,8 @@ protected:
         m_port = ServerPort;
         m_mo = CurrentMO;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         fs::current_path(m_oldDir);
         std::error_code ec;
         fs::remove_all(m_dir, ec);
@@ -56,7 +60,8 @@ protected:
         CurrentMO = m_mo;
     }
     // Names in the folder other than config.xml (temporary files left behind).
-    int StrayFiles() const {
+    int StrayFiles() const
+    {
         int count = 0;
         for (const auto& entry : fs::directory_iterator(m_dir))
             if (entry.path().filename() != "config.xml")
@@ -70,19 +75,18 @@ protected:
     std::int32_t m_mo = 0;
 };
 
-const char* const kStandardFile =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
-    "<config>\r\n"
-    "\t<connection>\r\n"
-    "\t\t<ip>127.0.0.1</ip>\r\n"
-    "\t\t<port>8078</port>\r\n"
-    "\t\t<mo_id>0</mo_id>\r\n"
-    "\t</connection>\r\n"
-    "</config>\r\n";
+const char* const kStandardFile = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+                                  "<config>\r\n"
+                                  "\t<connection>\r\n"
+                                  "\t\t<ip>127.0.0.1</ip>\r\n"
+                                  "\t\t<port>8078</port>\r\n"
+                                  "\t\t<mo_id>0</mo_id>\r\n"
+                                  "\t</connection>\r\n"
+                                  "</config>\r\n";
 
 struct LoadCase {
     const char* name;
-    std::optional<std::string> file;  // nullopt: no config.xml at all
+    std::optional<std::string> file; // nullopt: no config.xml at all
     std::string address;
     std::string port;
     std::int32_t mo;
@@ -91,49 +95,55 @@ struct LoadCase {
 // Globals before each load: "10.1.1.1", "1", 7.
 const LoadCase kLoadCases[] = {
     {"NoFile", std::nullopt, "127.0.0.1", "8078", 7},
-    {"Complete", "<config><connection><ip>10.0.0.5</ip><port>9000</port><mo_id>12</mo_id></connection></config>",
+    {"Complete",
+     "<config><connection><ip>10.0.0.5</ip><port>9000</port><mo_id>12</mo_id></connection></config>",
      "10.0.0.5", "9000", 12},
-    {"OtherRootName", "<settings><connection><ip>a</ip><port>b</port><mo_id>3</mo_id></connection></settings>",
-     "a", "b", 3},
+    {"OtherRootName",
+     "<settings><connection><ip>a</ip><port>b</port><mo_id>3</mo_id></connection></settings>", "a", "b", 3},
     {"NamesInAnyCase", "<CONFIG><Connection><IP>a</IP><Port>b</Port><MO_ID>4</MO_ID></Connection></CONFIG>",
      "a", "b", 4},
-    {"NegativeMO", "<config><connection><ip>a</ip><port>b</port><mo_id>-1</mo_id></connection></config>",
-     "a", "b", -1},
+    {"NegativeMO", "<config><connection><ip>a</ip><port>b</port><mo_id>-1</mo_id></connection></config>", "a",
+     "b", -1},
     {"MOWithBlanks", "<config><connection><ip>a</ip><port>b</port><mo_id> 5 </mo_id></connection></config>",
      "a", "b", 5},
     {"MOLetters", "<config><connection><ip>a</ip><port>b</port><mo_id>abc</mo_id></connection></config>",
      "127.0.0.1", "8078", 7},
-    {"MOEmpty", "<config><connection><ip>a</ip><port>b</port><mo_id/></connection></config>",
+    {"MOEmpty", "<config><connection><ip>a</ip><port>b</port><mo_id/></connection></config>", "127.0.0.1",
+     "8078", 7},
+    {"MOTrailingLetters",
+     "<config><connection><ip>a</ip><port>b</port><mo_id>5x</mo_id></connection></config>", "127.0.0.1",
+     "8078", 7},
+    {"MOOutOfRange",
+     "<config><connection><ip>a</ip><port>b</port><mo_id>4294967296</mo_id></connection></config>",
      "127.0.0.1", "8078", 7},
-    {"MOTrailingLetters", "<config><connection><ip>a</ip><port>b</port><mo_id>5x</mo_id></connection></config>",
-     "127.0.0.1", "8078", 7},
-    {"MOOutOfRange", "<config><connection><ip>a</ip><port>b</port><mo_id>4294967296</mo_id></connection></config>",
-     "127.0.0.1", "8078", 7},
-    {"MissingMO", "<config><connection><ip>a</ip><port>b</port></connection></config>",
-     "127.0.0.1", "8078", 7},
-    {"MissingIp", "<config><connection><port>b</port><mo_id>3</mo_id></connection></config>",
-     "127.0.0.1", "8078", 7},
-    {"MissingPort", "<config><connection><ip>a</ip><mo_id>3</mo_id></connection></config>",
-     "127.0.0.1", "8078", 7},
+    {"MissingMO", "<config><connection><ip>a</ip><port>b</port></connection></config>", "127.0.0.1", "8078",
+     7},
+    {"MissingIp", "<config><connection><port>b</port><mo_id>3</mo_id></connection></config>", "127.0.0.1",
+     "8078", 7},
+    {"MissingPort", "<config><connection><ip>a</ip><mo_id>3</mo_id></connection></config>", "127.0.0.1",
+     "8078", 7},
     {"NoConnection", "<config><other/></config>", "127.0.0.1", "8078", 7},
     {"ConnectionDeeper",
-     "<config><x><connection><ip>a</ip><port>b</port><mo_id>3</mo_id></connection></x></config>",
-     "127.0.0.1", "8078", 7},
+     "<config><x><connection><ip>a</ip><port>b</port><mo_id>3</mo_id></connection></x></config>", "127.0.0.1",
+     "8078", 7},
     {"FirstConnectionWins",
      "<config><connection><ip>a</ip><port>b</port><mo_id>3</mo_id></connection>"
      "<connection><ip>c</ip><port>d</port><mo_id>4</mo_id></connection></config>",
      "a", "b", 3},
-    {"EmptyIpAndPort", "<config><connection><ip/><port></port><mo_id>2</mo_id></connection></config>",
-     "", "", 2},
+    {"EmptyIpAndPort", "<config><connection><ip/><port></port><mo_id>2</mo_id></connection></config>", "", "",
+     2},
     {"BlanksAroundIpAndPort",
      "<config><connection><ip> \t10.0.0.5 </ip><port>\r\n\t\t\t9000\r\n\t\t</port><mo_id>1</mo_id></connection></config>",
      "10.0.0.5", "9000", 1},
-    {"EscapedText", "<config><connection><ip>a&amp;b&lt;c</ip><port>80</port><mo_id>1</mo_id></connection></config>",
+    {"EscapedText",
+     "<config><connection><ip>a&amp;b&lt;c</ip><port>80</port><mo_id>1</mo_id></connection></config>",
      "a&b<c", "80", 1},
     {"TextAroundComment",
      "<config><connection><ip>127.<!-- x -->0.0.1</ip><port>80</port><mo_id>1</mo_id></connection></config>",
      "127.0.0.1", "80", 1},
-    {"ByteOrderMark", "\xEF\xBB\xBF" "<config><connection><ip>a</ip><port>b</port><mo_id>6</mo_id></connection></config>",
+    {"ByteOrderMark",
+     "\xEF\xBB\xBF"
+     "<config><connection><ip>a</ip><port>b</port><mo_id>6</mo_id></connection></config>",
      "a", "b", 6},
     {"Standard", kStandardFile, "127.0.0.1", "8078", 0},
     {"EmptyFile", "", "127.0.0.1", "8078", 7},
@@ -142,9 +152,10 @@ const LoadCase kLoadCases[] = {
     {"DeclarationOnly", "<?xml version=\"1.0\"?>\r\n", "127.0.0.1", "8078", 7},
 };
 
-class LoadConfigCases : public ConfigFileTest, public ::testing::WithParamInterface<LoadCase> {};
+class LoadConfigCases : public ConfigFileTest, public ::testing::WithParamInterface<LoadCase> { };
 
-TEST_P(LoadConfigCases, SetsGlobals) {
+TEST_P(LoadConfigCases, SetsGlobals)
+{
     const LoadCase& c = GetParam();
     if (c.file)
         WriteFile("config.xml", *c.file);
@@ -174,38 +185,44 @@ struct FileCase {
 
 const FileCase kFileCases[] = {
     {"blanks around ip and port",
-     "<config><connection><ip> 10.0.0.5 </ip><port> 9000\t</port><mo_id>3</mo_id></connection></config>",
-     "", "", "10.0.0.5", "9000"},
+     "<config><connection><ip> 10.0.0.5 </ip><port> 9000\t</port><mo_id>3</mo_id></connection></config>", "",
+     "", "10.0.0.5", "9000"},
     {"ip and port on indented lines of their own",
      "<config>\r\n\t<connection>\r\n\t\t<ip>\r\n\t\t\t10.0.0.5\r\n\t\t</ip>\r\n\t\t<port>\n\t\t\t9000\n\t\t</port>"
      "\r\n\t\t<mo_id>3</mo_id>\r\n\t</connection>\r\n</config>\r\n",
      "", "", "10.0.0.5", "9000"},
-    {"port abc", "<config><connection><ip>10.0.0.5</ip><port>abc</port><mo_id>3</mo_id></connection></config>",
-     "", "config.xml: порт сервера «abc» — не число от 1 до 65535.", "10.0.0.5", "abc"},
+    {"port abc",
+     "<config><connection><ip>10.0.0.5</ip><port>abc</port><mo_id>3</mo_id></connection></config>", "",
+     "config.xml: порт сервера «abc» — не число от 1 до 65535.", "10.0.0.5", "abc"},
     {"port 0", "<config><connection><ip>10.0.0.5</ip><port>0</port><mo_id>3</mo_id></connection></config>",
      "", "«0» — не число от 1 до 65535", "10.0.0.5", "0"},
-    {"port 99999", "<config><connection><ip>10.0.0.5</ip><port>99999</port><mo_id>3</mo_id></connection></config>",
-     "", "«99999» — не число от 1 до 65535", "10.0.0.5", "99999"},
-    {"port with a sign", "<config><connection><ip>10.0.0.5</ip><port>+80</port><mo_id>3</mo_id></connection></config>",
-     "", "«+80»", "10.0.0.5", "+80"},
-    {"empty ip", "<config><connection><ip>\r\n\t\t</ip><port>9000</port><mo_id>3</mo_id></connection></config>",
-     "", "config.xml: не указан адрес сервера (ip).", "", "9000"},
-    {"empty ip and port", "<config><connection><ip/><port/><mo_id>3</mo_id></connection></config>",
-     "", "config.xml: не указан адрес сервера (ip).\nconfig.xml: не указан порт сервера (port).", "", ""},
+    {"port 99999",
+     "<config><connection><ip>10.0.0.5</ip><port>99999</port><mo_id>3</mo_id></connection></config>", "",
+     "«99999» — не число от 1 до 65535", "10.0.0.5", "99999"},
+    {"port with a sign",
+     "<config><connection><ip>10.0.0.5</ip><port>+80</port><mo_id>3</mo_id></connection></config>", "",
+     "«+80»", "10.0.0.5", "+80"},
+    {"empty ip",
+     "<config><connection><ip>\r\n\t\t</ip><port>9000</port><mo_id>3</mo_id></connection></config>", "",
+     "config.xml: не указан адрес сервера (ip).", "", "9000"},
+    {"empty ip and port", "<config><connection><ip/><port/><mo_id>3</mo_id></connection></config>", "",
+     "config.xml: не указан адрес сервера (ip).\nconfig.xml: не указан порт сервера (port).", "", ""},
     {"not XML", "ip=10.0.0.5\nport=9000\n", "config.xml: ", "", "", ""},
     {"cut off", "<config><connection><ip>10.0.0.5</ip>", "не является документом XML", "", "", ""},
     {"no connection", "<config><ip>10.0.0.5</ip></config>", "нет элемента «connection»", "", "", ""},
     {"no port", "<config><connection><ip>10.0.0.5</ip><mo_id>3</mo_id></connection></config>",
      "нет элемента «port»", "", "", ""},
-    {"mo_id letters", "<config><connection><ip>10.0.0.5</ip><port>9000</port><mo_id>abc</mo_id></connection></config>",
+    {"mo_id letters",
+     "<config><connection><ip>10.0.0.5</ip><port>9000</port><mo_id>abc</mo_id></connection></config>",
      "config.xml: «mo_id» не целое число: «abc». Программа работает с сервером по умолчанию 127.0.0.1:8078, "
      "файл остаётся без изменений.",
      "", "", ""},
 };
 
-class ConfigFileCases : public ConfigFileTest, public ::testing::WithParamInterface<FileCase> {};
+class ConfigFileCases : public ConfigFileTest, public ::testing::WithParamInterface<FileCase> { };
 
-TEST_P(ConfigFileCases, ProblemAndFileAfterSave) {
+TEST_P(ConfigFileCases, ProblemAndFileAfterSave)
+{
     const FileCase& c = GetParam();
     WriteFile("config.xml", c.file);
     CurrentMO = 7;
@@ -215,7 +232,7 @@ TEST_P(ConfigFileCases, ProblemAndFileAfterSave) {
         EXPECT_EQ(ConfigReadProblem().rfind("config.xml: ", 0), 0u) << ConfigReadProblem();
         EXPECT_NE(ConfigReadProblem().find(c.readProblem), std::string::npos) << ConfigReadProblem();
         EXPECT_NE(ConfigReadProblem().find("по умолчанию 127.0.0.1:8078"), std::string::npos);
-        EXPECT_EQ(ServerAddress, "127.0.0.1");  // the run works on the defaults
+        EXPECT_EQ(ServerAddress, "127.0.0.1"); // the run works on the defaults
         EXPECT_EQ(ServerPort, "8078");
         EXPECT_EQ(CurrentMO, 7);
     } else {
@@ -231,7 +248,7 @@ TEST_P(ConfigFileCases, ProblemAndFileAfterSave) {
 
     SaveConfig();
     if (unreadable)
-        EXPECT_EQ(ReadFile("config.xml"), c.file);  // kept for the user to mend
+        EXPECT_EQ(ReadFile("config.xml"), c.file); // kept for the user to mend
     else
         EXPECT_EQ(ReadFile("config.xml"), ConfigFileText(c.savedAddress, c.savedPort, CurrentMO));
     EXPECT_EQ(StrayFiles(), 0);
@@ -247,7 +264,8 @@ INSTANTIATE_TEST_SUITE_P(ConfigFile, ConfigFileCases, ::testing::ValuesIn(kFileC
 
 // The save follows the last read: a file mended during the run, or one that was not
 // there at the start, is written.
-TEST_F(ConfigFileTest, SaveFollowsTheLastRead) {
+TEST_F(ConfigFileTest, SaveFollowsTheLastRead)
+{
     WriteFile("config.xml", "not xml");
     LoadConfig();
     ASSERT_NE(ConfigReadProblem(), "");
@@ -265,7 +283,8 @@ TEST_F(ConfigFileTest, SaveFollowsTheLastRead) {
     EXPECT_EQ(ReadFile("config.xml"), ConfigFileText("127.0.0.1", "8078", -1));
 }
 
-TEST_F(ConfigFileTest, FolderNamedConfigXmlCountsAsNoFile) {
+TEST_F(ConfigFileTest, FolderNamedConfigXmlCountsAsNoFile)
+{
     fs::create_directory("config.xml");
     ServerAddress = "x";
     ServerPort = "y";
@@ -276,7 +295,8 @@ TEST_F(ConfigFileTest, FolderNamedConfigXmlCountsAsNoFile) {
     EXPECT_EQ(CurrentMO, 9);
 }
 
-TEST_F(ConfigFileTest, DefaultConnectionKeepsMO) {
+TEST_F(ConfigFileTest, DefaultConnectionKeepsMO)
+{
     ServerAddress = "x";
     ServerPort = "y";
     CurrentMO = -1;
@@ -286,7 +306,8 @@ TEST_F(ConfigFileTest, DefaultConnectionKeepsMO) {
     EXPECT_EQ(CurrentMO, -1);
 }
 
-TEST_F(ConfigFileTest, SavedFileHasTheExactShape) {
+TEST_F(ConfigFileTest, SavedFileHasTheExactShape)
+{
     ServerAddress = "127.0.0.1";
     ServerPort = "8078";
     CurrentMO = 0;
@@ -295,8 +316,14 @@ TEST_F(ConfigFileTest, SavedFileHasTheExactShape) {
     EXPECT_EQ(StrayFiles(), 0);
 }
 
-TEST_F(ConfigFileTest, SavedTexts) {
-    struct Case { std::string address; std::string port; std::int32_t mo; std::string lines; };
+TEST_F(ConfigFileTest, SavedTexts)
+{
+    struct Case {
+        std::string address;
+        std::string port;
+        std::int32_t mo;
+        std::string lines;
+    };
     const Case cases[] = {
         {"", "8078", -1, "\t\t<ip/>\r\n\t\t<port>8078</port>\r\n\t\t<mo_id>-1</mo_id>\r\n"},
         {"a<b&c>d", "", 2147483647,
@@ -309,7 +336,8 @@ TEST_F(ConfigFileTest, SavedTexts) {
         CurrentMO = c.mo;
         SaveConfig();
         const std::string expected = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<config>\r\n"
-                                     "\t<connection>\r\n" + c.lines + "\t</connection>\r\n</config>\r\n";
+                                     "\t<connection>\r\n" +
+                                     c.lines + "\t</connection>\r\n</config>\r\n";
         EXPECT_EQ(ReadFile("config.xml"), expected) << c.address;
         // Loading the file gives the same values back, the empty address included.
         ServerAddress = "other";
@@ -322,7 +350,8 @@ TEST_F(ConfigFileTest, SavedTexts) {
     }
 }
 
-TEST_F(ConfigFileTest, SaveReplacesTheWholeFileAndKeepsItsPermissions) {
+TEST_F(ConfigFileTest, SaveReplacesTheWholeFileAndKeepsItsPermissions)
+{
     WriteFile("config.xml", "<settings><connection><ip>x</ip></connection><extra/><!-- note --></settings>");
     ::chmod("config.xml", 0640);
     ServerAddress = "127.0.0.1";
@@ -330,7 +359,7 @@ TEST_F(ConfigFileTest, SaveReplacesTheWholeFileAndKeepsItsPermissions) {
     CurrentMO = 0;
     SaveConfig();
     EXPECT_EQ(ReadFile("config.xml"), kStandardFile);
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat("config.xml", &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(StrayFiles(), 0);
@@ -338,8 +367,13 @@ TEST_F(ConfigFileTest, SaveReplacesTheWholeFileAndKeepsItsPermissions) {
 
 // A config.xml that links to the real file (directly, or through a relative link in
 // another folder) is written through: the link stays and the file it names is replaced.
-TEST_F(ConfigFileTest, SaveThroughALinkReplacesTheFileItNames) {
-    struct Case { const char* name; const char* link; const char* target; };
+TEST_F(ConfigFileTest, SaveThroughALinkReplacesTheFileItNames)
+{
+    struct Case {
+        const char* name;
+        const char* link;
+        const char* target;
+    };
     const Case cases[] = {
         {"link to a file beside it", "shared.xml", "shared.xml"},
         {"link into a folder", "real/config-shared.xml", "real/config-shared.xml"},
@@ -367,22 +401,24 @@ TEST_F(ConfigFileTest, SaveThroughALinkReplacesTheFileItNames) {
         int files = 0;
         for (const auto& entry : fs::recursive_directory_iterator(m_dir))
             files += entry.is_regular_file() && !entry.is_symlink() ? 1 : 0;
-        EXPECT_EQ(files, std::string(c.target) == "real/new.xml" ? 3 : 2);  // no temporary file left
+        EXPECT_EQ(files, std::string(c.target) == "real/new.xml" ? 3 : 2); // no temporary file left
     }
 }
 
-TEST_F(ConfigFileTest, LinksInALoopRaiseAndStayLinks) {
+TEST_F(ConfigFileTest, LinksInALoopRaiseAndStayLinks)
+{
     fs::create_symlink("other.xml", "config.xml");
     fs::create_symlink("config.xml", "other.xml");
     EXPECT_THROW(SaveConfig(), ConfigWriteError);
     EXPECT_TRUE(fs::is_symlink("config.xml"));
     EXPECT_TRUE(fs::is_symlink("other.xml"));
-    EXPECT_EQ(StrayFiles(), 1);  // other.xml
+    EXPECT_EQ(StrayFiles(), 1); // other.xml
 }
 
 // A config.xml the user may not write is not replaced behind its back: the save
 // fails as writing into it would. (The superuser may write any file.)
-TEST_F(ConfigFileTest, ReadOnlyFileIsKeptAndTheSaveRaises) {
+TEST_F(ConfigFileTest, ReadOnlyFileIsKeptAndTheSaveRaises)
+{
     if (::geteuid() == 0)
         GTEST_SKIP() << "the superuser may write a read-only file";
     WriteFile("config.xml", "old");
@@ -395,7 +431,8 @@ TEST_F(ConfigFileTest, ReadOnlyFileIsKeptAndTheSaveRaises) {
     EXPECT_EQ(StrayFiles(), 0);
 }
 
-TEST_F(ConfigFileTest, SaveThatCannotReplaceRaisesAndLeavesNoTemporaryFile) {
+TEST_F(ConfigFileTest, SaveThatCannotReplaceRaisesAndLeavesNoTemporaryFile)
+{
     fs::create_directory("config.xml");
     WriteFile("config.xml/keep", "x");
     EXPECT_THROW(SaveConfig(), ConfigWriteError);
@@ -403,7 +440,8 @@ TEST_F(ConfigFileTest, SaveThatCannotReplaceRaisesAndLeavesNoTemporaryFile) {
     EXPECT_EQ(StrayFiles(), 0);
 }
 
-TEST_F(ConfigFileTest, SaveInAMissingFolderRaises) {
+TEST_F(ConfigFileTest, SaveInAMissingFolderRaises)
+{
     const fs::path gone = m_dir / "gone";
     fs::create_directory(gone);
     fs::current_path(gone);
@@ -414,13 +452,14 @@ TEST_F(ConfigFileTest, SaveInAMissingFolderRaises) {
 
 // A write that fails half-way (here: the file-size limit) must leave the old file
 // whole and report the failure.
-TEST_F(ConfigFileTest, FailedWriteKeepsTheOldFile) {
+TEST_F(ConfigFileTest, FailedWriteKeepsTheOldFile)
+{
     WriteFile("config.xml", kStandardFile);
     ServerAddress = std::string(4096, 'a');
     ServerPort = "8078";
     CurrentMO = 3;
 
-    rlimit saved {};
+    rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit small = saved;
@@ -441,4 +480,4 @@ TEST_F(ConfigFileTest, FailedWriteKeepsTheOldFile) {
     EXPECT_EQ(StrayFiles(), 0);
 }
 
-}  // namespace
+} // namespace

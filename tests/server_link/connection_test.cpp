@@ -19,7 +19,7 @@ TEST(Connection, UnreachableServer)
     env.WriteConfig(std::to_string(ClosedPort()));
     EXPECT_FALSE(Connect(0));
     EXPECT_EQ(ConnectionSettingsProblem(), ""); // a network failure, not the file's
-    ASSERT_NE(Client, nullptr); // both exist all the same
+    ASSERT_NE(Client, nullptr);                 // both exist all the same
     ASSERT_NE(Model, nullptr);
     const LoginResult login = TryLogin("ДЗО", "DZO1");
     EXPECT_EQ(login.outcome, LoginOutcome::Failed);
@@ -106,7 +106,8 @@ TEST(Connection, EveryOutcomeOfLogin)
 {
     const std::string fixture = linktest::WriteSqlFile(
         "INSERT INTO AuthUser (LogonName, DisplayName, PasswordHashHexa, GroupRights) VALUES "
-        "('ИВАНОВ', 'ИВАНОВ', '" + PasswordHashHexa("IV1") + "', 2);\n");
+        "('ИВАНОВ', 'ИВАНОВ', '" +
+        PasswordHashHexa("IV1") + "', 2);\n");
     LinkEnv env({"--seed-sql", fixture});
     ASSERT_TRUE(Connect(0));
     using enum LoginOutcome;
@@ -151,7 +152,10 @@ TEST(Connection, LoginOnAFailingServer)
         bool stopBeforeLogin;
         const char* reason; // part of the reason
     } cases[] = {
-        {"login answered with 500", {"--fail-auth", "500"}, false, "ответил на вход ошибкой 500 (Login failed on purpose"},
+        {"login answered with 500",
+         {"--fail-auth", "500"},
+         false,
+         "ответил на вход ошибкой 500 (Login failed on purpose"},
         {"login answered with 503", {"--fail-auth", "503"}, false, "ошибкой 503"},
         {"server stopped after the start", {}, true, "не ответил на вход"},
     };

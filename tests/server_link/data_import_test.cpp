@@ -108,7 +108,10 @@ std::vector<std::string> MORows()
 
 class Import : public ::testing::Test {
 protected:
-    void SetUp() override { env = std::make_unique<LinkEnv>(std::vector<std::string>{"--no-version-option"}); }
+    void SetUp() override
+    {
+        env = std::make_unique<LinkEnv>(std::vector<std::string>{"--no-version-option"});
+    }
     void TearDown() override { env.reset(); }
     void WriteAll(const std::string& mo, const std::string& places, const std::string& logins)
     {
@@ -239,7 +242,7 @@ TEST_F(Import, ErrorsStopTheImportAndKeepTheSession)
         EXPECT_EQ(Client->SessionUser(), "Admin");
         TSQLUser user;
         EXPECT_FALSE(Client->Retrieve("LogonName = ?", {"ТРИ"}, user)); // nothing was sent
-        EXPECT_TRUE(MORows().empty()); // the imports after it did not run
+        EXPECT_TRUE(MORows().empty());                                  // the imports after it did not run
     }
 }
 

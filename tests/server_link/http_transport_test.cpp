@@ -160,15 +160,15 @@ TEST(HttpTransport, AStalledServerIsReportedAsNotAnswering)
 {
     OneConnectionServer server(SendSlowly(0));
     auto model = CreateModel();
-    TSQLHttpClient client(
-        std::make_unique<CurlTransport>("127.0.0.1", server.Port(), HttpTimeouts{1000, 1000, 1000},
-                                        HttpStallLimit{1024, std::chrono::seconds(2)}),
-        *model, std::make_shared<SystemClock>(), std::make_unique<ThreadScheduler>());
+    TSQLHttpClient client(std::make_unique<CurlTransport>("127.0.0.1", server.Port(),
+                                                          HttpTimeouts{1000, 1000, 1000},
+                                                          HttpStallLimit{1024, std::chrono::seconds(2)}),
+                          *model, std::make_shared<SystemClock>(), std::make_unique<ThreadScheduler>());
     EXPECT_EQ(client.ExecuteList("SELECT ID FROM MO"), nullptr);
     const ServerFailure failure = client.LastFailure();
     EXPECT_EQ(failure.kind, ServerFailure::Kind::NoAnswer);
-    EXPECT_EQ(failure.Reason(), "Сервер не отвечает (127.0.0.1:" + server.Port() +
-                                    "): за 2 с получено меньше 1024 байт");
+    EXPECT_EQ(failure.Reason(),
+              "Сервер не отвечает (127.0.0.1:" + server.Port() + "): за 2 с получено меньше 1024 байт");
 }
 
 TEST(HttpTransport, TheStallLimitOfEachMode)

@@ -17,7 +17,8 @@ namespace {
 // globals emptied before and after each test.
 class ProgramFoldersTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         char pattern[] = "/tmp/trimelon-folders-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         m_root = pattern;
@@ -31,7 +32,8 @@ protected:
         ClearGlobals();
         SetAppDirForTesting(m_app);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SetAppDirForTesting("");
         ClearGlobals();
         RestoreEnv("HOME", m_savedHome);
@@ -39,24 +41,28 @@ protected:
         std::error_code ec;
         fs::remove_all(m_root, ec);
     }
-    static void ClearGlobals() {
+    static void ClearGlobals()
+    {
         AppDir.clear();
         DataDir.clear();
         ImportDir.clear();
         ExportDir.clear();
         BackupDir.clear();
     }
-    static void SaveEnv(const char* name, std::optional<std::string>& slot) {
+    static void SaveEnv(const char* name, std::optional<std::string>& slot)
+    {
         const char* value = std::getenv(name);
         slot = value ? std::optional<std::string>(value) : std::nullopt;
     }
-    static void RestoreEnv(const char* name, const std::optional<std::string>& slot) {
+    static void RestoreEnv(const char* name, const std::optional<std::string>& slot)
+    {
         if (slot)
             ::setenv(name, slot->c_str(), 1);
         else
             ::unsetenv(name);
     }
-    void WriteUserDirs(const fs::path& configHome, const std::string& text) {
+    void WriteUserDirs(const fs::path& configHome, const std::string& text)
+    {
         fs::create_directories(configHome);
         std::ofstream(configHome / "user-dirs.dirs") << text;
     }
@@ -66,7 +72,8 @@ protected:
     std::optional<std::string> m_savedHome, m_savedConfig;
 };
 
-TEST_F(ProgramFoldersTest, DataAndExportBesideTheExecutable) {
+TEST_F(ProgramFoldersTest, DataAndExportBesideTheExecutable)
+{
     InitializePaths({pdData, pdExport});
     EXPECT_EQ(AppDir, m_app);
     EXPECT_EQ(DataDir, m_app + "data/");
@@ -83,7 +90,8 @@ TEST_F(ProgramFoldersTest, DataAndExportBesideTheExecutable) {
     EXPECT_TRUE(fs::exists(m_app + "data/template.xls"));
 }
 
-TEST_F(ProgramFoldersTest, EachValueSetsItsGlobalLaterOnesWin) {
+TEST_F(ProgramFoldersTest, EachValueSetsItsGlobalLaterOnesWin)
+{
     const std::string desktop = (m_root / "home" / "Desktop").string() + "/";
     struct Case {
         std::vector<TPathDir> dirs;
@@ -124,8 +132,12 @@ TEST_F(ProgramFoldersTest, EachValueSetsItsGlobalLaterOnesWin) {
     }
 }
 
-TEST_F(ProgramFoldersTest, FolderNamesAreLowerCase) {
-    struct Case { TPathDir dir; const char* name; };
+TEST_F(ProgramFoldersTest, FolderNamesAreLowerCase)
+{
+    struct Case {
+        TPathDir dir;
+        const char* name;
+    };
     const Case cases[] = {{pdData, "data"},       {pdImport, "import"}, {pdExport, "export"},
                           {pdDesktop, "desktop"}, {pdBackUp, "backup"}, {pdInstall, "install"}};
     for (const Case& c : cases)
@@ -133,7 +145,8 @@ TEST_F(ProgramFoldersTest, FolderNamesAreLowerCase) {
     EXPECT_EQ(static_cast<int>(pdInstall), 5);
 }
 
-TEST_F(ProgramFoldersTest, FolderThatCannotBeMadeIsStillNamed) {
+TEST_F(ProgramFoldersTest, FolderThatCannotBeMadeIsStillNamed)
+{
     std::ofstream(m_app + "data") << "a file in the way";
     EXPECT_NO_THROW(InitializePaths({pdData, pdExport}));
     EXPECT_EQ(DataDir, m_app + "data/");
@@ -141,11 +154,12 @@ TEST_F(ProgramFoldersTest, FolderThatCannotBeMadeIsStillNamed) {
     EXPECT_TRUE(fs::is_directory(m_app + "export"));
 }
 
-TEST_F(ProgramFoldersTest, AppDirIsTheRunningProgramsFolder) {
+TEST_F(ProgramFoldersTest, AppDirIsTheRunningProgramsFolder)
+{
     SetAppDirForTesting("");
     InitializePaths({});
-    const std::string expected =
-        fs::canonical(fs::read_symlink("/proc/self/exe")).parent_path().string() + "/";
+    const std::string expected = fs::canonical(fs::read_symlink("/proc/self/exe")).parent_path().string() +
+                                 "/";
     EXPECT_EQ(AppDir, expected);
     EXPECT_EQ(ExecutableDir(), expected);
     if (const char* bin = std::getenv("TRIMELON_BIN_DIR")) {
@@ -156,12 +170,13 @@ TEST_F(ProgramFoldersTest, AppDirIsTheRunningProgramsFolder) {
     EXPECT_EQ(ExecutableDir(), m_app);
 }
 
-TEST_F(ProgramFoldersTest, DesktopFolder) {
+TEST_F(ProgramFoldersTest, DesktopFolder)
+{
     const std::string home = (m_root / "home").string();
     struct Case {
         const char* name;
-        std::optional<std::string> configHome;  // XDG_CONFIG_HOME; nullopt: unset
-        std::optional<std::string> userDirs;    // content of user-dirs.dirs where it is read
+        std::optional<std::string> configHome; // XDG_CONFIG_HOME; nullopt: unset
+        std::optional<std::string> userDirs;   // content of user-dirs.dirs where it is read
         std::string expected;
     };
     const std::string custom = (m_root / "xdg").string();
@@ -187,12 +202,11 @@ TEST_F(ProgramFoldersTest, DesktopFolder) {
         else
             ::unsetenv("XDG_CONFIG_HOME");
         if (c.userDirs)
-            WriteUserDirs(c.configHome ? fs::path(*c.configHome) : m_root / "home" / ".config",
-                          *c.userDirs);
+            WriteUserDirs(c.configHome ? fs::path(*c.configHome) : m_root / "home" / ".config", *c.userDirs);
         EXPECT_EQ(GetSpecialFolderPath(CSIDL_DESKTOP), c.expected) << c.name;
         EXPECT_TRUE(fs::is_directory(c.expected)) << c.name;
     }
-    EXPECT_EQ(GetSpecialFolderPath(5), "/");  // a folder this system does not know
+    EXPECT_EQ(GetSpecialFolderPath(5), "/"); // a folder this system does not know
 }
 
-}  // namespace
+} // namespace

@@ -21,33 +21,21 @@ void FillSample(TSQLRecord& r, int variant)
         const int k = static_cast<int>(i) + variant;
         switch (r.Field(i).kind) {
         case FieldKind::Text:
-            r.SetText(i, variant == 0 ? "O'Brien \"Д\" \\ ;Ёлка/" + std::to_string(i)
-                                      : (i % 2 ? "" : "Н"));
+            r.SetText(i, variant == 0 ? "O'Brien \"Д\" \\ ;Ёлка/" + std::to_string(i) : (i % 2 ? "" : "Н"));
             break;
         case FieldKind::DateTime:
             r.SetReal(i, k % 3 == 0   ? EncodeDate(2022, 3, 16)
                          : k % 3 == 1 ? EncodeDateTime(2022, 3, 16, 14, 5, 30)
                                       : 0.0);
             break;
-        case FieldKind::Integer:
-            r.SetInteger(i, variant == 0 ? -1000 * (k + 1) : 2147483647 - k);
-            break;
-        case FieldKind::Real:
-            r.SetReal(i, variant == 0 ? 1.25 + k : -0.1 * k);
-            break;
-        case FieldKind::Boolean:
-            r.SetInteger(i, variant == 0 ? 1 : 0);
-            break;
-        case FieldKind::Enumeration:
-            r.SetInteger(i, 4 - variant);
-            break;
-        case FieldKind::Reference:
-            r.SetInteger(i, 7 + variant);
-            break;
+        case FieldKind::Integer: r.SetInteger(i, variant == 0 ? -1000 * (k + 1) : 2147483647 - k); break;
+        case FieldKind::Real: r.SetReal(i, variant == 0 ? 1.25 + k : -0.1 * k); break;
+        case FieldKind::Boolean: r.SetInteger(i, variant == 0 ? 1 : 0); break;
+        case FieldKind::Enumeration: r.SetInteger(i, 4 - variant); break;
+        case FieldKind::Reference: r.SetInteger(i, 7 + variant); break;
         case FieldKind::ModTime:
         case FieldKind::CreateTime:
-        case FieldKind::Blob:
-            break;
+        case FieldKind::Blob: break;
         }
     }
 }

@@ -133,8 +133,11 @@ struct Fixture {
 TEST(RestClient, LoginSequenceAndSignedRequests)
 {
     Fixture f;
-    f.Script({Answer(200, "135847004333"), Answer(200, std::string("{\"result\":\"") + Nonce + "\"}"),
-              Answer(200, "{\"result\":\"1234567+0123456789abcdef0123456789abcdef\",\"logonname\":\"Admin\",\"timeout\":10}")});
+    f.Script(
+        {Answer(200, "135847004333"), Answer(200, std::string("{\"result\":\"") + Nonce + "\"}"),
+         Answer(
+             200,
+             "{\"result\":\"1234567+0123456789abcdef0123456789abcdef\",\"logonname\":\"Admin\",\"timeout\":10}")});
     ASSERT_TRUE(f.client->SetUser("Admin", "synopse"));
     ASSERT_EQ(f.transport->sent.size(), 3u);
     EXPECT_EQ(f.transport->sent[0].target, "/root/Timestamp");
@@ -149,8 +152,8 @@ TEST(RestClient, LoginSequenceAndSignedRequests)
     EXPECT_EQ(f.scheduler->period, std::chrono::seconds(300));
 
     f.transport->sent.clear();
-    f.Script({Answer(200, "[{\"ID\":5}]\n"), Answer(200, "{\"ID\":5,\"MO\":0,\"Name\":\"a\",\"Value\":\"b\"}"),
-              Answer(200), Answer(200)});
+    f.Script({Answer(200, "[{\"ID\":5}]\n"),
+              Answer(200, "{\"ID\":5,\"MO\":0,\"Name\":\"a\",\"Value\":\"b\"}"), Answer(200), Answer(200)});
     EXPECT_NE(f.client->ExecuteList("SELECT ID FROM Recs"), nullptr);
     TSQLOptions options;
     EXPECT_TRUE(f.client->Retrieve(5, options));
@@ -159,9 +162,11 @@ TEST(RestClient, LoginSequenceAndSignedRequests)
     ASSERT_EQ(f.transport->sent.size(), 4u);
     EXPECT_EQ(f.transport->sent[0].target, "/root?session_signature=0012d6870001f3a22d07cd42");
     EXPECT_EQ(f.transport->sent[0].body, "SELECT ID FROM Recs");
-    EXPECT_EQ(f.transport->sent[1].target.substr(0, 50), "/root/Options/5?session_signature=0012d6870001f3a2");
+    EXPECT_EQ(f.transport->sent[1].target.substr(0, 50),
+              "/root/Options/5?session_signature=0012d6870001f3a2");
     EXPECT_EQ(f.transport->sent[2].method, "POST");
-    EXPECT_EQ(f.transport->sent[2].target, "/root/CacheFlush/_ping_?session_signature=0012d6870001f3a2def364a2");
+    EXPECT_EQ(f.transport->sent[2].target,
+              "/root/CacheFlush/_ping_?session_signature=0012d6870001f3a2def364a2");
     EXPECT_EQ(f.transport->sent[3].target,
               "/root/Auth?UserName=Admin&Session=1234567&session_signature=0012d6870001f3a2ce389acd");
     EXPECT_FALSE(f.client->HasSession());
@@ -179,7 +184,9 @@ TEST(RestClient, SignatureTickNeverGoesBackwards)
     f.client->Execute("B");
     f.clock->ms = 0x5001ull << 8;
     f.client->Execute("C");
-    auto tick = [&](int i) { return f.transport->sent[i].target.substr(f.transport->sent[i].target.size() - 16, 8); };
+    auto tick = [&](int i) {
+        return f.transport->sent[i].target.substr(f.transport->sent[i].target.size() - 16, 8);
+    };
     EXPECT_EQ(tick(0), "00005000");
     EXPECT_EQ(tick(1), "00005000");
     EXPECT_EQ(tick(2), "00005001");
@@ -250,18 +257,18 @@ TEST(RestClient, TheReasonOfTheLastFailure)
         const char* reason;
     } cases[] = {
         {"a table", Answer(200, "[{\"ID\":1}]"), Kind::None, ""},
-        {"an empty table", Answer(200, "{\"fieldCount\":1,\"values\":[\"ID\"],\"rowCount\":0}"),
-         Kind::None, ""},
+        {"an empty table", Answer(200, "{\"fieldCount\":1,\"values\":[\"ID\"],\"rowCount\":0}"), Kind::None,
+         ""},
         {"no answer", refused, Kind::NoAnswer,
          "Сервер не отвечает (127.0.0.1:8078): соединение не установлено"},
-        {"an error answer",
-         Answer(400, "{\r\n\"errorCode\":400,\r\n\"errorText\":\"Bad Request\"\r\n}"),
+        {"an error answer", Answer(400, "{\r\n\"errorCode\":400,\r\n\"errorText\":\"Bad Request\"\r\n}"),
          Kind::ErrorAnswer, "Сервер ответил: 400 Bad Request"},
         {"an exception of the server",
-         Answer(500, "{\r\n\"errorCode\":500,\r\n\"error\":\r\n{\"ESQLite3Exception\":{\"Message\":\"busy\"}}\r\n}"),
+         Answer(
+             500,
+             "{\r\n\"errorCode\":500,\r\n\"error\":\r\n{\"ESQLite3Exception\":{\"Message\":\"busy\"}}\r\n}"),
          Kind::ErrorAnswer, "Сервер ответил: 500 {\"ESQLite3Exception\":{\"Message\":\"busy\"}}"},
-        {"an error without a body", Answer(405), Kind::ErrorAnswer,
-         "Сервер ответил: 405 Method Not Allowed"},
+        {"an error without a body", Answer(405), Kind::ErrorAnswer, "Сервер ответил: 405 Method Not Allowed"},
         {"a plain refusal of a write", Answer(403, "{\"errorCode\":403,\"errorText\":\"Forbidden\"}"),
          Kind::ErrorAnswer, "Сервер ответил: 403 Forbidden"},
         {"no JSON", Answer(200, "<html>"), Kind::BadAnswer,
@@ -345,7 +352,8 @@ TEST(RestClient, TheKeepAliveNoticesALostSessionAndLeavesTheLastFailureAlone)
     // the ping finds the session lost: no more pings; the GUI thread's next call
     // fails at once and stops the keep-alive's timer
     const int stops = f.scheduler->stops;
-    f.Script({Answer(403, "{\"errorCode\":403,\"errorText\":\"URI Authentication Failed: Invalid signature (0)\"}")});
+    f.Script({Answer(
+        403, "{\"errorCode\":403,\"errorText\":\"URI Authentication Failed: Invalid signature (0)\"}")});
     auto task = f.scheduler->task;
     task();
     EXPECT_FALSE(f.client->HasSession());
@@ -365,8 +373,12 @@ TEST(RestClient, AddReadsTheIdFromLocation)
         const char* location;
         std::int64_t id;
     } cases[] = {
-        {201, "Options/123", 123}, {201, "root/Options/77", 77}, {201, "Options/", 0},
-        {200, "Options/5", 0},     {201, "", 0},                 {201, "Options/-4", -4},
+        {201, "Options/123", 123},
+        {201, "root/Options/77", 77},
+        {201, "Options/", 0},
+        {200, "Options/5", 0},
+        {201, "", 0},
+        {201, "Options/-4", -4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.location);
@@ -384,7 +396,7 @@ TEST(RestClient, AddReadsTheIdFromLocation)
 TEST(RestClient, AddAndUpdateStampTheServerTime)
 {
     Fixture f;
-    f.LogIn(); // server 2024-05-15 12:34:45 at local 45000.5
+    f.LogIn();                               // server 2024-05-15 12:34:45 at local 45000.5
     f.clock->utc = 45000.5 + 61.0 / 86400.0; // 61 s later
     f.Script({Answer(201, "", "Work/1"), Answer(200)});
     TSQLWork work;
@@ -410,11 +422,13 @@ TEST(RestClient, RetrieveByConditionSelectsTheSimpleFields)
 {
     Fixture f;
     f.LogIn();
-    f.Script({Answer(200, "[{\"ID\":1,\"MO\":0,\"Name\":\"version\",\"Value\":\"1.8\"}]\n"),
-              Answer(200, "{\"fieldCount\":4,\"values\":[\"ID\",\"MO\",\"Name\",\"Value\"],\"rowCount\":0}\n")});
+    f.Script(
+        {Answer(200, "[{\"ID\":1,\"MO\":0,\"Name\":\"version\",\"Value\":\"1.8\"}]\n"),
+         Answer(200, "{\"fieldCount\":4,\"values\":[\"ID\",\"MO\",\"Name\",\"Value\"],\"rowCount\":0}\n")});
     TSQLOptions options;
     EXPECT_TRUE(f.client->Retrieve("Name=?", {"version"}, options));
-    EXPECT_EQ(f.transport->sent[0].body, "SELECT ID,MO,Name,Value FROM Options WHERE Name=:('version'): LIMIT 1");
+    EXPECT_EQ(f.transport->sent[0].body,
+              "SELECT ID,MO,Name,Value FROM Options WHERE Name=:('version'): LIMIT 1");
     EXPECT_EQ(options.ID, 1);
     EXPECT_EQ(options.Value, "1.8");
     EXPECT_FALSE(f.client->Retrieve("Name = ? and MO = ? LIMIT 1", {"O'x", 5}, options));
@@ -475,8 +489,9 @@ TEST(RestClient, BatchBodyAndResults)
     b.Name = "НОГА";
     batch.Add(*f.client, a);
     batch.Update(*f.client, b);
-    EXPECT_EQ(batch.Body(), "{\"MestoUkusa\":[\"automaticTransactionPerRow\",100,\"POST\",{\"Name\":\"РУКА\"},"
-                            "\"PUT\",{\"RowID\":7,\"Name\":\"НОГА\"}]}");
+    EXPECT_EQ(batch.Body(),
+              "{\"MestoUkusa\":[\"automaticTransactionPerRow\",100,\"POST\",{\"Name\":\"РУКА\"},"
+              "\"PUT\",{\"RowID\":7,\"Name\":\"НОГА\"}]}");
     EXPECT_EQ(TSQLRestBatch("MO", 100).Body(), "{\"MO\":[\"automaticTransactionPerRow\",100]}");
     f.Script({Answer(200, "[11,200]"), Answer(200, "[\"OK\"]"), Answer(500, "{}")});
     std::vector<std::int64_t> results;
@@ -512,11 +527,13 @@ TEST(RestClient, LoginFailuresLeaveNoSession)
         const char* name;
         std::vector<HttpResponse> answers;
     } cases[] = {
-        {"refused proof", {Answer(200, okNonce), Answer(403, "{\r\n\"errorCode\":403,\r\n\"errorText\":\"x\"\r\n}")}},
+        {"refused proof",
+         {Answer(200, okNonce), Answer(403, "{\r\n\"errorCode\":403,\r\n\"errorText\":\"x\"\r\n}")}},
         {"no nonce", {Answer(400, "Bad Request")}},
         {"nonce not JSON", {Answer(200, "xyz")}},
         {"session id 0", {Answer(200, okNonce), Answer(200, "{\"result\":\"0+abc\",\"timeout\":10}")}},
-        {"other signature scheme", {Answer(200, okNonce), Answer(200, "{\"result\":\"5+abc\",\"algo\":\"sha256\"}")}},
+        {"other signature scheme",
+         {Answer(200, okNonce), Answer(200, "{\"result\":\"5+abc\",\"algo\":\"sha256\"}")}},
         {"no answer", {Answer(0)}},
     };
     for (const auto& c : cases) {
@@ -539,17 +556,24 @@ TEST(RestClient, TimeoutFromTheLoginAnswerSetsTheKeepAliveInterval)
         const char* timeoutMember;
         long long seconds;
         int minutes;
-    } cases[] = {{",\"timeout\":10", 300, 10}, {",\"timeout\":60", 1500, 60}, {"", 1500, 60},
-                 {",\"timeout\":0", 1500, 60}, {",\"timeout\":2", 60, 2}, {",\"timeout\":1.5", 60, 2},
-                 {",\"timeout\":\"10\"", 300, 10}, {",\"timeout\":null", 1500, 60},
+    } cases[] = {{",\"timeout\":10", 300, 10},
+                 {",\"timeout\":60", 1500, 60},
+                 {"", 1500, 60},
+                 {",\"timeout\":0", 1500, 60},
+                 {",\"timeout\":2", 60, 2},
+                 {",\"timeout\":1.5", 60, 2},
+                 {",\"timeout\":\"10\"", 300, 10},
+                 {",\"timeout\":null", 1500, 60},
                  // beyond a 32-bit number of minutes: the longest timeout, not a wrapped one
                  {",\"timeout\":3000000000", 1500, 2147483647},
-                 {",\"timeout\":1e300", 1500, 2147483647}, {",\"timeout\":-1e300", 1500, 60}};
+                 {",\"timeout\":1e300", 1500, 2147483647},
+                 {",\"timeout\":-1e300", 1500, 60}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.timeoutMember);
         Fixture f;
         f.Script({Answer(200, "135847004333"), Answer(200, std::string("{\"result\":\"") + Nonce + "\"}"),
-                  Answer(200, std::string("{\"result\":\"77+ab\",\"logonname\":\"Admin\"") + c.timeoutMember + "}")});
+                  Answer(200, std::string("{\"result\":\"77+ab\",\"logonname\":\"Admin\"") + c.timeoutMember +
+                                  "}")});
         ASSERT_TRUE(f.client->SetUser("admin", "p"));
         EXPECT_EQ(f.scheduler->period, std::chrono::seconds(c.seconds));
         EXPECT_EQ(f.client->SessionTimeoutMinutes(), c.minutes);
@@ -630,7 +654,7 @@ TEST(HttpTimeouts, EachModeOfConnect)
         unsigned mode;
         long connect, send, receive;
     } cases[] = {
-        {0, 60000, 30000, 30000},    // the framework's defaults
+        {0, 60000, 30000, 30000},     // the framework's defaults
         {1, 500000, 1000000, 500000}, // the import
         {3, 500000, 1000000, 500000}, // the version
         {2, 500000, 1000000, 500000}, // any other administrative mode

@@ -124,8 +124,8 @@ TEST_F(ServerOptions, ServerVersion)
         char separator;
         float version;
     } cases[] = {
-        {nullptr, '.', 1.8f}, {"1.8", '.', 1.8f}, {"2", '.', 2.0f}, {"1.95", '.', 1.95f},
-        {"1,8", ',', 1.8f},   {"  2.5 ", '.', 2.5f},
+        {nullptr, '.', 1.8f}, {"1.8", '.', 1.8f}, {"2", '.', 2.0f},
+        {"1.95", '.', 1.95f}, {"1,8", ',', 1.8f}, {"  2.5 ", '.', 2.5f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.option ? c.option : "(none)");

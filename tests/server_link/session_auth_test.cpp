@@ -36,8 +36,8 @@ TEST(SessionAuth, KeyAndIdFromTheLoginResult)
     struct {
         const char* text;
         std::uint32_t id;
-    } ids[] = {{ResultText, 1234567u}, {"299312+fa16", 299312u}, {"+abc", 0u}, {"", 0u},
-               {"99999999999+x", 0u}};
+    } ids[] = {
+        {ResultText, 1234567u}, {"299312+fa16", 299312u}, {"+abc", 0u}, {"", 0u}, {"99999999999+x", 0u}};
     for (const auto& c : ids)
         EXPECT_EQ(SessionIdFromResult(c.text), c.id) << c.text;
 }
@@ -78,8 +78,8 @@ TEST(SessionAuth, KeepAlivePeriodIsHalfTheTimeoutAtMost25Minutes)
     struct {
         int minutes;
         long long seconds;
-    } cases[] = {{10, 300}, {60, 1500}, {50, 1500}, {49, 1470}, {1, 30}, {0, 1500}, {-5, 1500},
-                 {100000, 1500}};
+    } cases[] = {{10, 300}, {60, 1500}, {50, 1500}, {49, 1470},
+                 {1, 30},   {0, 1500},  {-5, 1500}, {100000, 1500}};
     for (const auto& c : cases)
         EXPECT_EQ(KeepAlivePeriod(c.minutes).count(), c.seconds) << c.minutes;
 }

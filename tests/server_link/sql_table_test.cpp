@@ -18,10 +18,9 @@ struct LayoutCase {
 std::vector<LayoutCase> SameTableLayouts()
 {
     return {
-        {"expanded",
-         "[{\"ID\":1,\"Name\":\"Абанская РБ\",\"Sum\":1.5,\"Note\":null},"
-         "{\"ID\":2,\"Name\":\"O\\\"Brien\\\\\",\"Sum\":-2,\"Note\":\"\"},"
-         "{\"ID\":3,\"Name\":\"\\u0414\\t\\ud83d\\ude00\",\"Sum\":0,\"Note\":\"x\"}]\n"},
+        {"expanded", "[{\"ID\":1,\"Name\":\"Абанская РБ\",\"Sum\":1.5,\"Note\":null},"
+                     "{\"ID\":2,\"Name\":\"O\\\"Brien\\\\\",\"Sum\":-2,\"Note\":\"\"},"
+                     "{\"ID\":3,\"Name\":\"\\u0414\\t\\ud83d\\ude00\",\"Sum\":0,\"Note\":\"x\"}]\n"},
         {"not expanded, rowCount last",
          "{\"fieldCount\":4,\"values\":[\"ID\",\"Name\",\"Sum\",\"Note\",1,\"Абанская РБ\",1.5,null,"
          "2,\"O\\\"Brien\\\\\",-2,\"\",3,\"\\u0414\\t\\ud83d\\ude00\",0,\"x\"],\"rowCount\":3}\n"},
@@ -92,13 +91,13 @@ TEST(SqlTable, BrokenAnswersGiveNoTable)
         "   \n",
         "Bad Request",
         "135847004333",
-        "[{\"ID\":1,\"Name\":\"a\"},{\"ID\":2,\"Na",                       // cut off
-        "[{\"ID\":1,\"Name\":\"a\"},{\"ID\":2,\"Name\":\"b\"}",           // no closing bracket
-        "{\"fieldCount\":2,\"values\":[\"ID\",\"Name\",1],\"rowCount\":1}", // values short
+        "[{\"ID\":1,\"Name\":\"a\"},{\"ID\":2,\"Na",                              // cut off
+        "[{\"ID\":1,\"Name\":\"a\"},{\"ID\":2,\"Name\":\"b\"}",                   // no closing bracket
+        "{\"fieldCount\":2,\"values\":[\"ID\",\"Name\",1],\"rowCount\":1}",       // values short
         "{\"fieldCount\":2,\"values\":[\"ID\",\"Name\",1,\"a\"],\"rowCount\":2}", // count wrong
-        "{\"fieldCount\":2,\"values\":[\"ID\",\"Name\",1,\"a\"",           // cut off
-        "{\"values\":[\"ID\"]}",                                          // no field count
-        "{\"fieldCount\":1,\"values\":[null,1],\"rowCount\":1}",           // name not a text
+        "{\"fieldCount\":2,\"values\":[\"ID\",\"Name\",1,\"a\"",                  // cut off
+        "{\"values\":[\"ID\"]}",                                                  // no field count
+        "{\"fieldCount\":1,\"values\":[null,1],\"rowCount\":1}",                  // name not a text
         "[{\"ID\":1,\"Name\":\"bad \\x escape\"}]",
         "[{\"ID\":1,\"Name\":\"a\"},{\"ID\":2,\"Name\":\"bad \\x escape in a later row\"}]",
         "[{\"ID\":1,\"Name\":\"a\"},{\"ID\":2,\"Name\":\"cut off after an escape \\",
@@ -120,7 +119,8 @@ TEST(SqlTable, BrokenAnswersGiveNoTable)
 
 TEST(SqlTable, ExpandedRowThatStopsEarlyEndsInNulls)
 {
-    auto t = TSQLTable::Parse("[{\"ID\":1,\"A\":\"x\",\"B\":2},{\"ID\":2},{\"ID\":3,\"A\":\"y\",\"B\":4,\"C\":5}]");
+    auto t = TSQLTable::Parse(
+        "[{\"ID\":1,\"A\":\"x\",\"B\":2},{\"ID\":2},{\"ID\":3,\"A\":\"y\",\"B\":4,\"C\":5}]");
     ASSERT_NE(t, nullptr);
     ASSERT_EQ(t->RowCount(), 3);
     EXPECT_TRUE(t->IsNull(2, 1));

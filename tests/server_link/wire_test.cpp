@@ -23,15 +23,13 @@ namespace {
 // Relays every connection to 127.0.0.1:target and keeps the bytes of both ways.
 class RecordingRelay {
 public:
-    explicit RecordingRelay(int target)
-        : m_target(target)
+    explicit RecordingRelay(int target) : m_target(target)
     {
         m_listen = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-            listen(m_listen, 4) != 0)
+        if (bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(m_listen, 4) != 0)
             throw std::runtime_error("relay cannot listen");
         socklen_t len = sizeof addr;
         getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len);
@@ -290,8 +288,8 @@ TEST(Wire, StartAndLoginSendOnlyTheSupervisorsOwnRequests)
         const char* name;
         const char* user;
         const char* password;
-        bool sent;     // the two login steps went out
-        int status;    // of the second step's answer
+        bool sent;  // the two login steps went out
+        int status; // of the second step's answer
     } cases[] = {
         {"ДЗО accepted", "ДЗО", "DZO1", true, 200},
         {"РПН accepted", "РПН", "RPN1", true, 200},
@@ -332,9 +330,10 @@ TEST(Wire, StartAndLoginSendOnlyTheSupervisorsOwnRequests)
             const std::string& step2 = requests[1].firstLine;
             const std::size_t cnAt = step2.find("&ClientNonce=") + 13;
             const std::string clientNonce = step2.substr(cnAt, 64);
-            EXPECT_EQ(step2, base + "&Password=" +
-                                 LoginProof("root", nonce, clientNonce, c.user, PasswordHashHexa(c.password)) +
-                                 "&ClientNonce=" + clientNonce + " HTTP/1.1");
+            EXPECT_EQ(step2,
+                      base + "&Password=" +
+                          LoginProof("root", nonce, clientNonce, c.user, PasswordHashHexa(c.password)) +
+                          "&ClientNonce=" + clientNonce + " HTTP/1.1");
             EXPECT_EQ(answers[1].firstLine.substr(0, 12), "HTTP/1.1 " + std::to_string(c.status));
         }
         EXPECT_EQ(Client->HasSession(), c.status == 200);

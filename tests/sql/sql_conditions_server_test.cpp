@@ -23,7 +23,7 @@ struct CaseRow {
     std::int32_t mo;
     TDateTime dateNapad;
     TDateTime dateObr;
-    TTimeLog created;  // set after the add; 0 keeps the server's time
+    TTimeLog created; // set after the add; 0 keeps the server's time
     const char* zabolKVE;
     const char* zabolKBKlesh;
     const char* labIFAHuman;
@@ -33,14 +33,16 @@ struct CaseRow {
     const char* region;
 };
 
-TTimeLog Packed(int y, int mo, int d, int h, int mi, int s) {
+TTimeLog Packed(int y, int mo, int d, int h, int mi, int s)
+{
     return (std::int64_t{y} << 26) | (std::int64_t{mo - 1} << 22) | (std::int64_t{d - 1} << 17) |
            (std::int64_t{h} << 12) | (std::int64_t{mi} << 6) | s;
 }
 
 class ConditionsOnServer : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         s_server = std::make_unique<trimelon::testing::DevServer>();
         s_model = CreateModel();
         s_client = std::make_unique<TSQLHttpClient>(s_server->host(), s_server->portText(), *s_model);
@@ -49,16 +51,18 @@ protected:
         const TDateTime d = 0;
         const CaseRow rows[] = {
             // id 1..7 in this order
-            {5, EncodeDate(2021, 12, 31), EncodeDate(2022, 1, 1), Packed(2021, 12, 31, 23, 59, 59),
-             "Д", "Н", "Н", d, d, EncodeDate(2000, 6, 5), "Ачинский"},
-            {5, EncodeDate(2022, 1, 1), EncodeDate(2022, 1, 31), Packed(2022, 1, 1, 0, 0, 0),
-             "Н", "Д", "Н", EncodeDate(2022, 1, 2), d, EncodeDate(2000, 1, 2), "Ачинский"},
-            {5, EncodeDateTime(2022, 1, 31, 23, 59, 59), EncodeDate(2022, 2, 1), Packed(2022, 1, 31, 23, 59, 59),
-             "Н", "Н", "Д", d, EncodeDate(2022, 2, 3), EncodeDate(2000, 2, 1), "д'Артаньян"},
-            {7, EncodeDate(2022, 2, 1), EncodeDate(2022, 2, 1), Packed(2022, 2, 1, 0, 0, 0),
-             "Н", "Н", "Н", d, d, EncodeDate(1990, 2, 1), "Ачинский"},
+            {5, EncodeDate(2021, 12, 31), EncodeDate(2022, 1, 1), Packed(2021, 12, 31, 23, 59, 59), "Д", "Н",
+             "Н", d, d, EncodeDate(2000, 6, 5), "Ачинский"},
+            {5, EncodeDate(2022, 1, 1), EncodeDate(2022, 1, 31), Packed(2022, 1, 1, 0, 0, 0), "Н", "Д", "Н",
+             EncodeDate(2022, 1, 2), d, EncodeDate(2000, 1, 2), "Ачинский"},
+            {5, EncodeDateTime(2022, 1, 31, 23, 59, 59), EncodeDate(2022, 2, 1),
+             Packed(2022, 1, 31, 23, 59, 59), "Н", "Н", "Д", d, EncodeDate(2022, 2, 3),
+             EncodeDate(2000, 2, 1), "д'Артаньян"},
+            {7, EncodeDate(2022, 2, 1), EncodeDate(2022, 2, 1), Packed(2022, 2, 1, 0, 0, 0), "Н", "Н", "Н", d,
+             d, EncodeDate(1990, 2, 1), "Ачинский"},
             {7, EncodeDateTime(2022, 1, 15, 10, 30, 0), EncodeDate(2021, 12, 31), Packed(2021, 1, 1, 0, 0, 0),
-             "Д", "Д", "Д", EncodeDate(2022, 1, 16), EncodeDate(2022, 1, 17), EncodeDate(2000, 2, 29), "Ачинский"},
+             "Д", "Д", "Д", EncodeDate(2022, 1, 16), EncodeDate(2022, 1, 17), EncodeDate(2000, 2, 29),
+             "Ачинский"},
         };
         for (const CaseRow& row : rows) {
             TSQLRecs rec;
@@ -75,18 +79,20 @@ protected:
             rec.UkusRegion = row.region;
             const std::int64_t id = s_client->Add(rec);
             ASSERT_GT(id, 0);
-            ASSERT_TRUE(s_client->Execute(
-                FormatUTF8("update recs set Created = ? where id = ?", {row.created, id})));
+            ASSERT_TRUE(
+                s_client->Execute(FormatUTF8("update recs set Created = ? where id = ?", {row.created, id})));
         }
     }
-    static void TearDownTestSuite() {
+    static void TearDownTestSuite()
+    {
         s_client.reset();
         s_model.reset();
         s_server.reset();
     }
 
     // The IDs of the cases that the condition selects, in id order, as "1,3".
-    static std::string Ids(const std::string& condition, const std::string& order = " ORDER BY r.id ASC") {
+    static std::string Ids(const std::string& condition, const std::string& order = " ORDER BY r.id ASC")
+    {
         auto table = s_client->ExecuteList("select r.id as id from recs r" + AddWhere(condition) + order);
         if (!table)
             return "refused: " + condition;
@@ -105,16 +111,21 @@ std::unique_ptr<trimelon::testing::DevServer> ConditionsOnServer::s_server;
 std::unique_ptr<TSQLModel> ConditionsOnServer::s_model;
 std::unique_ptr<TSQLHttpClient> ConditionsOnServer::s_client;
 
-TEST_F(ConditionsOnServer, PeriodSelectsWholeDaysOfEachBasis) {
+TEST_F(ConditionsOnServer, PeriodSelectsWholeDaysOfEachBasis)
+{
     const TDateTime jan1 = EncodeDate(2022, 1, 1);
     const TDateTime jan31 = EncodeDate(2022, 1, 31);
-    struct Case { int basis; TDateTime first, last; const char* ids; };
+    struct Case {
+        int basis;
+        TDateTime first, last;
+        const char* ids;
+    };
     const Case cases[] = {
-        {1, jan1, jan31, "2,3,5"},      // a stored date equals its midnight bound
+        {1, jan1, jan31, "2,3,5"}, // a stored date equals its midnight bound
         {2, jan1, jan31, "1,2"},
         {0, jan1, jan31, "2,3"},
         {-1, jan1, jan31, "2,3"},
-        {1, jan31, jan31, "3"},         // one day: 00:00:00 to 23:59:59
+        {1, jan31, jan31, "3"}, // one day: 00:00:00 to 23:59:59
         {2, EncodeDate(2021, 12, 31), EncodeDate(2021, 12, 31), "5"},
         {0, EncodeDate(2021, 1, 1), EncodeDate(2021, 12, 31), "1,5"},
     };
@@ -122,7 +133,8 @@ TEST_F(ConditionsOnServer, PeriodSelectsWholeDaysOfEachBasis) {
         EXPECT_EQ(Ids(GetPeriodFilter(c.basis, c.first, c.last)), c.ids) << "basis " << c.basis;
 }
 
-TEST_F(ConditionsOnServer, OrganisationAndYearConditions) {
+TEST_F(ConditionsOnServer, OrganisationAndYearConditions)
+{
     const std::int32_t saved = CurrentMO;
     CurrentMO = 7;
     EXPECT_EQ(Ids(GetMOFilter(0)), "4,5");
@@ -138,8 +150,12 @@ TEST_F(ConditionsOnServer, OrganisationAndYearConditions) {
     EXPECT_EQ(Ids(JoinConditions(GetMOFilter(5), GetIdFilter(2))), "2");
 }
 
-TEST_F(ConditionsOnServer, ListFiltersSelectTheirCases) {
-    struct Case { int kind; const char* ids; };
+TEST_F(ConditionsOnServer, ListFiltersSelectTheirCases)
+{
+    struct Case {
+        int kind;
+        const char* ids;
+    };
     const Case cases[] = {{1, "1,5"}, {2, "2,5"}, {3, "3,5"}, {4, "2,5"}, {5, "3,5"}, {0, "1,2,3,4,5"}};
     for (const Case& c : cases) {
         std::string sql = "select r.id as id from recs r";
@@ -153,7 +169,8 @@ TEST_F(ConditionsOnServer, ListFiltersSelectTheirCases) {
     }
 }
 
-TEST_F(ConditionsOnServer, AgeInFullYearsOnTheAttackDate) {
+TEST_F(ConditionsOnServer, AgeInFullYearsOnTheAttackDate)
+{
     auto table = s_client->ExecuteList("select r.id as id, " + GetAgeExpression("Dr", "DateNapad") +
                                        " as age from recs r ORDER BY r.id ASC");
     ASSERT_TRUE(table);
@@ -164,7 +181,8 @@ TEST_F(ConditionsOnServer, AgeInFullYearsOnTheAttackDate) {
         EXPECT_EQ(table->GetAsInteger(row, 1), ages[row - 1]) << "row " << row;
 }
 
-TEST_F(ConditionsOnServer, SortToggleAndReplaceValue) {
+TEST_F(ConditionsOnServer, SortToggleAndReplaceValue)
+{
     EXPECT_EQ(Ids("", ToggleSortOrder(" ORDER BY r.id ASC", OrderById)), "5,4,3,2,1");
     EXPECT_EQ(Ids("", ToggleSortOrder("", OrderById)), "1,2,3,4,5");
 
@@ -175,4 +193,4 @@ TEST_F(ConditionsOnServer, SortToggleAndReplaceValue) {
     EXPECT_EQ(Ids(FormatUTF8("UkusRegion = ?", {"д'Артаньян"})), "3");
 }
 
-}  // namespace
+} // namespace

@@ -11,7 +11,8 @@
 namespace {
 
 // Packed date-time written out bit by bit, independent of the records layer.
-std::int64_t Packed(int y, int mo, int d, int h, int mi, int s) {
+std::int64_t Packed(int y, int mo, int d, int h, int mi, int s)
+{
     return (std::int64_t{y} << 26) | (std::int64_t{mo - 1} << 22) | (std::int64_t{d - 1} << 17) |
            (std::int64_t{h} << 12) | (std::int64_t{mi} << 6) | s;
 }
@@ -27,15 +28,16 @@ protected:
 
 using MOFilter = CurrentMOGuard;
 
-TEST_F(MOFilter, ZeroTakesCurrentMOOtherIdsStand) {
-    struct Case { std::int32_t current; std::int32_t id; const char* expected; };
+TEST_F(MOFilter, ZeroTakesCurrentMOOtherIdsStand)
+{
+    struct Case {
+        std::int32_t current;
+        std::int32_t id;
+        const char* expected;
+    };
     const Case cases[] = {
-        {-1, 0, "r.mo = :(-1):"},
-        {0, 0, "r.mo = :(0):"},
-        {12, 0, "r.mo = :(12):"},
-        {-1, 5, "r.mo = :(5):"},
-        {12, 5, "r.mo = :(5):"},
-        {3, -1, "r.mo = :(-1):"},
+        {-1, 0, "r.mo = :(-1):"}, {0, 0, "r.mo = :(0):"},  {12, 0, "r.mo = :(12):"},
+        {-1, 5, "r.mo = :(5):"},  {12, 5, "r.mo = :(5):"}, {3, -1, "r.mo = :(-1):"},
     };
     for (const Case& c : cases) {
         CurrentMO = c.current;
@@ -43,38 +45,43 @@ TEST_F(MOFilter, ZeroTakesCurrentMOOtherIdsStand) {
     }
 }
 
-TEST(PeriodFilter, ColumnAndBoundsPerBasis) {
+TEST(PeriodFilter, ColumnAndBoundsPerBasis)
+{
     const TDateTime first = EncodeDate(2022, 1, 1);
     const TDateTime last = EncodeDate(2022, 1, 31);
     const std::string iso = ":('2022-01-01T00:00:00.000Z'): AND :('2022-01-31T23:59:59.000Z'):";
-    const std::string packed =
-        Marker(Packed(2022, 1, 1, 0, 0, 0)) + " AND " + Marker(Packed(2022, 1, 31, 23, 59, 59));
-    struct Case { int basis; std::string expected; };
+    const std::string packed = Marker(Packed(2022, 1, 1, 0, 0, 0)) + " AND " +
+                               Marker(Packed(2022, 1, 31, 23, 59, 59));
+    struct Case {
+        int basis;
+        std::string expected;
+    };
     const Case cases[] = {
-        {0, "r.Created BETWEEN " + packed},
-        {1, "DateNapad BETWEEN " + iso},
-        {2, "DateObr BETWEEN " + iso},
-        {10, "work.Created BETWEEN " + packed},
-        {3, "r.Created BETWEEN " + packed},
-        {-1, "r.Created BETWEEN " + packed},
+        {0, "r.Created BETWEEN " + packed},  {1, "DateNapad BETWEEN " + iso},
+        {2, "DateObr BETWEEN " + iso},       {10, "work.Created BETWEEN " + packed},
+        {3, "r.Created BETWEEN " + packed},  {-1, "r.Created BETWEEN " + packed},
         {11, "r.Created BETWEEN " + packed},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GetPeriodFilter(c.basis, first, last), c.expected) << "basis " << c.basis;
 }
 
-TEST(PeriodFilter, OneDayRunsFromMidnightToLastSecond) {
+TEST(PeriodFilter, OneDayRunsFromMidnightToLastSecond)
+{
     const TDateTime day = EncodeDate(2021, 6, 5);
     EXPECT_EQ(GetPeriodFilter(1, day, day),
               "DateNapad BETWEEN :('2021-06-05T00:00:00.000Z'): AND :('2021-06-05T23:59:59.000Z'):");
-    EXPECT_EQ(GetPeriodFilter(0, day, day),
-              "r.Created BETWEEN " + Marker(Packed(2021, 6, 5, 0, 0, 0)) + " AND " +
-                  Marker(Packed(2021, 6, 5, 23, 59, 59)));
+    EXPECT_EQ(GetPeriodFilter(0, day, day), "r.Created BETWEEN " + Marker(Packed(2021, 6, 5, 0, 0, 0)) +
+                                                " AND " + Marker(Packed(2021, 6, 5, 23, 59, 59)));
 }
 
-TEST(PeriodFilter, UpperBoundCrossesMonthAndYearEndsExactly) {
+TEST(PeriodFilter, UpperBoundCrossesMonthAndYearEndsExactly)
+{
     // Adding 23:59:59 to the last day must not spill into the next day.
-    struct Case { int y, m, d; const char* upper; };
+    struct Case {
+        int y, m, d;
+        const char* upper;
+    };
     const Case cases[] = {
         {2021, 12, 31, "2021-12-31T23:59:59.000Z"},
         {2020, 2, 29, "2020-02-29T23:59:59.000Z"},
@@ -86,39 +93,49 @@ TEST(PeriodFilter, UpperBoundCrossesMonthAndYearEndsExactly) {
     }
 }
 
-TEST(PeriodFilter, TimeOfDayInArgumentsShiftsBounds) {
+TEST(PeriodFilter, TimeOfDayInArgumentsShiftsBounds)
+{
     const TDateTime first = EncodeDateTime(2022, 3, 1, 8, 30, 0);
     const TDateTime last = EncodeDateTime(2022, 3, 2, 1, 0, 0);
     EXPECT_EQ(GetPeriodFilter(1, first, last),
               "DateNapad BETWEEN :('2022-03-01T08:30:00.000Z'): AND :('2022-03-03T00:59:59.000Z'):");
 }
 
-TEST(IdFilter, BindsTheId) {
+TEST(IdFilter, BindsTheId)
+{
     EXPECT_EQ(GetIdFilter(42), "id = :(42):");
     EXPECT_EQ(GetIdFilter(0), "id = :(0):");
     EXPECT_EQ(GetBaseFilter(0), "");
     EXPECT_EQ(GetBaseFilter(7), "");
 }
 
-TEST(YearFilter, Cases) {
+TEST(YearFilter, Cases)
+{
     const std::string year2021 = "r.Created >> 6+6+5+5+4 & 4095  = 2021";
-    struct Case { const char* condition; const char* year; std::string expected; };
+    struct Case {
+        const char* condition;
+        const char* year;
+        std::string expected;
+    };
     const Case cases[] = {
         {"", "2021", year2021},
         {"r.mo = :(5):", "2021", "r.mo = :(5): AND " + year2021},
-        {"  ", "2021", "  " + year2021},  // blanks are no condition: no dangling AND
+        {"  ", "2021", "  " + year2021}, // blanks are no condition: no dangling AND
         {"", "Все года", ""},
         {"r.mo = :(5):", "Все года", "r.mo = :(5):"},
         {"", "все года", "r.Created >> 6+6+5+5+4 & 4095  = все года"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(AddYearFilter(c.condition, c.year), c.expected)
-            << "'" << c.condition << "' " << c.year;
+        EXPECT_EQ(AddYearFilter(c.condition, c.year), c.expected) << "'" << c.condition << "' " << c.year;
     EXPECT_EQ(GetYearCondition("work.Created", "2015"), "work.Created >> 6+6+5+5+4 & 4095  = 2015");
 }
 
-TEST(Where, BlankPassesThroughOtherwiseWhere) {
-    struct Case { std::string condition; std::string expected; };
+TEST(Where, BlankPassesThroughOtherwiseWhere)
+{
+    struct Case {
+        std::string condition;
+        std::string expected;
+    };
     const Case cases[] = {
         {"", ""},
         {"   ", "   "},
@@ -131,8 +148,13 @@ TEST(Where, BlankPassesThroughOtherwiseWhere) {
         EXPECT_EQ(AddWhere(c.condition), c.expected) << "'" << c.condition << "'";
 }
 
-TEST(Join, AndOnlyBetweenTwoNonBlankConditions) {
-    struct Case { const char* a; const char* b; const char* expected; };
+TEST(Join, AndOnlyBetweenTwoNonBlankConditions)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        const char* expected;
+    };
     const Case cases[] = {
         {"a = 1", "b = 2", "a = 1 AND b = 2"},
         {"a = 1", "  ", "a = 1  "},
@@ -145,14 +167,20 @@ TEST(Join, AndOnlyBetweenTwoNonBlankConditions) {
         EXPECT_EQ(JoinConditions(c.a, c.b), c.expected) << "'" << c.a << "' '" << c.b << "'";
 }
 
-TEST(Condition, WhereOrAndDependsOnTheWordAnywhere) {
-    struct Case { const char* sql; const char* condition; const char* expected; };
+TEST(Condition, WhereOrAndDependsOnTheWordAnywhere)
+{
+    struct Case {
+        const char* sql;
+        const char* condition;
+        const char* expected;
+    };
     const Case cases[] = {
         {"select * from recs r", "id = 1", "select * from recs r WHERE id = 1"},
         {"select * from recs r where a = 1", "id = 1", "select * from recs r where a = 1 AND id = 1"},
         {"SELECT * FROM recs r WhErE a = 1", "id = 1", "SELECT * FROM recs r WhErE a = 1 AND id = 1"},
         {"select * from t\nwhere(a = 1)", "x", "select * from t\nwhere(a = 1) AND x"},
-        {"select * from t where name = 'it''s where'", "x", "select * from t where name = 'it''s where' AND x"},
+        {"select * from t where name = 'it''s where'", "x",
+         "select * from t where name = 'it''s where' AND x"},
         {"select * from t where a = :('x'):", "x", "select * from t where a = :('x'): AND x"},
         {"select * from recs r", "", "select * from recs r"},
         {"", "id = 1", " WHERE id = 1"},
@@ -173,9 +201,13 @@ TEST(Condition, WhereOrAndDependsOnTheWordAnywhere) {
         EXPECT_EQ(AddCondition(c.sql, c.condition), c.expected) << c.sql;
 }
 
-TEST(RecsFilter, KindsOneToFiveOthersUnchanged) {
+TEST(RecsFilter, KindsOneToFiveOthersUnchanged)
+{
     const std::string base = "select * from recs r";
-    struct Case { int kind; std::string expected; };
+    struct Case {
+        int kind;
+        std::string expected;
+    };
     const Case cases[] = {
         {1, base + " WHERE Zabol      = \"Д\""},
         {2, base + " WHERE ZabolKlesh = \"Д\""},
@@ -196,14 +228,21 @@ TEST(RecsFilter, KindsOneToFiveOthersUnchanged) {
     EXPECT_EQ(withWhere, base + " WHERE r.mo = :(3): AND Lab = \"Д\"");
 }
 
-TEST(AgeExpression, FullYearsOnTheAttackDate) {
+TEST(AgeExpression, FullYearsOnTheAttackDate)
+{
     EXPECT_EQ(GetAgeExpression("Dr", "DateNapad"),
               "(strftime(\"%Y\", DateNapad) - strftime(\"%Y\", Dr)) - "
               "(strftime(\"%m-%d\", DateNapad) < strftime(\"%m-%d\", Dr))");
 }
 
-TEST(ReplaceValue, NewBoundFirstOldSecond) {
-    struct Case { const char* column; const char* oldValue; const char* newValue; const char* expected; };
+TEST(ReplaceValue, NewBoundFirstOldSecond)
+{
+    struct Case {
+        const char* column;
+        const char* oldValue;
+        const char* newValue;
+        const char* expected;
+    };
     const Case cases[] = {
         {"UkusRegion", "OLD", "NEW", "update recs set UkusRegion = :('NEW'): WHERE UkusRegion = :('OLD'):"},
         {"UkusRegion", "Ачинский", "д'Артаньян",
@@ -214,4 +253,4 @@ TEST(ReplaceValue, NewBoundFirstOldSecond) {
         EXPECT_EQ(GetReplaceValueSQL(c.column, c.oldValue, c.newValue), c.expected);
 }
 
-}  // namespace
+} // namespace

@@ -6,11 +6,15 @@
 
 namespace {
 
-TEST(ToggleSortOrder, OnlyTheEndOfTheCurrentClauseDecides) {
-    struct Case { const char* current; const char* word; };
+TEST(ToggleSortOrder, OnlyTheEndOfTheCurrentClauseDecides)
+{
+    struct Case {
+        const char* current;
+        const char* word;
+    };
     const Case cases[] = {
         {" ORDER BY r.id ASC", "DESC"},
-        {"ASC", "ASC"},  // no blank before the word
+        {"ASC", "ASC"}, // no blank before the word
         {" ASC", "DESC"},
         {" ORDER BY r.id DESC", "ASC"},
         {" ORDER BY r.id asc", "ASC"},
@@ -24,8 +28,12 @@ TEST(ToggleSortOrder, OnlyTheEndOfTheCurrentClauseDecides) {
             << "'" << c.current << "'";
 }
 
-TEST(ToggleSortOrder, EveryMarkOfEveryTemplateGetsTheWord) {
-    struct Case { std::string_view orderTemplate; const char* expected; };
+TEST(ToggleSortOrder, EveryMarkOfEveryTemplateGetsTheWord)
+{
+    struct Case {
+        std::string_view orderTemplate;
+        const char* expected;
+    };
     const Case cases[] = {
         {OrderById, " ORDER BY r.id DESC"},
         {OrderByName, " ORDER BY fam DESC, im DESC, ot DESC"},
@@ -36,7 +44,8 @@ TEST(ToggleSortOrder, EveryMarkOfEveryTemplateGetsTheWord) {
         EXPECT_EQ(ToggleSortOrder(" ORDER BY r.id ASC", c.orderTemplate), c.expected);
 }
 
-TEST(ToggleSortOrder, SameCurrentClauseGivesSameResult) {
+TEST(ToggleSortOrder, SameCurrentClauseGivesSameResult)
+{
     const std::string current = " ORDER BY fam ASC, im ASC, ot ASC";
     const std::string once = ToggleSortOrder(current, OrderByName);
     EXPECT_EQ(once, " ORDER BY fam DESC, im DESC, ot DESC");
@@ -45,4 +54,4 @@ TEST(ToggleSortOrder, SameCurrentClauseGivesSameResult) {
     EXPECT_EQ(ToggleSortOrder(once, OrderByName), " ORDER BY fam ASC, im ASC, ot ASC");
 }
 
-}  // namespace
+} // namespace

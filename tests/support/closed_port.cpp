@@ -20,10 +20,10 @@ int ClosedLoopbackPort()
     socklen_t length = sizeof address;
     const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
                        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-    close(fd);  // nobody listens there any more
+    close(fd); // nobody listens there any more
     if (!bound)
         throw std::runtime_error("no free loopback port");
     return ntohs(address.sin_port);
 }
 
-}  // namespace trimelon::testing
+} // namespace trimelon::testing

@@ -7,4 +7,4 @@ namespace trimelon::testing {
 // is rare enough.
 int ClosedLoopbackPort();
 
-}  // namespace trimelon::testing
+} // namespace trimelon::testing

@@ -21,14 +21,16 @@ namespace {
 constexpr auto kStartTimeout = std::chrono::seconds(30);
 constexpr auto kStopGrace = std::chrono::seconds(5);
 
-std::string serverPath() {
+std::string serverPath()
+{
     const char* dir = std::getenv("TRIMELON_BIN_DIR");
     if (dir == nullptr || *dir == '\0')
         throw std::runtime_error("DevServer: TRIMELON_BIN_DIR is not set");
     return std::string(dir) + "/trimelon-devserver";
 }
 
-std::string readFile(const std::string& path) {
+std::string readFile(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -37,7 +39,8 @@ std::string readFile(const std::string& path) {
 
 // Waits for the child for at most `limit`; true when it has been reaped, with its
 // wait status in `status` (-1 when it was reaped elsewhere).
-bool waitFor(pid_t pid, std::chrono::milliseconds limit, int* status = nullptr) {
+bool waitFor(pid_t pid, std::chrono::milliseconds limit, int* status = nullptr)
+{
     const auto end = std::chrono::steady_clock::now() + limit;
     while (true) {
         int s = 0;
@@ -53,9 +56,10 @@ bool waitFor(pid_t pid, std::chrono::milliseconds limit, int* status = nullptr) 
     }
 }
 
-}  // namespace
+} // namespace
 
-DevServer::DevServer(std::vector<std::string> extraArgs) {
+DevServer::DevServer(std::vector<std::string> extraArgs)
+{
     const std::string program = serverPath();
     if (access(program.c_str(), X_OK) != 0)
         throw std::runtime_error("DevServer: cannot run " + program);
@@ -136,7 +140,7 @@ DevServer::DevServer(std::vector<std::string> extraArgs) {
         throw std::runtime_error("DevServer: the server did not start (first line \"" + line +
                                  "\"): " + errors);
     }
-    unlink(errPath.c_str());  // the server keeps writing to the open file
+    unlink(errPath.c_str()); // the server keeps writing to the open file
 
     // Keep draining standard output so the server never blocks on a full pipe;
     // the thread ends when the server closes its end.
@@ -150,7 +154,8 @@ DevServer::DevServer(std::vector<std::string> extraArgs) {
 
 DevServer::~DevServer() { stop(); }
 
-int DevServer::stop() {
+int DevServer::stop()
+{
     if (m_pid <= 0)
         return -1;
     int status = -1;
@@ -163,4 +168,4 @@ int DevServer::stop() {
     return status;
 }
 
-}  // namespace trimelon::testing
+} // namespace trimelon::testing

@@ -54,9 +54,8 @@ public:
     int stop();
 
 private:
-
     pid_t m_pid = -1;
     int m_port = 0;
 };
 
-}  // namespace trimelon::testing
+} // namespace trimelon::testing

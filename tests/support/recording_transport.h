@@ -31,4 +31,4 @@ private:
     std::vector<std::string>& m_queries;
 };
 
-}  // namespace trimelon::testing
+} // namespace trimelon::testing

@@ -38,4 +38,4 @@ void WriteMinimalConfig(const std::string& folder, const std::string& port, int 
         throw std::runtime_error("cannot write " + folder + "/config.xml");
 }
 
-}  // namespace trimelon::testing
+} // namespace trimelon::testing

@@ -30,4 +30,4 @@ void WriteMinimalConfig(const std::string& folder, const std::string& port, int 
 // The text WriteMinimalConfig writes.
 std::string MinimalConfigText(const std::string& port, int moId);
 
-}  // namespace trimelon::testing
+} // namespace trimelon::testing

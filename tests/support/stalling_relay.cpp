@@ -22,13 +22,13 @@ constexpr std::string_view RequestLineEnd = " HTTP/1.1\r\n";
 constexpr std::string_view TrickleHead =
     "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=UTF-8\r\n"
     "Content-Length: 1000000\r\n\r\n";
-constexpr auto TrickleStep = std::chrono::milliseconds(500);  // one byte: two a second
+constexpr auto TrickleStep = std::chrono::milliseconds(500); // one byte: two a second
 
 struct Link {
     int client = -1;
     int server = -1;
     StallingRelay::Fault fault = StallingRelay::Fault::None;
-    std::string tail;  // the last bytes from the client, for a request line cut in two
+    std::string tail; // the last bytes from the client, for a request line cut in two
     bool headSent = false;
     Clock::time_point nextByte{};
 };
@@ -80,10 +80,9 @@ int countRequestLines(const std::string& tail, std::string_view chunk)
     return count;
 }
 
-}  // namespace
+} // namespace
 
-StallingRelay::StallingRelay(int targetPort)
-    : m_target(targetPort)
+StallingRelay::StallingRelay(int targetPort) : m_target(targetPort)
 {
     m_listen = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -124,7 +123,7 @@ void StallingRelay::run()
     std::vector<char> buffer(64 * 1024);
     while (!m_stop) {
         std::vector<pollfd> fds{{m_listen, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        std::vector<std::pair<Link*, bool>> owners;  // per fd from index 2: link, from the client
+        std::vector<std::pair<Link*, bool>> owners; // per fd from index 2: link, from the client
         for (Link& link : links) {
             fds.push_back({link.client, POLLIN, 0});
             owners.emplace_back(&link, true);
@@ -195,4 +194,4 @@ void StallingRelay::run()
         closeLink(link);
 }
 
-}  // namespace trimelon::testing
+} // namespace trimelon::testing

@@ -48,8 +48,8 @@ private:
     std::atomic<int> m_requests{0};
     std::mutex m_mutex;
     Fault m_fault = Fault::None;
-    int m_faultFrom = 0;  // index of the first faulty request
+    int m_faultFrom = 0; // index of the first faulty request
     std::thread m_thread;
 };
 
-}  // namespace trimelon::testing
+} // namespace trimelon::testing

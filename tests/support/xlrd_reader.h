@@ -21,10 +21,7 @@ inline std::string sourceDir()
     return dir;
 }
 
-inline std::string templatePath(const std::string& name)
-{
-    return sourceDir() + "/data/templates/" + name;
-}
+inline std::string templatePath(const std::string& name) { return sourceDir() + "/data/templates/" + name; }
 
 inline std::string shellQuote(const std::string& s)
 {
@@ -40,15 +37,15 @@ inline std::string shellQuote(const std::string& s)
 
 struct XlrdResult {
     int exitCode = 0;
-    nlohmann::json dump;      // null unless exitCode is 0
-    std::string output;       // raw output (stdout and stderr)
+    nlohmann::json dump; // null unless exitCode is 0
+    std::string output;  // raw output (stdout and stderr)
 };
 
 // Runs xlrd on `path`. xlrd's own complaint lands in `output` with a non-zero code.
 inline XlrdResult runXlrd(const std::string& path)
 {
-    std::string command = "/usr/bin/python3 " + shellQuote(sourceDir() + "/tests/support/xlrd_dump.py") + " " +
-                          shellQuote(path) + " 2>&1";
+    std::string command = "/usr/bin/python3 " + shellQuote(sourceDir() + "/tests/support/xlrd_dump.py") +
+                          " " + shellQuote(path) + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         throw std::runtime_error("cannot run python3");

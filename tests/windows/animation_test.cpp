@@ -66,7 +66,7 @@ void AnimationTest::reachesTargetAndCallsBackOnce()
     QCOMPARE(calls, 0);
     animation->setCurrentTime(animation->duration());
     QCOMPARE(calls, 1);
-    QTRY_VERIFY(reached());  // the window system reports the last move a little later
+    QTRY_VERIFY(reached()); // the window system reports the last move a little later
     QCOMPARE(sender, &window);
     QVERIFY(RunningAnimation(&window) == nullptr);
     QCoreApplication::processEvents();
@@ -153,11 +153,11 @@ void AnimationTest::shakeEndsAtStartWhateverItInterrupts()
         positions.insert(window.pos());
     }
     QVERIFY(!IsAnimating(&window));
-    QTRY_COMPARE(window.pos(), QPoint(300, 300));  // the window system reports the last move a little later
+    QTRY_COMPARE(window.pos(), QPoint(300, 300)); // the window system reports the last move a little later
     QVERIFY2(positions.size() > 2, "the window must move while it shakes");
     for (const QPoint& p : positions) {
         QVERIFY(qAbs(p.x() - 300) <= 5 && qAbs(p.y() - 300) <= 5);
-        QCOMPARE(p.x() - 300, p.y() - 300);  // both axes in step
+        QCOMPARE(p.x() - 300, p.y() - 300); // both axes in step
     }
     QCOMPARE(AlphaBlendValue(&window), opacityAtShake);
 }

@@ -47,14 +47,14 @@
 #include "windows/pages/patient_info_page.h"
 #include "windows/pages/patient_info_text.h"
 #include "windows/pages/settings_page.h"
-#include "windows/pages/treatments_page.h"
-#include "windows/platform/message_boxes.h"
 #include "windows/pages/statistics_page.h"
-#include "windows/widgets/period_frame.h"
+#include "windows/pages/treatments_page.h"
 #include "windows/platform/keyboard_layout.h"
-#include "windows/widgets/day_edit.h"
+#include "windows/platform/message_boxes.h"
 #include "windows/platform/sql_table_grid.h"
+#include "windows/widgets/day_edit.h"
 #include "windows/widgets/page_control.h"
+#include "windows/widgets/period_frame.h"
 #include "windows/widgets/time_edit.h"
 
 using trimelon::testing::DevServer;
@@ -83,13 +83,37 @@ CREATE TRIGGER refuse_delete BEFORE DELETE ON Recs WHEN old.Comment = 'НЕ УД
 QStringList caseFields(const TSQLRecs& r)
 {
     auto q = [](const std::string& s) { return QString::fromStdString(s); };
-    return {q(r.Fam), q(r.Im), q(r.Ot), q(r.Sex), QString::number(r.Dr, 'f', 6), QString::number(r.DateNapad, 'f', 6),
-            QString::number(r.DateObr, 'f', 6), QString::number(r.DateIzvl, 'f', 6),
-            QString::number(r.DateImmunog, 'f', 6), QString::number(r.DateVakzin, 'f', 6), q(r.LabIFAKlesh),
-            q(r.LabPCRKlesh), q(r.LabIFAHuman), q(r.LabPCRHuman), q(r.ZabolKVEKlesh), q(r.ZabolKBKlesh),
-            q(r.ZabolMEKlesh), q(r.ZabolGAKlesh), q(r.ZabolKVE), q(r.ZabolKB), q(r.ZabolME), q(r.ZabolGA),
-            QString::number(r.MestoUkusa), q(r.MestoName), q(r.UkusRegion), q(r.UkusLocality), q(r.UkusStreet),
-            q(r.UkusHouse), q(r.UkusFlat), q(r.OblUkusa), q(r.Comment)};
+    return {q(r.Fam),
+            q(r.Im),
+            q(r.Ot),
+            q(r.Sex),
+            QString::number(r.Dr, 'f', 6),
+            QString::number(r.DateNapad, 'f', 6),
+            QString::number(r.DateObr, 'f', 6),
+            QString::number(r.DateIzvl, 'f', 6),
+            QString::number(r.DateImmunog, 'f', 6),
+            QString::number(r.DateVakzin, 'f', 6),
+            q(r.LabIFAKlesh),
+            q(r.LabPCRKlesh),
+            q(r.LabIFAHuman),
+            q(r.LabPCRHuman),
+            q(r.ZabolKVEKlesh),
+            q(r.ZabolKBKlesh),
+            q(r.ZabolMEKlesh),
+            q(r.ZabolGAKlesh),
+            q(r.ZabolKVE),
+            q(r.ZabolKB),
+            q(r.ZabolME),
+            q(r.ZabolGA),
+            QString::number(r.MestoUkusa),
+            q(r.MestoName),
+            q(r.UkusRegion),
+            q(r.UkusLocality),
+            q(r.UkusStreet),
+            q(r.UkusHouse),
+            q(r.UkusFlat),
+            q(r.OblUkusa),
+            q(r.Comment)};
 }
 
 TSQLRecs fullCase()
@@ -133,7 +157,7 @@ TSQLRecs sparseCase()
     r.DateIzvl = day(2025, 4, 30) + at(9, 15);
     for (const CaseToggle& toggle : CaseToggles())
         r.*toggle.field = "Н";
-    r.LabPCRHuman = "д";  // a lower-case д is no "yes"
+    r.LabPCRHuman = "д"; // a lower-case д is no "yes"
     r.MestoUkusa = 0;
     r.UkusRegion = "СЕВЕРНЫЙ";
     r.UkusLocality = "С. ЛУГОВОЕ";
@@ -141,7 +165,7 @@ TSQLRecs sparseCase()
     return r;
 }
 
-}  // namespace
+} // namespace
 
 class CaseFormTest : public QObject {
     Q_OBJECT
@@ -243,7 +267,8 @@ std::int64_t CaseFormTest::addCase(TSQLRecs record)
     record.ID = 0;
     const std::int64_t id = Client->Add(record);
     if (id == 0)
-        throw std::runtime_error("the test case was not added: " + Client->LastFailure().Reason());  // fails the case, not the program
+        throw std::runtime_error("the test case was not added: " +
+                                 Client->LastFailure().Reason()); // fails the case, not the program
     return id;
 }
 
@@ -252,7 +277,7 @@ void CaseFormTest::reloadList(std::int64_t cursorOnId)
     LoadList();
     TSQLTableToGrid* adapter = TSQLTableToGrid::From(frmMain->caseListPage()->dgList());
     QVERIFY(adapter != nullptr && ListTable != nullptr);
-    UpdateRecordButtons();  // as after a deletion: the record buttons follow the rows
+    UpdateRecordButtons(); // as after a deletion: the record buttons follow the rows
     if (cursorOnId != 0)
         adapter->SetCurrentRow(adapter->GridRowFromID(cursorOnId));
 }
@@ -308,8 +333,8 @@ void CaseFormTest::newCaseIsAddedAndReadBack()
     QVERIFY(id != 0);
     const TSQLRecs stored = serverCase(id);
     QCOMPARE(caseFields(stored), caseFields(wanted));
-    QCOMPARE(stored.MestoUkusa, 13);  // the dictionary's ID, not the item's index + 1 (11)
-    QCOMPARE(stored.MO, 0);           // a supervisor's new case: no organisation
+    QCOMPARE(stored.MestoUkusa, 13); // the dictionary's ID, not the item's index + 1 (11)
+    QCOMPARE(stored.MO, 0);          // a supervisor's new case: no organisation
     QCOMPARE(QString::fromStdString(stored.Children), QString());
 }
 
@@ -380,13 +405,13 @@ void CaseFormTest::formShowsTheCase()
     TSQLRecs shown = fullCase();
     shown.Sex = "М";
     shown.LabPCRHuman = "Н";
-    shown.MestoUkusa = 8;  // item 7: street and house, no flat
+    shown.MestoUkusa = 8; // item 7: street and house, no flat
     const std::int64_t id = addCase(shown);
     reloadList(id);
     ClientControl(1);
     QVERIFY(pat()->btnSexM()->isChecked());
     QVERIFY(!pat()->btnSexW()->isChecked());
-    QVERIFY(!pat()->toggle(3)->isChecked());  // btnLabPCRHuman
+    QVERIFY(!pat()->toggle(3)->isChecked()); // btnLabPCRHuman
     QVERIFY(pat()->toggle(0)->isChecked());
     QCOMPARE(pat()->dedtTimeNapad()->time(), QTime(14, 30));
     QCOMPARE(pat()->dedtDateNapad()->date(), QDate(2025, 5, 1));
@@ -408,7 +433,8 @@ void CaseFormTest::formShowsTheCase()
     reloadList(nowhereId);
     ClientControl(1);
     QCOMPARE(place()->cbbMestoUkusa()->currentIndex(), -1);
-    QVERIFY(!place()->cbbStreet()->isHidden() && !place()->edtHouse()->isHidden() && !place()->edtFlat()->isHidden());
+    QVERIFY(!place()->cbbStreet()->isHidden() && !place()->edtHouse()->isHidden() &&
+            !place()->edtFlat()->isHidden());
 }
 
 void CaseFormTest::newCaseAfterChangeStartsEmpty()
@@ -418,10 +444,11 @@ void CaseFormTest::newCaseAfterChangeStartsEmpty()
     const std::int64_t id = addCase(shown);
     reloadList(id);
     ClientControl(1);
-    ValidateForm();  // colours the frames
+    ValidateForm(); // colours the frames
     ClientControl(0);
-    for (QComboBox* c : {pat()->cbbFam(), pat()->cbbIm(), pat()->cbbOt(), place()->cbbMestoName(), place()->cbbRegion(),
-                         place()->cbbLocality(), place()->cbbStreet(), place()->cbbOblUkusa()}) {
+    for (QComboBox* c :
+         {pat()->cbbFam(), pat()->cbbIm(), pat()->cbbOt(), place()->cbbMestoName(), place()->cbbRegion(),
+          place()->cbbLocality(), place()->cbbStreet(), place()->cbbOblUkusa()}) {
         QCOMPARE(c->currentText(), QString());
         QCOMPARE(c->currentIndex(), -1);
     }
@@ -434,10 +461,11 @@ void CaseFormTest::newCaseAfterChangeStartsEmpty()
     QVERIFY(place()->mComment()->toPlainText().isEmpty());
     QCOMPARE(place()->cbbMestoUkusa()->currentIndex(), 9);
     QCOMPARE(place()->bitePlaceId(), 10);
-    QVERIFY(place()->cbbStreet()->isHidden() && place()->edtHouse()->isHidden() && place()->edtFlat()->isHidden());
+    QVERIFY(place()->cbbStreet()->isHidden() && place()->edtHouse()->isHidden() &&
+            place()->edtFlat()->isHidden());
     for (QToolButton* t : pat()->toggles())
         QVERIFY(!t->isChecked());
-    QVERIFY(pat()->btnSexM()->isChecked());  // the pair keeps its state
+    QVERIFY(pat()->btnSexM()->isChecked()); // the pair keeps its state
     for (QWidget* c : RequiredControls + OptionalControls)
         QCOMPARE(ControlFrameColor(c), FrameNeutral);
     QCOMPARE(frmMain->pcMain()->activePage(), static_cast<QWidget*>(pat()));
@@ -450,22 +478,61 @@ void CaseFormTest::validation_data()
 {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("value");
-    QTest::addColumn<QString>("colour");  // "valid", "silver", "invalid"
-    QTest::addColumn<QString>("page");    // the active page afterwards; "" when the form is valid
+    QTest::addColumn<QString>("colour"); // "valid", "silver", "invalid"
+    QTest::addColumn<QString>("page");   // the active page afterwards; "" when the form is valid
 
-    QTest::newRow("no names are needed") << "cbbFam" << "" << "silver" << "";
-    QTest::newRow("a blank is a name") << "cbbIm" << " " << "valid" << "";
-    QTest::newRow("immunoglobulin empty") << "dedtDateImmunog" << "0" << "silver" << "";
-    QTest::newRow("immunoglobulin tomorrow") << "dedtDateImmunog" << "2025-05-15" << "invalid" << "tsDataPat";
-    QTest::newRow("birth 31.12.1900") << "dedtDr" << "1900-12-31" << "invalid" << "tsDataPat";
-    QTest::newRow("birth 01.01.1901") << "dedtDr" << "1901-01-01" << "valid" << "";
-    QTest::newRow("visit today") << "dedtDateObr" << "2025-05-14" << "valid" << "";
-    QTest::newRow("visit tomorrow") << "dedtDateObr" << "2025-05-15" << "invalid" << "tsDataPat";
-    QTest::newRow("removal at midnight") << "dedtTimeIzvl" << "00:00" << "invalid" << "tsDataPat";
-    QTest::newRow("attack at midnight") << "dedtTimeNapad" << "00:00" << "" << "";
-    QTest::newRow("no locality") << "cbbLocality" << "" << "invalid" << "tsDataInfo";
-    QTest::newRow("no street") << "cbbStreet" << "" << "silver" << "";
-    QTest::newRow("no comment") << "mComment" << "" << "silver" << "";
+    QTest::newRow("no names are needed") << "cbbFam"
+                                         << ""
+                                         << "silver"
+                                         << "";
+    QTest::newRow("a blank is a name") << "cbbIm"
+                                       << " "
+                                       << "valid"
+                                       << "";
+    QTest::newRow("immunoglobulin empty") << "dedtDateImmunog"
+                                          << "0"
+                                          << "silver"
+                                          << "";
+    QTest::newRow("immunoglobulin tomorrow") << "dedtDateImmunog"
+                                             << "2025-05-15"
+                                             << "invalid"
+                                             << "tsDataPat";
+    QTest::newRow("birth 31.12.1900") << "dedtDr"
+                                      << "1900-12-31"
+                                      << "invalid"
+                                      << "tsDataPat";
+    QTest::newRow("birth 01.01.1901") << "dedtDr"
+                                      << "1901-01-01"
+                                      << "valid"
+                                      << "";
+    QTest::newRow("visit today") << "dedtDateObr"
+                                 << "2025-05-14"
+                                 << "valid"
+                                 << "";
+    QTest::newRow("visit tomorrow") << "dedtDateObr"
+                                    << "2025-05-15"
+                                    << "invalid"
+                                    << "tsDataPat";
+    QTest::newRow("removal at midnight") << "dedtTimeIzvl"
+                                         << "00:00"
+                                         << "invalid"
+                                         << "tsDataPat";
+    QTest::newRow("attack at midnight") << "dedtTimeNapad"
+                                        << "00:00"
+                                        << ""
+                                        << "";
+    QTest::newRow("no locality") << "cbbLocality"
+                                 << ""
+                                 << "invalid"
+                                 << "tsDataInfo";
+    QTest::newRow("no street") << "cbbStreet"
+                               << ""
+                               << "silver"
+                               << "";
+    QTest::newRow("no comment") << "mComment"
+                                << ""
+                                << "silver"
+                                << "";
 }
 
 void CaseFormTest::validation()
@@ -492,9 +559,11 @@ void CaseFormTest::validation()
 
     const bool valid = ValidateForm();
     QCOMPARE(valid, page.isEmpty());
-    const QColor expected = colour == "valid" ? FrameValid : colour == "invalid" ? FrameInvalid : FrameNeutral;
+    const QColor expected = colour == "valid"     ? FrameValid
+                            : colour == "invalid" ? FrameInvalid
+                                                  : FrameNeutral;
     if (colour.isEmpty())
-        QVERIFY(!ControlFrameColor(c).isValid());  // never framed by the validation
+        QVERIFY(!ControlFrameColor(c).isValid()); // never framed by the validation
     else
         QCOMPARE(ControlFrameColor(c), expected);
     if (page.isEmpty()) {
@@ -516,8 +585,9 @@ void CaseFormTest::freshNewCaseFocusesTheRemovalTime()
     m_driver->then(PressEnter());
     QVERIFY(!ValidateForm());
     QCOMPARE(InvalidControlName, QStringLiteral("dedtTimeIzvl"));
-    for (QWidget* c : {control("dedtDr"), control("dedtDateNapad"), control("dedtDateObr"), control("dedtDateIzvl"),
-                       control("cbbRegion"), control("cbbLocality"), control("cbbOblUkusa")})
+    for (QWidget* c :
+         {control("dedtDr"), control("dedtDateNapad"), control("dedtDateObr"), control("dedtDateIzvl"),
+          control("cbbRegion"), control("cbbLocality"), control("cbbOblUkusa")})
         QCOMPARE(ControlFrameColor(c), FrameInvalid);
     for (QWidget* c : OptionalControls)
         QCOMPARE(ControlFrameColor(c), FrameNeutral);
@@ -552,9 +622,9 @@ void CaseFormTest::emptyRegionOpensThePlacePage()
 void CaseFormTest::addressInputsByBitePlace_data()
 {
     QTest::addColumn<int>("index");
-    QTest::addColumn<QString>("shown");  // street, house, flat: 1 shown, 0 hidden
-    const QList<QPair<int, QString>> rows{{-1, "111"}, {0, "111"}, {1, "111"}, {2, "100"}, {3, "100"},
-                                          {4, "111"},  {5, "111"}, {6, "000"}, {7, "110"}, {8, "000"},
+    QTest::addColumn<QString>("shown"); // street, house, flat: 1 shown, 0 hidden
+    const QList<QPair<int, QString>> rows{{-1, "111"}, {0, "111"},  {1, "111"},  {2, "100"},  {3, "100"},
+                                          {4, "111"},  {5, "111"},  {6, "000"},  {7, "110"},  {8, "000"},
                                           {9, "000"},  {10, "100"}, {15, "100"}, {16, "111"}, {40, "111"}};
     for (const auto& [index, shown] : rows)
         QTest::addRow("index %d", index) << index << shown;
@@ -574,7 +644,7 @@ void CaseFormTest::addressInputsByBitePlace()
     QCOMPARE(place()->lblStreet()->isHidden(), place()->cbbStreet()->isHidden());
     QCOMPARE(place()->lblHouse()->isHidden(), place()->edtHouse()->isHidden());
     QCOMPARE(place()->lblFlat()->isHidden(), place()->edtFlat()->isHidden());
-    QCOMPARE(place()->cbbStreet()->currentText(), QStringLiteral("КЕПТ"));  // hidden inputs keep their text
+    QCOMPARE(place()->cbbStreet()->currentText(), QStringLiteral("КЕПТ")); // hidden inputs keep their text
     // The user's choice in the list applies the same rule.
     if (index >= 0 && index < place()->cbbMestoUkusa()->count()) {
         place()->showAddressInputsFor(-1);
@@ -610,7 +680,7 @@ void CaseFormTest::patientInfoOfAFullCase()
     reloadList(id);
     frmMain->caseListPage()->btnInfo()->click();
     QCOMPARE(frmMain->pcMain()->activePage(), static_cast<QWidget*>(frmMain->patientInfoPage()));
-    QVERIFY(frmMain->pcMain()->tabVisible(frmMain->caseListPage()));  // the list keeps its tab
+    QVERIFY(frmMain->pcMain()->tabVisible(frmMain->caseListPage())); // the list keeps its tab
     QCOMPARE(frmMain->lblInfo()->text(), QStringLiteral("Информация о пациенте"));
     const QStringList expected{
         "ФИО: \tЁЛКИНА-\"ОГОНЁК\" АННА ПЕТРОВНА",
@@ -683,7 +753,7 @@ void CaseFormTest::copyAllLeavesTheTextSelected()
     ClientControl(7);
     QTextEdit* info = frmMain->patientInfoPage()->mInfo();
     QApplication::clipboard()->setText(QStringLiteral("прежнее"));
-    frmMain->patientInfoPage()->miCopySelected()->trigger();  // nothing selected: nothing copied
+    frmMain->patientInfoPage()->miCopySelected()->trigger(); // nothing selected: nothing copied
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("прежнее"));
     frmMain->patientInfoPage()->miCopyAll()->trigger();
     QCOMPARE(QApplication::clipboard()->text(), info->toPlainText());
@@ -700,7 +770,8 @@ void CaseFormTest::deleteConfirmedRemovesTheCase()
     QCOMPARE(CurrentMode, std::uint8_t{2});
     QCOMPARE(m_driver->seen().size(), std::size_t{1});
     QCOMPARE(m_driver->seen()[0].title, QStringLiteral("Удаление записи"));
-    QCOMPARE(m_driver->seen()[0].messageText, QStringLiteral("Вы действительно хотите удалить выбранную запись?"));
+    QCOMPARE(m_driver->seen()[0].messageText,
+             QStringLiteral("Вы действительно хотите удалить выбранную запись?"));
     QCOMPARE(serverCase(gone).ID, std::int64_t{0});
     QCOMPARE(serverCase(keep).ID, keep);
 }
@@ -721,12 +792,13 @@ void CaseFormTest::deleteRefusedIsReported()
     refused.Comment = "НЕ УДАЛЯТЬ";
     const std::int64_t id = addCase(refused);
     reloadList(id);
-    m_driver->then(PressEnter());  // "Удалить"
-    m_driver->then(PressEsc());    // the error
+    m_driver->then(PressEnter()); // "Удалить"
+    m_driver->then(PressEsc());   // the error
     ClientControl(2);
     QTRY_VERIFY(m_driver->seen().size() == 2 && !frmMessage->isVisible());
     QCOMPARE(m_driver->seen()[1].title, QStringLiteral("Ошибка!"));
-    QVERIFY2(m_driver->seen()[1].errorText.startsWith(QStringLiteral("Ошибка при удалении записи\nСервер ответил: 400")),
+    QVERIFY2(m_driver->seen()[1].errorText.startsWith(
+                 QStringLiteral("Ошибка при удалении записи\nСервер ответил: 400")),
              qPrintable(m_driver->seen()[1].errorText));
     QCOMPARE(serverCase(id).ID, id);
 }
@@ -741,9 +813,10 @@ void CaseFormTest::refusedAddAndChangeAreReported()
     ClientSave();
     QCOMPARE(m_driver->seen().size(), std::size_t{1});
     QCOMPARE(m_driver->seen()[0].title, QStringLiteral("Ошибка!"));
-    QVERIFY2(m_driver->seen()[0].errorText.startsWith(QStringLiteral("Ошибка при добавления записи\nСервер ответил: 400")),
+    QVERIFY2(m_driver->seen()[0].errorText.startsWith(
+                 QStringLiteral("Ошибка при добавления записи\nСервер ответил: 400")),
              qPrintable(m_driver->seen()[0].errorText));
-    QCOMPARE(FormCaseId(), std::int64_t{0});  // still a new case
+    QCOMPARE(FormCaseId(), std::int64_t{0}); // still a new case
     std::unique_ptr<TSQLTable> added = Client->ExecuteList("SELECT ID FROM Recs WHERE Fam = 'ОТКАЗНОЙ'");
     QVERIFY(added != nullptr);
     QCOMPARE(added->RowCount(), 0);
@@ -769,13 +842,13 @@ void CaseFormTest::changeOfADeletedCaseIsReported()
     const std::int64_t id = addCase(gone);
     reloadList(id);
     ClientControl(1);
-    QVERIFY(Client->Delete("Recs", id));  // another user deletes it meanwhile
+    QVERIFY(Client->Delete("Recs", id)); // another user deletes it meanwhile
     m_driver->then(PressEsc());
     ClientSave();
     QCOMPARE(m_driver->seen().size(), std::size_t{1});
     QVERIFY2(m_driver->seen()[0].errorText.startsWith(QStringLiteral("Ошибка при изменении записи\n")),
              qPrintable(m_driver->seen()[0].errorText));
-    QCOMPARE(serverCase(id).ID, std::int64_t{0});  // not made again
+    QCOMPARE(serverCase(id).ID, std::int64_t{0}); // not made again
 }
 
 // The tabs each mode leaves offered and the page it makes active (after the
@@ -795,7 +868,9 @@ void CaseFormTest::pagesByMode_data()
     QTest::newRow("export") << 8 << reports << "tsExport";
     QTest::newRow("work") << 9 << QStringList{"Статистика", "Экспорт", "Работа"} << "tsWork";
     QTest::newRow("treatments") << 10 << QStringList{"Статистика", "Экспорт", "Обработки"} << "tsObrab";
-    QTest::newRow("add") << 0 << QStringList{"Сведения и даты", "Территория и область укуса", "Статистика", "Экспорт"}
+    QTest::newRow("add") << 0
+                         << QStringList{"Сведения и даты", "Территория и область укуса", "Статистика",
+                                        "Экспорт"}
                          << "tsDataPat";
 }
 
@@ -832,9 +907,9 @@ void CaseFormTest::settingsSaveStoresTheYear()
     QVERIFY(Client->Retrieve("Name = ? AND MO = ?", {"CurrentYear", 0}, option));
     QCOMPARE(QString::fromStdString(option.Value), QStringLiteral("3"));
     year->setCurrentIndex(0);
-    ClientControl(3);  // opening the page reads the stored year again
+    ClientControl(3); // opening the page reads the stored year again
     QCOMPARE(year->currentIndex(), 3);
-    year->setCurrentIndex(0);  // "Все года" is stored as 0
+    year->setCurrentIndex(0); // "Все года" is stored as 0
     ClientSave();
     QVERIFY(Client->Retrieve("Name = ? AND MO = ?", {"CurrentYear", 0}, option));
     QCOMPARE(QString::fromStdString(option.Value), QStringLiteral("0"));
@@ -848,7 +923,7 @@ void CaseFormTest::treatmentsStayOpenUntilStored()
     ClientControl(10);
     QLineEdit* plan = frmMain->treatmentsPage()->akar().plan;
     plan->setText(QStringLiteral("много"));
-    ClientSave();  // the conversion error ends the save before the page closes
+    ClientSave(); // the conversion error ends the save before the page closes
     QCOMPARE(boxes.size(), 1);
     QVERIFY(frmMain->pcMain()->tabVisible(frmMain->treatmentsPage()));
     QCOMPARE(frmMain->pcMain()->activePage(), static_cast<QWidget*>(frmMain->treatmentsPage()));
@@ -863,8 +938,8 @@ void CaseFormTest::pageSwitchingKeepsEveryMode()
 {
     ClientControl(12);
     QCOMPARE(CurrentMode, std::uint8_t{12});
-    QCOMPARE(frmMain->pcMain()->activePage(), frmMain->page(Page::Statistics));  // nothing else happened
-    ClientSave();  // no page of mode 12: nothing
+    QCOMPARE(frmMain->pcMain()->activePage(), frmMain->page(Page::Statistics)); // nothing else happened
+    ClientSave();                                                               // no page of mode 12: nothing
     QCOMPARE(m_driver->seen().size(), std::size_t{0});
 }
 
@@ -908,7 +983,8 @@ void CaseFormTest::formInputs()
     frmMain->setActivePage(Page::DataPat);
     pat()->cbbIm()->setFocus();
     PressKey(pat()->cbbIm()->lineEdit(), Qt::Key_Return);
-    QTRY_VERIFY(frmMain->focusWidget() == pat()->cbbOt() || pat()->cbbOt()->isAncestorOf(frmMain->focusWidget()));
+    QTRY_VERIFY(frmMain->focusWidget() == pat()->cbbOt() ||
+                pat()->cbbOt()->isAncestorOf(frmMain->focusWidget()));
     pat()->dedtDr()->setFocus();
     PressKey(pat()->dedtDr(), Qt::Key_Return);
     QTRY_VERIFY(frmMain->focusWidget() != pat()->dedtDr());
@@ -942,11 +1018,13 @@ void CaseFormTest::timePicker()
     time->showPicker();
     QWidget* picker = time->picker();
     QVERIFY(picker != nullptr);
-    auto button = [picker](const char* name) { return picker->findChild<QToolButton*>(QString::fromUtf8(name)); };
+    auto button = [picker](const char* name) {
+        return picker->findChild<QToolButton*>(QString::fromUtf8(name));
+    };
     QCOMPARE(button("btnTimeBefore")->text(), QStringLiteral(" До  "));
     QCOMPARE(button("btnTimeAfter")->text(), QStringLiteral(" После "));
     button("btnTimeAfter")->click();
-    QCOMPARE(time->time(), QTime(9, 40));  // nothing taken before "Установить"
+    QCOMPARE(time->time(), QTime(9, 40)); // nothing taken before "Установить"
     button("btnTimeSet")->click();
     QCOMPARE(time->time(), QTime(21, 40));
     QCOMPARE(time->TimeOfDay(), at(21, 40));

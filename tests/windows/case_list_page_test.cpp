@@ -62,8 +62,14 @@ TSQLTableToGrid* Grid() { return TSQLTableToGrid::From(ListPage()->dgList()); }
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // The image a button shows, for comparing glyphs.
-QImage Glyph(const QToolButton* button) { return button->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32); }
-QImage Picture(const char* name) { return LoadPngResource(QString::fromLatin1(name)).convertToFormat(QImage::Format_ARGB32); }
+QImage Glyph(const QToolButton* button)
+{
+    return button->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+QImage Picture(const char* name)
+{
+    return LoadPngResource(QString::fromLatin1(name)).convertToFormat(QImage::Format_ARGB32);
+}
 
 void SelectYear(const QString& year)
 {
@@ -85,14 +91,15 @@ void TypeChar(QChar c)
 // sends them: each to the widget that has the focus at that moment.
 void PressKeyOnFocus(int key)
 {
-    QTest::sendKeyEvent(QTest::KeyAction::Press, QApplication::focusWidget(), Qt::Key(key), QString(), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::KeyAction::Press, QApplication::focusWidget(), Qt::Key(key), QString(),
+                        Qt::NoModifier);
     QTest::sendKeyEvent(QTest::KeyAction::Release, QApplication::focusWidget(), Qt::Key(key), QString(),
                         Qt::NoModifier);
 }
 
 bool PanelAt(int top) { return !IsAnimating(ListPage()->pnlSearch()) && ListPage()->pnlSearch()->y() == top; }
 
-}  // namespace
+} // namespace
 
 class CaseListPageTest : public QObject {
     Q_OBJECT
@@ -141,8 +148,8 @@ void CaseListPageTest::initTestCase()
     QVERIFY(ConnectAsSupervisor(m_home, *m_server));
     // The same session's queries, recorded on their way.
     Client = std::make_unique<TSQLHttpClient>(
-        std::make_unique<RecordingTransport>(std::make_unique<CurlTransport>("127.0.0.1", m_server->portText()),
-                                             m_queries),
+        std::make_unique<RecordingTransport>(
+            std::make_unique<CurlTransport>("127.0.0.1", m_server->portText()), m_queries),
         *Model, std::make_shared<SystemClock>(), std::make_unique<ThreadScheduler>());
     QVERIFY(Client->SetUser("ДЗО", "DZO1"));
 }
@@ -150,7 +157,7 @@ void CaseListPageTest::initTestCase()
 void CaseListPageTest::init()
 {
     m_fast.emplace(60);
-    OrderBy.clear();  // as at the program's start: the creation makes it ascending
+    OrderBy.clear(); // as at the program's start: the creation makes it ascending
     QVERIFY(OpenMainWindow(CreateSortMenu));
     ListTable.reset();
     CurrentMode = 0;
@@ -184,13 +191,14 @@ void CaseListPageTest::statementsOnTheWire_data()
 {
     QTest::addColumn<QString>("year");
     QTest::addColumn<int>("filter");
-    QTest::addColumn<QList<int>>("sorts");  // sort choices before the load
+    QTest::addColumn<QList<int>>("sorts"); // sort choices before the load
     QTest::addColumn<QString>("expected");
     QTest::newRow("all years") << "Все года" << 0 << QList<int>{} << "select * from recs r ORDER BY r.id ASC";
-    QTest::newRow("2022") << "2022" << 0 << QList<int>{} << Q("select * from recs r" + Year2022 + " ORDER BY r.id ASC");
-    QTest::newRow("2022, person")
-        << "2022" << 1 << QList<int>{}
-        << Q("select * from recs r" + Year2022 + " AND Zabol      = \"Д\" ORDER BY r.id ASC");
+    QTest::newRow("2022") << "2022" << 0 << QList<int>{}
+                          << Q("select * from recs r" + Year2022 + " ORDER BY r.id ASC");
+    QTest::newRow("2022, person") << "2022" << 1 << QList<int>{}
+                                  << Q("select * from recs r" + Year2022 +
+                                       " AND Zabol      = \"Д\" ORDER BY r.id ASC");
     QTest::newRow("tick") << "Все года" << 2 << QList<int>{}
                           << "select * from recs r WHERE ZabolKlesh = \"Д\" ORDER BY r.id ASC";
     QTest::newRow("immunoglobulin, by number twice")
@@ -214,13 +222,14 @@ void CaseListPageTest::statementsOnTheWire()
     SelectYear(year);
     ListPage()->cbbFilter()->setCurrentIndex(filter);
     for (int kind : sorts)
-        SortListBy(kind);  // each choice reloads too
+        SortListBy(kind); // each choice reloads too
     m_queries.clear();
     LoadList();
     QCOMPARE(m_queries.size(), std::size_t{1});
     QCOMPARE(Q(m_queries.front()), expected);
     QVERIFY(ListTable);
-    QCOMPARE(frmMain->lblCountInfo()->text(), QStringLiteral("Кол-во записей: %1").arg(ListTable->RowCount()));
+    QCOMPARE(frmMain->lblCountInfo()->text(),
+             QStringLiteral("Кол-во записей: %1").arg(ListTable->RowCount()));
     QCOMPARE(frmMain->pcMain()->activePage(), ListPage());
     QVERIFY(frmMain->pcMain()->tabVisible(ListPage()));
     // The list holds what the server holds for that statement.
@@ -249,7 +258,7 @@ void CaseListPageTest::cursorAfterReload()
     QFETCH(int, filter);
     QFETCH(QString, where);
     loadFresh();
-    QCOMPARE(Grid()->CurrentRow(), Grid()->GridRowCount());  // mode 0 at the first load
+    QCOMPARE(Grid()->CurrentRow(), Grid()->GridRowCount()); // mode 0 at the first load
     CurrentMode = static_cast<std::uint8_t>(mode);
     Grid()->SetCurrentRow(row);
     ListPage()->cbbFilter()->setCurrentIndex(filter);
@@ -263,7 +272,7 @@ void CaseListPageTest::recordButtonsFollowTheLoadedList()
     CaseListPage* page = ListPage();
     const QList<QToolButton*> buttons{page->btnEdit(), page->btnDel(), page->btnInfo()};
     for (QToolButton* button : buttons)
-        QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));  // disabled at start
+        QVERIFY2(!button->isEnabled(), qPrintable(button->objectName())); // disabled at start
     loadFresh();
     for (QToolButton* button : buttons)
         QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
@@ -277,7 +286,7 @@ void CaseListPageTest::failedReloadKeepsTheShownTable()
     const QString count = frmMain->lblCountInfo()->text();
     ModalDriver driver;
     driver.then(PressEnter());
-    ListPage()->cbbFilter()->setCurrentIndex(3);  // the laboratory filter fails on this server
+    ListPage()->cbbFilter()->setCurrentIndex(3); // the laboratory filter fails on this server
     cbbFilterChange();
     QTRY_VERIFY(!driver.seen().empty() && !frmMessage->isVisible());
     QCOMPARE(driver.seen().size(), std::size_t{1});
@@ -297,7 +306,8 @@ void CaseListPageTest::titlesWidthsAndColours()
     loadFresh();
     TSQLTableToGrid* grid = Grid();
     for (int field = 0; field < 14; ++field)
-        QCOMPARE(grid->CellText(field, 0), QString::fromUtf8(ListCaptions[field].data(), ListCaptions[field].size()));
+        QCOMPARE(grid->CellText(field, 0),
+                 QString::fromUtf8(ListCaptions[field].data(), ListCaptions[field].size()));
     QCOMPARE(grid->HintText(10, 0), QStringLiteral("Область укуса"));
     QHeaderView* titles = ListPage()->dgList()->horizontalHeader();
     for (const char* name : {"zabolKlesh", "zabol", "lab", "mo"})
@@ -305,7 +315,9 @@ void CaseListPageTest::titlesWidthsAndColours()
     QVERIFY(titles->sectionSize(1) > 0);
     // Dates as the list shows them.
     QVERIFY(QRegularExpression("^\\d\\d\\.\\d\\d\\.\\d{4}$").match(grid->CellText(6, 1)).hasMatch());
-    QVERIFY(QRegularExpression("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d$").match(grid->CellText(7, 1)).hasMatch());
+    QVERIFY(QRegularExpression("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d$")
+                .match(grid->CellText(7, 1))
+                .hasMatch());
     // Every row takes the colour of its rule, selected or not; the demo data holds
     // cases of each rule.
     QSet<QRgb> seen;
@@ -315,7 +327,8 @@ void CaseListPageTest::titlesWidthsAndColours()
         for (bool selected : {false, true}) {
             QColor brush(Qt::white);
             hook({3, row, grid->TableRow(row), selected}, brush);
-            const std::optional<QColor> rule = ListRowColor(ListTable.get(), grid->TableRow(row), row, selected);
+            const std::optional<QColor> rule = ListRowColor(ListTable.get(), grid->TableRow(row), row,
+                                                            selected);
             QCOMPARE(brush, rule.value_or(QColor(Qt::white)));
             seen.insert(brush.rgb());
         }
@@ -327,26 +340,34 @@ void CaseListPageTest::titlesWidthsAndColours()
 
 void CaseListPageTest::searchByTyping_data()
 {
-    QTest::addColumn<QString>("typed");     // ID, FAM and IM stand for the middle case's
-    QTest::addColumn<QString>("expected");  // the last statement sent
-    QTest::addColumn<QString>("lands");     // "case" (the middle one), "name" (one of that name),
-                                            // "stays" or "last"
+    QTest::addColumn<QString>("typed");    // ID, FAM and IM stand for the middle case's
+    QTest::addColumn<QString>("expected"); // the last statement sent
+    QTest::addColumn<QString>("lands");    // "case" (the middle one), "name" (one of that name),
+                                           // "stays" or "last"
     const QString byName = " ORDER BY fam DESC, im DESC, ot DESC";
     const QString byNumber = " ORDER BY r.id DESC";
-    QTest::newRow("number") << "ID" << "select id from recs r  WHERE id = :(ID):" + byNumber << "case";
-    QTest::newRow("number after #") << "#ID" << "select id from recs r  WHERE id = :(ID):" + byNumber << "case";
-    QTest::newRow("number after №") << "№ID" << "select id from recs r  WHERE id = :(ID):" + byNumber << "case";
-    QTest::newRow("surname") << "FAM" << "select r.id, fam, im, ot from recs r  WHERE fam like :('FAM%'):" + byName
+    QTest::newRow("number") << "ID"
+                            << "select id from recs r  WHERE id = :(ID):" + byNumber << "case";
+    QTest::newRow("number after #") << "#ID"
+                                    << "select id from recs r  WHERE id = :(ID):" + byNumber << "case";
+    QTest::newRow("number after №") << "№ID"
+                                    << "select id from recs r  WHERE id = :(ID):" + byNumber << "case";
+    QTest::newRow("surname") << "FAM"
+                             << "select r.id, fam, im, ot from recs r  WHERE fam like :('FAM%'):" + byName
                              << "name";
     QTest::newRow("surname and name")
-        << "FAM IM" << "select r.id, fam, im, ot from recs r  WHERE fam like :('FAM%'): AND im like :('IM%'):" + byName
+        << "FAM IM"
+        << "select r.id, fam, im, ot from recs r  WHERE fam like :('FAM%'): AND im like :('IM%'):" + byName
         << "name";
     QTest::newRow("plus makes digits a name")
-        << "+1" << "select r.id, fam, im, ot from recs r  WHERE fam like :('+1%'):" + byName << "stays";
-    QTest::newRow("minus five finds nothing") << "-5" << "select id from recs r  WHERE id = :(-5):" + byNumber
-                                              << "stays";
+        << "+1"
+        << "select r.id, fam, im, ot from recs r  WHERE fam like :('+1%'):" + byName << "stays";
+    QTest::newRow("minus five finds nothing")
+        << "-5"
+        << "select id from recs r  WHERE id = :(-5):" + byNumber << "stays";
     QTest::newRow("a case the filter keeps out")
-        << "ID" << "select id from recs r  WHERE id = :(ID):" + byNumber << "last";
+        << "ID"
+        << "select id from recs r  WHERE id = :(ID):" + byNumber << "last";
 }
 
 void CaseListPageTest::searchByTyping()
@@ -381,7 +402,7 @@ void CaseListPageTest::searchByTyping()
         TypeChar(c);
     QVERIFY(ListPage()->edtSearch()->hasFocus());
     QCOMPARE(ListPage()->edtSearch()->text(), typed);
-    QCOMPARE(m_queries.size(), std::size_t(typed.size()));  // one query per key release
+    QCOMPARE(m_queries.size(), std::size_t(typed.size())); // one query per key release
     QCOMPARE(Q(lastQuery()), expected);
     if (lands == "case")
         QCOMPARE(grid->CurrentRow(), target);
@@ -400,7 +421,7 @@ void CaseListPageTest::searchEnterAndEsc()
     TSQLTableToGrid* grid = Grid();
     const int target = 7;
     const QString id = QString::number(ListTable->GetAsInteger(grid->TableRow(target), 0));
-    QCOMPARE(ListPage()->pnlSearch()->y(), ListPage()->searchClosedLine());  // out of view at start
+    QCOMPARE(ListPage()->pnlSearch()->y(), ListPage()->searchClosedLine()); // out of view at start
     // Esc and Enter typed in the list open nothing.
     grid->SetCurrentRow(3);
     ListPage()->dgList()->setFocus();
@@ -451,8 +472,8 @@ void CaseListPageTest::numberTextsThatStandForNoNumberFindNothingQuietly()
         MessageBoxes::seam(), [&boxes](MessageBoxes::Kind, const QString& text) { boxes << text; });
     struct Case {
         QString typed;
-        int queries;          // the releases before the last one that sent a query
-        QString neverMarker;  // a number that must never be asked for
+        int queries;         // the releases before the last one that sent a query
+        QString neverMarker; // a number that must never be asked for
     };
     for (const Case& test : {Case{"$15", 1, ":(21):"}, Case{"2147483648", 9, ":(2147483648):"}}) {
         CurrentMode = 1;
@@ -480,16 +501,36 @@ void CaseListPageTest::searchBoxKeys_data()
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("after");
-    QTest::newRow("into an empty box anything goes, upper-cased") << "" << "w" << "W";
-    QTest::newRow("a sign into an empty box") << "" << "#" << "#";
-    QTest::newRow("digits grow a number") << "12" << "5" << "125";
-    QTest::newRow("no letter into a number") << "12" << "а" << "12";
-    QTest::newRow("no sign into a number") << "12" << "№" << "12";
-    QTest::newRow("a name takes Cyrillic in capitals") << "ИВ" << "а" << "ИВА";
-    QTest::newRow("ё becomes Ё") << "СЕМ" << "ё" << "СЕМЁ";
-    QTest::newRow("no Latin letter into a name") << "ИВ" << "w" << "ИВ";
-    QTest::newRow("blank, plus, minus and digits into a name") << "ИВ" << " +-1" << "ИВ +-1";
-    QTest::newRow("after a sign the name filter") << "#" << "1а" << "#1А";
+    QTest::newRow("into an empty box anything goes, upper-cased") << ""
+                                                                  << "w"
+                                                                  << "W";
+    QTest::newRow("a sign into an empty box") << ""
+                                              << "#"
+                                              << "#";
+    QTest::newRow("digits grow a number") << "12"
+                                          << "5"
+                                          << "125";
+    QTest::newRow("no letter into a number") << "12"
+                                             << "а"
+                                             << "12";
+    QTest::newRow("no sign into a number") << "12"
+                                           << "№"
+                                           << "12";
+    QTest::newRow("a name takes Cyrillic in capitals") << "ИВ"
+                                                       << "а"
+                                                       << "ИВА";
+    QTest::newRow("ё becomes Ё") << "СЕМ"
+                                 << "ё"
+                                 << "СЕМЁ";
+    QTest::newRow("no Latin letter into a name") << "ИВ"
+                                                 << "w"
+                                                 << "ИВ";
+    QTest::newRow("blank, plus, minus and digits into a name") << "ИВ"
+                                                               << " +-1"
+                                                               << "ИВ +-1";
+    QTest::newRow("after a sign the name filter") << "#"
+                                                  << "1а"
+                                                  << "#1А";
 }
 
 void CaseListPageTest::searchBoxKeys()
@@ -560,7 +601,7 @@ void CaseListPageTest::sortChoicesToggleAndMarkOneLine()
         const char* arrow;
     };
     const Choice choices[] = {
-        {0, " ORDER BY r.id DESC", "sort_down"},  // the first choice reverses the initial ascending order
+        {0, " ORDER BY r.id DESC", "sort_down"}, // the first choice reverses the initial ascending order
         {1, " ORDER BY fam ASC, im ASC, ot ASC", "sort_up"},
         {1, " ORDER BY fam DESC, im DESC, ot DESC", "sort_down"},
         {2, " ORDER BY OblUkusa ASC, fam ASC, im ASC, ot ASC", "sort_up"},
@@ -575,7 +616,8 @@ void CaseListPageTest::sortChoicesToggleAndMarkOneLine()
         QCOMPARE(Q(lastQuery()), "select * from recs r" + QString::fromUtf8(choice.order));
         QVERIFY(frmMenuSort->orderButton(choice.kind)->isChecked());
         for (int kind = 0; kind < 4; ++kind)
-            QCOMPARE(Glyph(frmMenuSort->orderButton(kind)), kind == choice.kind ? Picture(choice.arrow) : none);
+            QCOMPARE(Glyph(frmMenuSort->orderButton(kind)),
+                     kind == choice.kind ? Picture(choice.arrow) : none);
         QVERIFY(!ListPage()->btnSort()->isChecked());
         QTRY_VERIFY(AlphaBlendValue(frmMenuSort) == 0 && !frmMenuSort->isAnimating());
     }
@@ -619,7 +661,7 @@ void CaseListPageTest::sideMenuStates()
     ToggleMenu();
     QVERIFY(menu->isVisible());
     QVERIFY(ListPage()->btnMenu()->isChecked());
-    QVERIFY(!menu->btnMenuClose()->isChecked());  // tag 0: a speed button without a group never stays down
+    QVERIFY(!menu->btnMenuClose()->isChecked()); // tag 0: a speed button without a group never stays down
     // A click while it slides changes nothing.
     ToggleMenu();
     QVERIFY(ListPage()->btnMenu()->isChecked());
@@ -637,7 +679,7 @@ void CaseListPageTest::sideMenuStates()
         ToggleSortMenu();
         QTRY_VERIFY(AlphaBlendValue(frmMenuSort) > 0);
         HideMenu();
-        QVERIFY(ListPage()->btnSort()->isChecked());  // still opening
+        QVERIFY(ListPage()->btnSort()->isChecked()); // still opening
     }
     QTRY_VERIFY(AlphaBlendValue(frmMenuSort) == 255 && !frmMenuSort->isAnimating());
     // HideMenu on a closed menu leaves it where it is.

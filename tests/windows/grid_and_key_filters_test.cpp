@@ -16,9 +16,9 @@
 #include <set>
 #include <tuple>
 
-#include "window_driver.h"
 #include "server_link/sql_table.h"
 #include "server_link/sql_table_lookup.h"
+#include "window_driver.h"
 #include "windows/platform/png_resources.h"
 #include "windows/platform/sql_table_grid.h"
 #include "windows/widgets/key_filters.h"
@@ -153,8 +153,8 @@ void GridAndKeyFiltersTest::emptyAnswerShowsOneEmptyRow()
     const QImage shot = m_view->grab().toImage();
     QCOMPARE(backgroundCalls, 0);
     const QRect cell = m_view->visualRect(m_view->model()->index(0, 1));
-    QVERIFY(shot.pixelColor(m_view->viewport()->mapTo(m_view.get(), cell.center() + QPoint(cell.width() / 3, 0)))
-            != QColor(Qt::red));
+    QVERIFY(shot.pixelColor(m_view->viewport()->mapTo(
+                m_view.get(), cell.center() + QPoint(cell.width() / 3, 0))) != QColor(Qt::red));
 }
 
 void GridAndKeyFiltersTest::hooksGetTableRows()
@@ -248,8 +248,7 @@ void GridAndKeyFiltersTest::hintOnRightClick()
     const QRect cell = m_view->visualRect(m_view->model()->index(0, 1));
     QTest::mouseClick(m_view->viewport(), Qt::RightButton, {}, cell.center());
     QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, cell.center()); // a plain click asks nothing
-    QTest::mouseClick(m_view->horizontalHeader()->viewport(), Qt::MiddleButton, {},
-                      TitleCentre(*m_view, 1));
+    QTest::mouseClick(m_view->horizontalHeader()->viewport(), Qt::MiddleButton, {}, TitleCentre(*m_view, 1));
     QCOMPARE(rows, (QList<int>{1, 0}));
     QCOMPARE(QToolTip::text(), QStringLiteral("подсказка 0"));
 }
@@ -265,7 +264,9 @@ void GridAndKeyFiltersTest::truncatedTitleHint()
     };
     m_view->horizontalHeader()->resizeSection(0, 200);
     m_view->horizontalHeader()->resizeSection(1, 30);
-    const auto hint = [&](int field) { return m_view->model()->headerData(field, Qt::Horizontal, Qt::ToolTipRole); };
+    const auto hint = [&](int field) {
+        return m_view->model()->headerData(field, Qt::Horizontal, Qt::ToolTipRole);
+    };
     QCOMPARE(hint(1).toString(), QStringLiteral("Лабораторное исследование"));
     QVERIFY(!hint(0).isValid()); // it fits
     grid->FieldTitleTruncatedNotShownAsHint = true;
@@ -282,8 +283,8 @@ void GridAndKeyFiltersTest::resizeWidths_data()
     QTest::newRow("mean lengths") << rows << -1 << QList<double>{1.5, 3, 4};
     QTest::newRow("forced size") << rows << 7 << QList<double>{1.5, 3, 7};
     QTest::newRow("size 0 hides") << rows << 0 << QList<double>{1.5, 3, 0};
-    QTest::newRow("empty cells keep a sliver") << QList<QStringList>{{"1", "", "null"}} << -1
-                                               << QList<double>{1, 1, 1};
+    QTest::newRow("empty cells keep a sliver")
+        << QList<QStringList>{{"1", "", "null"}} << -1 << QList<double>{1, 1, 1};
     // without rows the titles decide, forced sizes included
     QTest::newRow("no rows") << QList<QStringList>{} << 0 << QList<double>{1, 3, 1};
     // a long table is measured along its whole length, not by its first rows
@@ -326,26 +327,26 @@ void GridAndKeyFiltersTest::sortByTitleClick_data()
     QTest::addColumn<int>("forcedType"); // -1 guessed
     QTest::addColumn<QStringList>("ascending");
 
-    QTest::newRow("integers by value") << QStringList{"10", "2", "-3", "", "1"} << -1
-                                       << QStringList{"", "-3", "1", "2", "10"};
-    QTest::newRow("numbers by value") << QStringList{"10.5", "2", "-3.25", "2.5"} << -1
-                                      << QStringList{"-3.25", "2", "2.5", "10.5"};
+    QTest::newRow("integers by value")
+        << QStringList{"10", "2", "-3", "", "1"} << -1 << QStringList{"", "-3", "1", "2", "10"};
+    QTest::newRow("numbers by value")
+        << QStringList{"10.5", "2", "-3.25", "2.5"} << -1 << QStringList{"-3.25", "2", "2.5", "10.5"};
     QTest::newRow("integers forced, with a fraction among them")
         << QStringList{"5", "2.5", "-1", "abc", "3"} << int(TSQLFieldType::sftInteger)
         << QStringList{"abc", "-1", "2.5", "3", "5"};
-    QTest::newRow("nan is no number") << QStringList{"1.5", "nan", "-2", "nan"} << int(TSQLFieldType::sftFloat)
-                                      << QStringList{"nan", "nan", "-2", "1.5"};
-    QTest::newRow("digits forced as text") << QStringList{"10", "2", "1"}
-                                           << int(TSQLFieldType::sftUTF8Text)
-                                           << QStringList{"1", "10", "2"};
+    QTest::newRow("nan is no number")
+        << QStringList{"1.5", "nan", "-2", "nan"} << int(TSQLFieldType::sftFloat)
+        << QStringList{"nan", "nan", "-2", "1.5"};
+    QTest::newRow("digits forced as text")
+        << QStringList{"10", "2", "1"} << int(TSQLFieldType::sftUTF8Text) << QStringList{"1", "10", "2"};
     QTest::newRow("texts, case and Ё in alphabet order")
         << QStringList{"ЖУК", "ЁЖИК", "ЕЛЬ", "борис", "АИСТ", "Ель"} << -1
         << QStringList{"АИСТ", "борис", "ЕЛЬ", "Ель", "ЁЖИК", "ЖУК"};
-    QTest::newRow("digits and words are texts") << QStringList{"Б", "10", "2", "А"} << -1
-                                                << QStringList{"10", "2", "А", "Б"};
-    QTest::newRow("ISO dates by date") << QStringList{"2022-05-03", "2021-12-31T23:00:00", "", "2022-05-03T08:00:00"}
-                                       << -1
-                                       << QStringList{"", "2021-12-31T23:00:00", "2022-05-03", "2022-05-03T08:00:00"};
+    QTest::newRow("digits and words are texts")
+        << QStringList{"Б", "10", "2", "А"} << -1 << QStringList{"10", "2", "А", "Б"};
+    QTest::newRow("ISO dates by date")
+        << QStringList{"2022-05-03", "2021-12-31T23:00:00", "", "2022-05-03T08:00:00"} << -1
+        << QStringList{"", "2021-12-31T23:00:00", "2022-05-03", "2022-05-03T08:00:00"};
 }
 
 void GridAndKeyFiltersTest::sortByTitleClick()
@@ -428,14 +429,16 @@ void GridAndKeyFiltersTest::newAdapterFreesOld()
 
 void GridAndKeyFiltersTest::newAdapterTakesOverTheModel()
 {
-    TSQLTableToGrid* old = TSQLTableToGrid::Create(m_view.get(), MakeTable({"id", "fam"}, {{"1", "Б"}, {"2", "А"}, {"3", "В"}}));
+    TSQLTableToGrid* old = TSQLTableToGrid::Create(
+        m_view.get(), MakeTable({"id", "fam"}, {{"1", "Б"}, {"2", "А"}, {"3", "В"}}));
     old->SortByField(1, false);
     old->SetCurrentRow(3);
     QAbstractItemModel* model = m_view->model();
     QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy resets(model, &QAbstractItemModel::modelReset);
 
-    TSQLTableToGrid* now = TSQLTableToGrid::Create(m_view.get(), MakeTable({"id", "fam"}, {{"7", "Я"}, {"8", "Ю"}}));
+    TSQLTableToGrid* now = TSQLTableToGrid::Create(m_view.get(),
+                                                   MakeTable({"id", "fam"}, {{"7", "Я"}, {"8", "Ю"}}));
     QCOMPARE(m_view->model(), model);
     QCOMPARE(resets.count(), 1);
     QCOMPARE(TSQLTableToGrid::From(m_view.get()), now);
@@ -465,7 +468,7 @@ void GridAndKeyFiltersTest::typedKeysGoToTheHook()
     grid->SetCurrentRow(1);
     TypeText(m_view.get(), QStringLiteral("Б\x1b"));
     QCOMPARE(keys, QStringLiteral("Б\x1b"));
-    QCOMPARE(grid->CurrentRow(), 1); // the view searched nothing
+    QCOMPARE(grid->CurrentRow(), 1);      // the view searched nothing
     PressKey(m_view.get(), Qt::Key_Down); // moving keys still move
     QCOMPARE(grid->CurrentRow(), 2);
 }
@@ -512,57 +515,147 @@ void GridAndKeyFiltersTest::keyFilters_data()
     const QChar no(0);
     const QChar bs(0x08), enter(0x0D), esc(0x1B);
     // digits: record numbers
-    QTest::newRow("digits # into empty") << "digits" << "C" << "" << QChar(u'#') << QChar(u'#');
-    QTest::newRow("digits # after a digit") << "digits" << "C" << "1" << QChar(u'#') << no;
-    QTest::newRow("digits № after a digit") << "digits" << "C" << "1" << QChar(0x2116) << no;
-    QTest::newRow("digits 5 after №") << "digits" << "C" << "№" << QChar(u'5') << QChar(u'5');
-    QTest::newRow("digits letter") << "digits" << "C" << "" << QChar(u'a') << no;
-    QTest::newRow("digits Cyrillic letter") << "digits" << "C" << "12" << QChar(0x0430) << no;
-    QTest::newRow("digits backspace") << "digits" << "C" << "12" << bs << bs;
-    QTest::newRow("digits enter") << "digits" << "C" << "12" << enter << enter;
-    QTest::newRow("digits esc") << "digits" << "C" << "12" << esc << no;
+    QTest::newRow("digits # into empty") << "digits"
+                                         << "C"
+                                         << "" << QChar(u'#') << QChar(u'#');
+    QTest::newRow("digits # after a digit") << "digits"
+                                            << "C"
+                                            << "1" << QChar(u'#') << no;
+    QTest::newRow("digits № after a digit") << "digits"
+                                            << "C"
+                                            << "1" << QChar(0x2116) << no;
+    QTest::newRow("digits 5 after №") << "digits"
+                                      << "C"
+                                      << "№" << QChar(u'5') << QChar(u'5');
+    QTest::newRow("digits letter") << "digits"
+                                   << "C"
+                                   << "" << QChar(u'a') << no;
+    QTest::newRow("digits Cyrillic letter") << "digits"
+                                            << "C"
+                                            << "12" << QChar(0x0430) << no;
+    QTest::newRow("digits backspace") << "digits"
+                                      << "C"
+                                      << "12" << bs << bs;
+    QTest::newRow("digits enter") << "digits"
+                                  << "C"
+                                  << "12" << enter << enter;
+    QTest::newRow("digits esc") << "digits"
+                                << "C"
+                                << "12" << esc << no;
     // number with a decimal separator, Russian locale (",")
-    QTest::newRow("ru . becomes ,") << "number" << "ru_RU" << "12" << QChar(u'.') << QChar(u',');
-    QTest::newRow("ru Ю becomes ,") << "number" << "ru_RU" << "12" << QChar(0x042E) << QChar(u',');
-    QTest::newRow("ru lower б becomes ,") << "number" << "ru_RU" << "12" << QChar(0x0431) << QChar(u',');
-    QTest::newRow("ru second separator") << "number" << "ru_RU" << "12,5" << QChar(u'.') << no;
-    QTest::newRow("ru 7 into 12,5") << "number" << "ru_RU" << "12,5" << QChar(u'7') << QChar(u'7');
-    QTest::newRow("ru 1 into 12,55") << "number" << "ru_RU" << "12,55" << QChar(u'1') << no;
-    QTest::newRow("ru separator into empty") << "number" << "ru_RU" << "" << QChar(u',') << QChar(u',');
-    QTest::newRow("ru - not allowed") << "number" << "ru_RU" << "" << QChar(u'-') << no;
-    QTest::newRow("ru letter") << "number" << "ru_RU" << "1" << QChar(0x0430) << no;
+    QTest::newRow("ru . becomes ,") << "number"
+                                    << "ru_RU"
+                                    << "12" << QChar(u'.') << QChar(u',');
+    QTest::newRow("ru Ю becomes ,") << "number"
+                                    << "ru_RU"
+                                    << "12" << QChar(0x042E) << QChar(u',');
+    QTest::newRow("ru lower б becomes ,") << "number"
+                                          << "ru_RU"
+                                          << "12" << QChar(0x0431) << QChar(u',');
+    QTest::newRow("ru second separator") << "number"
+                                         << "ru_RU"
+                                         << "12,5" << QChar(u'.') << no;
+    QTest::newRow("ru 7 into 12,5") << "number"
+                                    << "ru_RU"
+                                    << "12,5" << QChar(u'7') << QChar(u'7');
+    QTest::newRow("ru 1 into 12,55") << "number"
+                                     << "ru_RU"
+                                     << "12,55" << QChar(u'1') << no;
+    QTest::newRow("ru separator into empty") << "number"
+                                             << "ru_RU"
+                                             << "" << QChar(u',') << QChar(u',');
+    QTest::newRow("ru - not allowed") << "number"
+                                      << "ru_RU"
+                                      << "" << QChar(u'-') << no;
+    QTest::newRow("ru letter") << "number"
+                               << "ru_RU"
+                               << "1" << QChar(0x0430) << no;
     // English locale (".")
-    QTest::newRow("en , becomes .") << "number" << "en_US" << "3" << QChar(u',') << QChar(u'.');
-    QTest::newRow("en Б becomes .") << "number" << "en_US" << "3" << QChar(0x0411) << QChar(u'.');
-    QTest::newRow("en second separator") << "number" << "en_US" << "3.1" << QChar(u',') << no;
-    QTest::newRow("en digit after 3.14") << "number" << "en_US" << "3.14" << QChar(u'9') << no;
+    QTest::newRow("en , becomes .") << "number"
+                                    << "en_US"
+                                    << "3" << QChar(u',') << QChar(u'.');
+    QTest::newRow("en Б becomes .") << "number"
+                                    << "en_US"
+                                    << "3" << QChar(0x0411) << QChar(u'.');
+    QTest::newRow("en second separator") << "number"
+                                         << "en_US"
+                                         << "3.1" << QChar(u',') << no;
+    QTest::newRow("en digit after 3.14") << "number"
+                                         << "en_US"
+                                         << "3.14" << QChar(u'9') << no;
     // a text with the other locale's separator holds no separator of this one
-    QTest::newRow("en digit after 3,14") << "number" << "en_US" << "3,14" << QChar(u'9') << QChar(u'9');
+    QTest::newRow("en digit after 3,14") << "number"
+                                         << "en_US"
+                                         << "3,14" << QChar(u'9') << QChar(u'9');
     // integers: no separator, no minus
-    QTest::newRow("integer ,") << "integer" << "ru_RU" << "" << QChar(u',') << no;
-    QTest::newRow("integer .") << "integer" << "ru_RU" << "1" << QChar(u'.') << no;
-    QTest::newRow("integer Б") << "integer" << "ru_RU" << "1" << QChar(0x0411) << no;
-    QTest::newRow("integer Ю") << "integer" << "ru_RU" << "1" << QChar(0x042E) << no;
-    QTest::newRow("integer digit after a pasted ,") << "integer" << "ru_RU" << "1,55" << QChar(u'9') << QChar(u'9');
-    QTest::newRow("integer backspace") << "integer" << "ru_RU" << "1" << bs << bs;
-    QTest::newRow("integer -") << "integer" << "ru_RU" << "" << QChar(u'-') << no;
+    QTest::newRow("integer ,") << "integer"
+                               << "ru_RU"
+                               << "" << QChar(u',') << no;
+    QTest::newRow("integer .") << "integer"
+                               << "ru_RU"
+                               << "1" << QChar(u'.') << no;
+    QTest::newRow("integer Б") << "integer"
+                               << "ru_RU"
+                               << "1" << QChar(0x0411) << no;
+    QTest::newRow("integer Ю") << "integer"
+                               << "ru_RU"
+                               << "1" << QChar(0x042E) << no;
+    QTest::newRow("integer digit after a pasted ,") << "integer"
+                                                    << "ru_RU"
+                                                    << "1,55" << QChar(u'9') << QChar(u'9');
+    QTest::newRow("integer backspace") << "integer"
+                                       << "ru_RU"
+                                       << "1" << bs << bs;
+    QTest::newRow("integer -") << "integer"
+                               << "ru_RU"
+                               << "" << QChar(u'-') << no;
     // minus allowed
-    QTest::newRow("minus into empty") << "number-" << "ru_RU" << "" << QChar(u'-') << QChar(u'-');
-    QTest::newRow("minus into 5") << "number-" << "ru_RU" << "5" << QChar(u'-') << no;
-    QTest::newRow("minus into -") << "number-" << "ru_RU" << "-" << QChar(u'-') << no;
+    QTest::newRow("minus into empty") << "number-"
+                                      << "ru_RU"
+                                      << "" << QChar(u'-') << QChar(u'-');
+    QTest::newRow("minus into 5") << "number-"
+                                  << "ru_RU"
+                                  << "5" << QChar(u'-') << no;
+    QTest::newRow("minus into -") << "number-"
+                                  << "ru_RU"
+                                  << "-" << QChar(u'-') << no;
     // names
-    QTest::newRow("name и") << "name" << "C" << "" << QChar(0x0438) << QChar(0x0418);
-    QTest::newRow("name ё") << "name" << "C" << "" << QChar(0x0451) << QChar(0x0401);
-    QTest::newRow("name Я") << "name" << "C" << "" << QChar(0x042F) << QChar(0x042F);
-    QTest::newRow("name Latin w") << "name" << "C" << "" << QChar(u'w') << no;
-    QTest::newRow("name Latin W") << "name" << "C" << "" << QChar(u'W') << no;
-    QTest::newRow("name Ukrainian і") << "name" << "C" << "" << QChar(0x0456) << no;
-    QTest::newRow("name -") << "name" << "C" << "" << QChar(u'-') << QChar(u'-');
-    QTest::newRow("name blank") << "name" << "C" << "" << QChar(u' ') << QChar(u' ');
-    QTest::newRow("name +") << "name" << "C" << "" << QChar(u'+') << QChar(u'+');
-    QTest::newRow("name 7") << "name" << "C" << "" << QChar(u'7') << QChar(u'7');
-    QTest::newRow("name .") << "name" << "C" << "" << QChar(u'.') << no;
-    QTest::newRow("name enter") << "name" << "C" << "" << enter << enter;
+    QTest::newRow("name и") << "name"
+                            << "C"
+                            << "" << QChar(0x0438) << QChar(0x0418);
+    QTest::newRow("name ё") << "name"
+                            << "C"
+                            << "" << QChar(0x0451) << QChar(0x0401);
+    QTest::newRow("name Я") << "name"
+                            << "C"
+                            << "" << QChar(0x042F) << QChar(0x042F);
+    QTest::newRow("name Latin w") << "name"
+                                  << "C"
+                                  << "" << QChar(u'w') << no;
+    QTest::newRow("name Latin W") << "name"
+                                  << "C"
+                                  << "" << QChar(u'W') << no;
+    QTest::newRow("name Ukrainian і") << "name"
+                                      << "C"
+                                      << "" << QChar(0x0456) << no;
+    QTest::newRow("name -") << "name"
+                            << "C"
+                            << "" << QChar(u'-') << QChar(u'-');
+    QTest::newRow("name blank") << "name"
+                                << "C"
+                                << "" << QChar(u' ') << QChar(u' ');
+    QTest::newRow("name +") << "name"
+                            << "C"
+                            << "" << QChar(u'+') << QChar(u'+');
+    QTest::newRow("name 7") << "name"
+                            << "C"
+                            << "" << QChar(u'7') << QChar(u'7');
+    QTest::newRow("name .") << "name"
+                            << "C"
+                            << "" << QChar(u'.') << no;
+    QTest::newRow("name enter") << "name"
+                                << "C"
+                                << "" << enter << enter;
 }
 
 void GridAndKeyFiltersTest::keyFilters()
@@ -612,10 +705,18 @@ void GridAndKeyFiltersTest::keyFilterOnEdit_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("amount, Russian layout keys") << "amount" << "12ю5б7" << "12,57";
-    QTest::newRow("amount, two decimals at most") << "amount" << "1.234" << "1,23";
-    QTest::newRow("count") << "count" << "1,5-x2" << "152";
-    QTest::newRow("name") << "name" << "петров-w иван" << "ПЕТРОВ- ИВАН";
+    QTest::newRow("amount, Russian layout keys") << "amount"
+                                                 << "12ю5б7"
+                                                 << "12,57";
+    QTest::newRow("amount, two decimals at most") << "amount"
+                                                  << "1.234"
+                                                  << "1,23";
+    QTest::newRow("count") << "count"
+                           << "1,5-x2"
+                           << "152";
+    QTest::newRow("name") << "name"
+                          << "петров-w иван"
+                          << "ПЕТРОВ- ИВАН";
 }
 
 void GridAndKeyFiltersTest::keyFilterOnEdit()

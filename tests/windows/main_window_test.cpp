@@ -3,7 +3,6 @@
 // report saved and opened or failing to save, the title and the sort button's
 // two widths, and the fade on close. The report pages alone are checked in
 // report_pages_test.cpp.
-#include <optional>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
@@ -16,6 +15,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVariantAnimation>
+#include <optional>
 
 #include "server_link/connection.h"
 #include "server_link/globals.h"
@@ -23,31 +23,30 @@
 #include "tests/support/dev_server.h"
 #include "tests/support/scratch_folder.h"
 #include "window_driver.h"
-#include "windows/widgets/animation_module.h"
 #include "windows/main/client_app.h"
 #include "windows/main/main_window.h"
-#include "windows/widgets/period_frame.h"
-#include "windows/platform/keyboard_layout.h"
-#include "windows/platform/language_setting.h"
-#include "windows/platform/message_boxes.h"
-#include "windows/widgets/page_control.h"
-#include "windows/platform/workbook_opener.h"
 #include "windows/main/side_menu.h"
+#include "windows/main/startup.h"
 #include "windows/main/title_bar.h"
 #include "windows/pages/about_page.h"
 #include "windows/pages/case_form_pages.h"
 #include "windows/pages/case_list_page.h"
 #include "windows/pages/settings_page.h"
 #include "windows/pages/statistics_page.h"
+#include "windows/platform/keyboard_layout.h"
+#include "windows/platform/language_setting.h"
+#include "windows/platform/message_boxes.h"
+#include "windows/platform/workbook_opener.h"
+#include "windows/widgets/animation_module.h"
 #include "windows/widgets/button_tag.h"
-#include "windows/main/startup.h"
+#include "windows/widgets/page_control.h"
+#include "windows/widgets/period_frame.h"
 
 using trimelon::testing::DevServer;
 
 namespace {
 
-
-}  // namespace
+} // namespace
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -79,7 +78,7 @@ void MainWindowTest::initTestCase()
 {
     QVERIFY(UseScratchHome(m_home));
     m_clock = std::make_unique<ScopedSeam<QDateTime()>>(
-        DayClock::seam(), []() { return QDateTime(QDate(2025, 5, 14), QTime(10, 30)); });  // a Wednesday
+        DayClock::seam(), []() { return QDateTime(QDate(2025, 5, 14), QTime(10, 30)); }); // a Wednesday
 
     // The program's folder is a fresh one with the templates, so that the workbooks
     // made here meet no other test's.
@@ -90,7 +89,8 @@ void MainWindowTest::initTestCase()
         QVERIFY(QFile::copy(templates.filePath(name), appDir + "/data/" + name));
     SetAppDirForTesting((appDir + "/").toStdString());
 
-    m_server = std::make_unique<DevServer>(std::vector<std::string>{"--seed", "demo", "--orgs", "5", "--cases", "200"});
+    m_server = std::make_unique<DevServer>(
+        std::vector<std::string>{"--seed", "demo", "--orgs", "5", "--cases", "200"});
     QVERIFY(ConnectAsSupervisor(m_home, *m_server));
     QCOMPARE(CurrentMO, 0);
 }
@@ -127,8 +127,8 @@ void MainWindowTest::creationFillsListsAndHidesDataEntry()
     QComboBox* year = frmMain->settingsPage()->cbbCurrentYear();
     QCOMPARE(year->count(), 9);
     QCOMPARE(year->itemText(0), QStringLiteral("Все года"));
-    QCOMPARE(year->currentIndex(), 0);  // the option was added with 0
-    QCOMPARE(frmMain->casePlacePage()->cbbMestoUkusa()->count(), 16);  // the demo dictionary of bite places
+    QCOMPARE(year->currentIndex(), 0);                                // the option was added with 0
+    QCOMPARE(frmMain->casePlacePage()->cbbMestoUkusa()->count(), 16); // the demo dictionary of bite places
     QVERIFY(frmMain->casePatientPage()->cbbFam()->count() > 0);
     QCOMPARE(OrderBy, std::string(" ORDER BY r.id ASC"));
     QCOMPARE(RequiredControls.size(), 9);
@@ -244,7 +244,7 @@ void MainWindowTest::closeFadesOutAndClosesOnce()
     QVERIFY(frmMain->isVisible());
     const int halfway = AlphaBlendValue(frmMain);
     QVERIFY(halfway < 255 && halfway > 0);
-    QTest::mouseClick(frmMain->pnlTitle()->btnClose(), Qt::LeftButton);  // restarts from where it stands
+    QTest::mouseClick(frmMain->pnlTitle()->btnClose(), Qt::LeftButton); // restarts from where it stands
     QVERIFY(AlphaBlendValue(frmMain) <= halfway);
     fade = RunningAnimation(frmMain);
     QVERIFY(fade != nullptr);

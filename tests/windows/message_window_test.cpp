@@ -1,20 +1,20 @@
 // The message and login window: results by mode, sizes by DPI, placement, the
 // overlay on every screen, the login page's fields and the shake on a refused
 // login. Registered once per screen set-up (see screens/).
-#include <optional>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTest>
-#include <QVariantAnimation>
 #include <QToolButton>
+#include <QVariantAnimation>
+#include <optional>
 
 #include "window_driver.h"
-#include "windows/widgets/animation_module.h"
-#include "windows/widgets/gray_out.h"
 #include "windows/dialogs/message_window.h"
 #include "windows/platform/keyboard_layout.h"
+#include "windows/widgets/animation_module.h"
+#include "windows/widgets/gray_out.h"
 #include "windows/widgets/message_text.h"
 #include "windows/widgets/upper_case_edit.h"
 
@@ -126,10 +126,11 @@ void MessageWindowTest::closeDuringFadeOutReplacesFirstRequest()
         QVariantAnimation* fade = RunningAnimation(w);
         QVERIFY(fade != nullptr);
         fade->setCurrentTime(fade->duration() / 3);
-        QVERIFY(w->isVisible());  // the result waits for the end of the fade
+        QVERIFY(w->isVisible()); // the result waits for the end of the fade
         PressKey(w, Qt::Key_Escape);
     });
-    QCOMPARE(window.ShowModalForm(msgtButton, QStringLiteral("Удаление записи"), QStringLiteral("Удалить?")), 2);
+    QCOMPARE(window.ShowModalForm(msgtButton, QStringLiteral("Удаление записи"), QStringLiteral("Удалить?")),
+             2);
 }
 
 void MessageWindowTest::sizeAndPlaceByDpi_data()
@@ -175,7 +176,7 @@ void MessageWindowTest::longTextIsShownWhole_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("height");  // "design", "taller" or "most of the screen"
+    QTest::addColumn<QString>("height"); // "design", "taller" or "most of the screen"
     const QString path = QStringLiteral(
         "/home/пользователь/Документы/Отчёты_для_Департамента_здравоохранения_Тарвенской_области/"
         "Тримелон/Экспорт/Оперативная_информация_за_период_с_01.01.2025_по_14.05.2025_"
@@ -221,10 +222,10 @@ void MessageWindowTest::longTextIsShownWhole()
         QCOMPARE(seen.size, scaled);
     } else if (height == "taller") {
         QVERIFY2(seen.size.height() > scaled.height(), qPrintable(QString::number(seen.size.height())));
-        QCOMPARE(missing, 0);  // whole without scrolling
+        QCOMPARE(missing, 0); // whole without scrolling
     } else {
         QCOMPARE(seen.size.height(), 1080 * 9 / 10);
-        QVERIFY(missing > 0);  // the rest is scrolled to
+        QVERIFY(missing > 0); // the rest is scrolled to
     }
     QCOMPARE(seen.position, QPoint((1920 - seen.size.width()) / 2, (1080 - seen.size.height()) / 2));
 }
@@ -292,7 +293,7 @@ void MessageWindowTest::loginPageStartsFreshAndUpperCases()
         TypeText(w->edtLogin, QStringLiteral("дзо"));
         TypeText(w->edtPassword, QStringLiteral("dzo1"));
         displayed = w->edtPassword->displayText();
-        QCOMPARE(w->lblLocale->text(), QStringLiteral("EN"));  // the password field is English
+        QCOMPARE(w->lblLocale->text(), QStringLiteral("EN")); // the password field is English
         PressKey(w->edtPassword, Qt::Key_Return);
     });
     driver.then(PressEsc());
@@ -333,7 +334,7 @@ void MessageWindowTest::refusedLoginShakesAndKeepsFields()
                 QCoreApplication::processEvents();
                 during.insert(w->pos());
             }
-            QTRY_COMPARE(w->pos(), start);  // the window system reports the last move a little later
+            QTRY_COMPARE(w->pos(), start); // the window system reports the last move a little later
             QVERIFY(w->isVisible());
             QCOMPARE(w->edtLogin->text(), QStringLiteral("РПН"));
             QCOMPARE(w->edtPassword->text(), QStringLiteral("WRONG"));
@@ -356,7 +357,8 @@ void MessageWindowTest::previewKeepsLastShowing()
     window.ShowModalForm(msgtError, QStringLiteral("Ошибка!"), QStringLiteral("Последний текст"));
     const QSize errorSize = window.size();
     driver.then(PressEnter());
-    QCOMPARE(window.ShowModalForm(msgtPreview, QStringLiteral("Просмотр"), QStringLiteral("не показывается")), 2);
+    QCOMPARE(window.ShowModalForm(msgtPreview, QStringLiteral("Просмотр"), QStringLiteral("не показывается")),
+             2);
     const SeenMessage& preview = driver.seen().back();
     QCOMPARE(preview.page, window.tsError);
     QCOMPARE(preview.errorText, QStringLiteral("Последний текст"));

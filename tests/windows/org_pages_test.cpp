@@ -5,9 +5,9 @@
 // report instead of hiding them, and the administrative commands in sessions of
 // their own, and the pages as page switching opens and saves them.
 #include <QComboBox>
-#include <QLabel>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -23,8 +23,8 @@
 #include "server_link/server_options.h"
 #include "tests/support/closed_port.h"
 #include "tests/support/dev_server.h"
-#include "tests/support/stalling_relay.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/stalling_relay.h"
 #include "window_driver.h"
 #include "windows/main/client_app.h"
 #include "windows/main/main_window.h"
@@ -51,11 +51,11 @@ namespace {
 std::string Text(std::string_view text) { return std::string(text); }
 
 // A server whose answers to the pages' own reads fail.
-const std::vector<std::string> FailingReads = {
-    "--seed", "none", "--fail-sql", "Remaining WHERE", "--fail-sql", "Obrab WHERE",
-    "--fail-sql", "Work WHERE", "--fail-sql", "UNION"};
+const std::vector<std::string> FailingReads = {"--seed",     "none",        "--fail-sql", "Remaining WHERE",
+                                               "--fail-sql", "Obrab WHERE", "--fail-sql", "Work WHERE",
+                                               "--fail-sql", "UNION"};
 
-}  // namespace
+} // namespace
 
 class OrgPagesTest : public QObject {
     Q_OBJECT
@@ -135,7 +135,8 @@ void OrgPagesTest::initTestCase()
                                .arg(table, action)
                                .toUtf8());
     }
-    m_refusing = std::make_unique<DevServer>(std::vector<std::string>{"--seed", "none", "--seed-sql", triggers});
+    m_refusing = std::make_unique<DevServer>(
+        std::vector<std::string>{"--seed", "none", "--seed-sql", triggers});
     QVERIFY(ConnectAsSupervisor(m_home, *m_server));
 }
 
@@ -173,10 +174,7 @@ void OrgPagesTest::useServer(DevServer& server)
     QVERIFY(Client->SetUser("ДЗО", "DZO1"));
 }
 
-std::unique_ptr<TSQLTable> OrgPagesTest::query(const std::string& sql)
-{
-    return Client->ExecuteList(sql);
-}
+std::unique_ptr<TSQLTable> OrgPagesTest::query(const std::string& sql) { return Client->ExecuteList(sql); }
 
 std::int64_t OrgPagesTest::count(const std::string& sql)
 {
@@ -256,14 +254,15 @@ void OrgPagesTest::secondMarkOfTheMorningUpdatesTheFirst()
 void OrgPagesTest::workListRowsPerYear_data()
 {
     QTest::addColumn<QString>("year");
-    QTest::addColumn<QStringList>("rows");  // "created|visit|mark" in the list's order
+    QTest::addColumn<QStringList>("rows"); // "created|visit|mark" in the list's order
     QTest::addColumn<int>("mo");
     QTest::newRow("every year") << QStringLiteral("Все года")
                                 << QStringList{"10.03.2021|05.03.2021|1", "10.03.2022|04.03.2022|2",
                                                "16.03.2022|15.03.2022|УКУШЕННЫЕ ОТСУТСТВУЮТ"}
                                 << 121;
     QTest::newRow("2022") << QStringLiteral("2022")
-                          << QStringList{"10.03.2022|04.03.2022|2", "16.03.2022|15.03.2022|УКУШЕННЫЕ ОТСУТСТВУЮТ"}
+                          << QStringList{"10.03.2022|04.03.2022|2",
+                                         "16.03.2022|15.03.2022|УКУШЕННЫЕ ОТСУТСТВУЮТ"}
                           << 122;
     QTest::newRow("2019") << QStringLiteral("2019")
                           << QStringList{"16.03.2022|15.03.2022|УКУШЕННЫЕ ОТСУТСТВУЮТ"} << 123;
@@ -290,8 +289,9 @@ void OrgPagesTest::workListRowsPerYear()
     addCase(EncodeDate(2021, 3, 5), {2021, 3, 10, 12, 0, 0});
     setClock(QDateTime(QDate(2022, 3, 16), QTime(8, 0)));
     work()->btnMarkClick();
-    QVERIFY(Client->Execute("update work set Created = " + std::to_string(PackTimeLog({2022, 3, 16, 8, 0, 0})) +
-                            " where mo = " + std::to_string(mo)));
+    QVERIFY(
+        Client->Execute("update work set Created = " + std::to_string(PackTimeLog({2022, 3, 16, 8, 0, 0})) +
+                        " where mo = " + std::to_string(mo)));
 
     settings()->cbbCurrentYear()->setCurrentText(year);
     LoadWorkList();
@@ -299,7 +299,8 @@ void OrgPagesTest::workListRowsPerYear()
     QVERIFY(adapter);
     QStringList shown;
     for (int row = 1; row <= adapter->GridRowCount(); ++row)
-        shown << adapter->CellText(0, row) + "|" + adapter->CellText(1, row) + "|" + adapter->CellText(2, row);
+        shown << adapter->CellText(0, row) + "|" + adapter->CellText(1, row) + "|" +
+                     adapter->CellText(2, row);
     QCOMPARE(shown, rows);
     QAbstractItemModel* model = work()->dgWork()->model();
     QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Дата ввода записи"));
@@ -315,18 +316,19 @@ void OrgPagesTest::failedMarkLookupAndWorkListAreReported()
     QVERIFY(before);
     useServer(*m_failing);
     ModalDriver driver;
-    driver.then(PressEsc());  // the failed lookup
-    driver.then(PressEsc());  // the failed reload of the list
+    driver.then(PressEsc()); // the failed lookup
+    driver.then(PressEsc()); // the failed reload of the list
     work()->btnMarkClick();
     QTRY_COMPARE(driver.stepsLeft(), std::size_t{0});
     QCOMPARE(driver.unexpected(), 0);
     QCOMPARE(driver.seen()[0].title, QStringLiteral("Ошибка!"));
     QVERIFY2(driver.seen()[0].errorText.startsWith(QStringLiteral("Отметка не поставлена")),
              qPrintable(driver.seen()[0].errorText));
-    QVERIFY2(driver.seen()[0].errorText.contains(QStringLiteral("400")), qPrintable(driver.seen()[0].errorText));
+    QVERIFY2(driver.seen()[0].errorText.contains(QStringLiteral("400")),
+             qPrintable(driver.seen()[0].errorText));
     QVERIFY2(driver.seen()[1].errorText.startsWith(QStringLiteral("Список работ не прочитан")),
              qPrintable(driver.seen()[1].errorText));
-    QCOMPARE(TSQLTableToGrid::From(work()->dgWork()), before);  // the grid keeps what it showed
+    QCOMPARE(TSQLTableToGrid::From(work()->dgWork()), before); // the grid keeps what it showed
     useServer(*m_server);
     QCOMPARE(count("select count(*) from work where mo = 130"), 0);
 }
@@ -342,7 +344,7 @@ void OrgPagesTest::refusedMarkIsReportedAndListReloaded()
     QCOMPARE(driver.unexpected(), 0);
     QVERIFY2(driver.seen()[0].errorText.startsWith(QStringLiteral("Отметка не поставлена.\n")),
              qPrintable(driver.seen()[0].errorText));
-    QVERIFY(TSQLTableToGrid::From(work()->dgWork()));  // reloaded all the same
+    QVERIFY(TSQLTableToGrid::From(work()->dgWork())); // reloaded all the same
     QCOMPARE(count("select count(*) from work where mo = 140"), 0);
 }
 
@@ -361,7 +363,7 @@ void OrgPagesTest::stocksWithoutRowThenWithIt()
     for (int i = 0; i < 6; ++i)
         settings()->remainingEdits()[static_cast<std::size_t>(i)]->setText(entered[i]);
     QVERIFY(SaveRemaining());
-    QCOMPARE(count("select count(*) from remaining where mo = 201"), 1);  // the same row, updated
+    QCOMPARE(count("select count(*) from remaining where mo = 201"), 1); // the same row, updated
     const auto row = query("select IGMO, IGAO, YOMO, YOAO, ANMO, ANAO from remaining where mo = 201");
     QVERIFY(row);
     for (int i = 0; i < 6; ++i)
@@ -407,11 +409,12 @@ void OrgPagesTest::treatmentsWithoutRowThenWithIt()
     dera.group->no()->click();
     QVERIFY(SaveObrab());
     QCOMPARE(count("select count(*) from obrab where mo = 202"), 1);
-    QCOMPARE(count("select count(*) from obrab where mo = 202 and ObrabAkarPlan = 120.5 and ObrabAkarNeOb = 20.5"
-                   " and ObrabAkarKolOb = 12 and ObrabAkarSumma = 185000.75 and ObrabDeraPlan = 7.25"
-                   " and ObrabDeraKolOb = 3 and ObrabAkarKem = 'Д' and ObrabDeraKem = 'Н'"),
-             1);
-    LoadObrab();  // opened again: the stored row
+    QCOMPARE(
+        count("select count(*) from obrab where mo = 202 and ObrabAkarPlan = 120.5 and ObrabAkarNeOb = 20.5"
+              " and ObrabAkarKolOb = 12 and ObrabAkarSumma = 185000.75 and ObrabDeraPlan = 7.25"
+              " and ObrabDeraKolOb = 3 and ObrabAkarKem = 'Д' and ObrabDeraKem = 'Н'"),
+        1);
+    LoadObrab(); // opened again: the stored row
     QCOMPARE(akar.cost->text(), QStringLiteral("185000,75"));
     QCOMPARE(dera.plan->text(), QStringLiteral("7,25"));
     QVERIFY(dera.group->no()->isChecked());
@@ -445,11 +448,12 @@ void OrgPagesTest::treatmentAmountsUnderBothSeparators()
     LoadObrab();
     QCOMPARE(treatments()->akar().plan->text(), shown);
     treatments()->dera().cost->clear();
-    TypeText(treatments()->dera().cost, typed.left(2) + "," + typed.mid(3));  // "," arrives as the separator
+    TypeText(treatments()->dera().cost, typed.left(2) + "," + typed.mid(3)); // "," arrives as the separator
     QCOMPARE(treatments()->dera().cost->text(), typed);
     QVERIFY(SaveObrab());
     const std::string mo = std::to_string(CurrentMO);
-    QCOMPARE(count("select count(*) from obrab where mo = " + mo + " and ObrabAkarPlan = 1234.5"
+    QCOMPARE(count("select count(*) from obrab where mo = " + mo +
+                   " and ObrabAkarPlan = 1234.5"
                    " and ObrabDeraSumma = 99.75"),
              1);
 }
@@ -466,7 +470,8 @@ void OrgPagesTest::ownForcesOtherThanYesPressesNo()
     QVERIFY(treatments()->akar().group->no()->isChecked());
     QVERIFY(treatments()->dera().group->no()->isChecked());
     QVERIFY(SaveObrab());
-    QCOMPARE(count("select count(*) from obrab where mo = 205 and ObrabAkarKem = 'Н' and ObrabDeraKem = 'Н'"), 1);
+    QCOMPARE(count("select count(*) from obrab where mo = 205 and ObrabAkarKem = 'Н' and ObrabDeraKem = 'Н'"),
+             1);
 }
 
 void OrgPagesTest::emptiedEditShowsConversionErrorAndSendsNothing_data()
@@ -475,13 +480,17 @@ void OrgPagesTest::emptiedEditShowsConversionErrorAndSendsNothing_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("error");
     QTest::addColumn<int>("mo");
-    QTest::newRow("stock emptied") << "edtRemainingYOAO" << ""
+    QTest::newRow("stock emptied") << "edtRemainingYOAO"
+                                   << ""
                                    << "error: '' is not a valid integer value for Integer type" << 211;
-    QTest::newRow("object count emptied") << "edtObrabDeraKolOb" << ""
+    QTest::newRow("object count emptied") << "edtObrabDeraKolOb"
+                                          << ""
                                           << "error: '' is not a valid integer value for Integer type" << 212;
-    QTest::newRow("area emptied") << "edtObrabAkarNeOb" << ""
+    QTest::newRow("area emptied") << "edtObrabAkarNeOb"
+                                  << ""
                                   << "error: '' is not a valid floating point value" << 213;
-    QTest::newRow("lone separator") << "edtObrabAkarSumma" << ","
+    QTest::newRow("lone separator") << "edtObrabAkarSumma"
+                                    << ","
                                     << "error: ',' is not a valid floating point value" << 214;
 }
 
@@ -499,7 +508,7 @@ void OrgPagesTest::emptiedEditShowsConversionErrorAndSendsNothing()
     target->setText(text);
     QCOMPARE(stocks ? SaveRemaining() : SaveObrab(), false);
     QCOMPARE(m_boxes, QStringList{error});
-    QCOMPARE(target->text(), text);  // the entry stays for the user to mend
+    QCOMPARE(target->text(), text); // the entry stays for the user to mend
     QCOMPARE(count("select count(*) from " + std::string(stocks ? "remaining" : "obrab") +
                    " where mo = " + std::to_string(mo)),
              0);
@@ -518,8 +527,8 @@ void OrgPagesTest::editLimitsAndKeys()
         QString result;
     };
     const Typed cases[] = {
-        {"edtRemainingIGMO", "12-,.б5", "125"},      // no minus, no separator in a stock
-        {"edtObrabAkarKolOb", "-7,3", "73"},         // nor in an object count
+        {"edtRemainingIGMO", "12-,.б5", "125"},       // no minus, no separator in a stock
+        {"edtObrabAkarKolOb", "-7,3", "73"},          // nor in an object count
         {"edtObrabAkarPlan", "-12.5ю7", "12,57"},     // "." becomes ","; a second one is dropped
         {"edtObrabDeraSumma", "3б141", "3,14"},       // two decimals at most
         {"edtRemainingANAO", "123456789", "1234567"}, // seven characters
@@ -537,10 +546,10 @@ void OrgPagesTest::failedReadIsNoEmptyRow()
     useServer(*m_failing);
     CurrentMO = 220;
     ModalDriver driver;
-    driver.then(PressEsc());  // opening the stocks
-    driver.then(PressEsc());  // saving them
-    driver.then(PressEsc());  // opening the treatments
-    driver.then(PressEsc());  // saving them
+    driver.then(PressEsc()); // opening the stocks
+    driver.then(PressEsc()); // saving them
+    driver.then(PressEsc()); // opening the treatments
+    driver.then(PressEsc()); // saving them
     LoadRemaining();
     QCOMPARE(SaveRemaining(), false);
     LoadObrab();
@@ -591,24 +600,24 @@ void OrgPagesTest::endedSessionIsRenewedAndTheSaveRepeated()
     ServerPort = relay.portText();
     Client = std::make_unique<TSQLHttpClient>(ServerAddress, ServerPort, *Model);
     QVERIFY(Client->SetUser("ДЗО", "DZO1"));
-    CurrentMO = 0;  // the account's own, as the new login sets it again
+    CurrentMO = 0; // the account's own, as the new login sets it again
     LoadRemaining();
     settings()->remainingEdits()[1]->setText("15");
-    first.reset();  // a server started anew knows no session of the old one
+    first.reset(); // a server started anew knows no session of the old one
     DevServer second(std::vector<std::string>{"--seed", "none"});
     relay.setTarget(second.port());
 
     ModalDriver driver;
     driver.then(PressEnter());
     driver.then(LogIn(QStringLiteral("дзо"), QStringLiteral("dzo1")));
-    QCOMPARE(SaveRemaining(), false);  // nothing stored; the page keeps the entry
+    QCOMPARE(SaveRemaining(), false); // nothing stored; the page keeps the entry
     QCOMPARE(driver.unexpected(), 0);
     QCOMPARE(driver.seen().size(), std::size_t{2});
     QVERIFY2(driver.seen()[0].errorText.contains(QStringLiteral("Сеанс работы с сервером завершён")),
              qPrintable(driver.seen()[0].errorText));
     QCOMPARE(driver.seen()[1].mode, msgtLogin);
     QCOMPARE(settings()->remainingEdits()[1]->text(), QStringLiteral("15"));
-    QVERIFY(SaveRemaining());  // repeated after the new login
+    QVERIFY(SaveRemaining()); // repeated after the new login
     QCOMPARE(count("select count(*) from remaining where mo = 0 and IGAO = 15"), 1);
 }
 
@@ -624,7 +633,7 @@ ModalDriver::Step TypeAdminPassword(const QString& password)
     };
 }
 
-}  // namespace
+} // namespace
 
 void OrgPagesTest::regionCleanupRunsInItsOwnAdminSession()
 {
@@ -654,9 +663,11 @@ void OrgPagesTest::regionCleanupRunsInItsOwnAdminSession()
         TSQLRecs stored;
         QVERIFY(Client->Retrieve(ids[i], stored));
         QCOMPARE(QString::fromStdString(stored.UkusRegion),
-                 QString::fromUtf8(RegionRenames[i].newText.data(), static_cast<int>(RegionRenames[i].newText.size())));
+                 QString::fromUtf8(RegionRenames[i].newText.data(),
+                                   static_cast<int>(RegionRenames[i].newText.size())));
     }
-    QCOMPARE(count("select count(*) from recs where UkusRegion = 'ВЕДРИНСКАЯ ОБЛАСТЬ, СТАРОГОРСКИЙ РАЙОН'"), 1);
+    QCOMPARE(count("select count(*) from recs where UkusRegion = 'ВЕДРИНСКАЯ ОБЛАСТЬ, СТАРОГОРСКИЙ РАЙОН'"),
+             1);
     // the supervisor's session is the one it was, under its own name
     QCOMPARE(Client->SessionID(), supervisorSession);
     QCOMPARE(QString::fromStdString(Client->SessionUser()), QStringLiteral("ДЗО"));
@@ -677,9 +688,9 @@ void OrgPagesTest::refusedOrCancelledAdminLoginRunsNothing()
     ModalDriver driver;
     bool shook = false;
     driver.then([&shook](TfrmMessage* window) {
-        TypeText(window->edtPassword, QStringLiteral("KVARTEL"));  // the case matters
+        TypeText(window->edtPassword, QStringLiteral("KVARTEL")); // the case matters
         PressKey(window->edtPassword, Qt::Key_Return);
-        shook = window->isVisible() && window->ModalResult() == 0;  // the login is synchronous
+        shook = window->isVisible() && window->ModalResult() == 0; // the login is synchronous
         PressKey(window->edtPassword, Qt::Key_Escape);
     });
     btnUpdateRZClick();
@@ -700,7 +711,7 @@ void OrgPagesTest::adminLoginWithoutAnswerIsReported()
 {
     const std::uint32_t supervisorSession = Client->SessionID();
     const std::string port = ServerPort;
-    ServerPort = std::to_string(trimelon::testing::ClosedLoopbackPort());  // where the admin session goes
+    ServerPort = std::to_string(trimelon::testing::ClosedLoopbackPort()); // where the admin session goes
     ModalDriver driver;
     driver.then(TypeAdminPassword(QString::fromUtf8(AdminPassword)));
     driver.then(PressEsc());
@@ -736,13 +747,20 @@ void OrgPagesTest::pagesOpenedByMode_data()
     QTest::addColumn<QString>("page");
     QTest::addColumn<QString>("header");
     QTest::addColumn<bool>("withSave");
-    QTest::newRow("3 settings") << 3 << "tsSetting" << "Настройки" << true;
-    QTest::newRow("4 about") << 4 << "tsAbout" << "О программе" << false;
-    QTest::newRow("5 statistics") << 5 << "tsStatistics" << "Статистика" << false;
-    QTest::newRow("6 help") << 6 << "tsHelp" << "Помощь по программе" << false;
-    QTest::newRow("8 export") << 8 << "tsExport" << "Экспорт" << false;
-    QTest::newRow("9 work") << 9 << "tsWork" << "Сведения о работе" << false;
-    QTest::newRow("10 treatments") << 10 << "tsObrab" << "Обработки" << true;
+    QTest::newRow("3 settings") << 3 << "tsSetting"
+                                << "Настройки" << true;
+    QTest::newRow("4 about") << 4 << "tsAbout"
+                             << "О программе" << false;
+    QTest::newRow("5 statistics") << 5 << "tsStatistics"
+                                  << "Статистика" << false;
+    QTest::newRow("6 help") << 6 << "tsHelp"
+                            << "Помощь по программе" << false;
+    QTest::newRow("8 export") << 8 << "tsExport"
+                              << "Экспорт" << false;
+    QTest::newRow("9 work") << 9 << "tsWork"
+                            << "Сведения о работе" << false;
+    QTest::newRow("10 treatments") << 10 << "tsObrab"
+                                   << "Обработки" << true;
 }
 
 void OrgPagesTest::pagesOpenedByMode()
@@ -761,7 +779,7 @@ void OrgPagesTest::pagesOpenedByMode()
     QCOMPARE(frmMain->lblInfo()->text(), header);
     QCOMPARE(frmMain->pnlTitle()->btnSave()->isEnabled(), withSave);
     if (mode == 9)
-        QVERIFY(TSQLTableToGrid::From(work()->dgWork()));  // the work list was loaded
+        QVERIFY(TSQLTableToGrid::From(work()->dgWork())); // the work list was loaded
     if (mode == 3 || mode == 10)
         QCOMPARE(frmMain->findChild<QLineEdit*>(mode == 3 ? "edtRemainingIGMO" : "edtObrabAkarPlan")->text(),
                  QStringLiteral("0"));
@@ -776,7 +794,7 @@ void OrgPagesTest::savingSettingsStoresYearAndStocksThenCloses()
 {
     CurrentMO = 410;
     ClientControl(3);
-    settings()->cbbCurrentYear()->setCurrentIndex(0);  // "Все года" stores 0
+    settings()->cbbCurrentYear()->setCurrentIndex(0); // "Все года" stores 0
     settings()->remainingEdits()[0]->setText("42");
     ClientSave();
     QCOMPARE(OptionValueToText(GetMOOption("CurrentYear", std::int64_t{-1})), std::string("0"));
@@ -787,7 +805,7 @@ void OrgPagesTest::savingSettingsStoresYearAndStocksThenCloses()
     ClientControl(3);
     settings()->cbbCurrentYear()->setCurrentText("2021");
     ClientSave();
-    ClientControl(3);  // opened again: the stored year
+    ClientControl(3); // opened again: the stored year
     QCOMPARE(settings()->cbbCurrentYear()->currentText(), QStringLiteral("2021"));
     QCOMPARE(settings()->remainingEdits()[0]->text(), QStringLiteral("42"));
 }

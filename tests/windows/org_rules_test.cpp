@@ -5,9 +5,9 @@
 #include <QTest>
 
 #include "server_link/globals.h"
-#include "windows/pages/region_cleanup.h"
 #include "windows/pages/daily_mark.h"
 #include "windows/pages/figure_texts.h"
+#include "windows/pages/region_cleanup.h"
 
 class OrgRulesTest : public QObject {
     Q_OBJECT
@@ -55,7 +55,8 @@ void OrgRulesTest::markedDay_data()
     QTest::addColumn<QDate>("day");
     QTest::newRow("08:00 on 16 March") << QDateTime(QDate(2022, 3, 16), QTime(8, 0)) << QDate(2022, 3, 15);
     QTest::newRow("10:00 sharp") << QDateTime(QDate(2022, 3, 16), QTime(10, 0)) << QDate(2022, 3, 15);
-    QTest::newRow("clock passed 10:00") << QDateTime(QDate(2022, 3, 16), QTime(10, 0, 0, 1)) << QDate(2022, 3, 16);
+    QTest::newRow("clock passed 10:00")
+        << QDateTime(QDate(2022, 3, 16), QTime(10, 0, 0, 1)) << QDate(2022, 3, 16);
     QTest::newRow("1 March, leap year") << QDateTime(QDate(2024, 3, 1), QTime(6, 0)) << QDate(2024, 2, 29);
     QTest::newRow("1 January") << QDateTime(QDate(2023, 1, 1), QTime(7, 0)) << QDate(2022, 12, 31);
 }
@@ -117,13 +118,15 @@ void OrgRulesTest::regionCleanupStatementsInOrder()
     // so a second run finds nothing left to change.
     QSet<QString> olds;
     for (const RegionRename& rename : RegionRenames) {
-        const QString oldText = QString::fromUtf8(rename.oldText.data(), static_cast<int>(rename.oldText.size()));
+        const QString oldText = QString::fromUtf8(rename.oldText.data(),
+                                                  static_cast<int>(rename.oldText.size()));
         QVERIFY(!olds.contains(oldText));
         olds.insert(oldText);
         QCOMPARE(oldText, oldText.toUpper());
     }
     for (const RegionRename& rename : RegionRenames)
-        QVERIFY(!olds.contains(QString::fromUtf8(rename.newText.data(), static_cast<int>(rename.newText.size()))));
+        QVERIFY(!olds.contains(
+            QString::fromUtf8(rename.newText.data(), static_cast<int>(rename.newText.size()))));
 }
 
 void OrgRulesTest::realTexts_data()

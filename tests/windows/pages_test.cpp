@@ -40,32 +40,36 @@ void PagesTest::pageBuildsAlone_data()
     QTest::addColumn<PageFactory>("make");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("controls");
-    QTest::newRow("case list") << PageFactory([] { return new CaseListPage(); }) << "tsList"
-                               << QStringList{"tsClient", "btnAdd", "btnEdit", "btnDel", "btnInfo", "btnSort",
-                                              "btnMenu", "btnInfoAdmin", "btnMenuAdmin", "btnAuditorMenu", "dgList",
-                                              "pnlFilters", "cbbFilter", "pnlSearch", "edtSearch"};
-    QTest::newRow("case form, patient") << PageFactory([] { return new CasePatientPage(); }) << "tsDataPat"
-                                        << QStringList{"cbbFam", "cbbIm", "cbbOt", "dedtDr", "dedtDateNapad",
-                                                       "dedtDateObr", "dedtDateIzvl", "dedtTimeIzvl",
-                                                       "dedtDateImmunog", "dedtDateVakzin"};
-    QTest::newRow("case form, place") << PageFactory([] { return new CasePlacePage(); }) << "tsDataInfo"
-                                      << QStringList{"cbbMestoUkusa", "cbbMestoName", "cbbRegion", "cbbLocality",
-                                                     "cbbStreet", "edtHouse", "edtFlat", "cbbOblUkusa", "mComment"};
+    QTest::newRow("case list") << PageFactory([] {
+        return new CaseListPage();
+    }) << "tsList" << QStringList{"tsClient", "btnAdd",     "btnEdit",      "btnDel",       "btnInfo",
+                                  "btnSort",  "btnMenu",    "btnInfoAdmin", "btnMenuAdmin", "btnAuditorMenu",
+                                  "dgList",   "pnlFilters", "cbbFilter",    "pnlSearch",    "edtSearch"};
+    QTest::newRow("case form, patient")
+        << PageFactory([] { return new CasePatientPage(); }) << "tsDataPat"
+        << QStringList{"cbbFam",      "cbbIm",        "cbbOt",        "dedtDr",          "dedtDateNapad",
+                       "dedtDateObr", "dedtDateIzvl", "dedtTimeIzvl", "dedtDateImmunog", "dedtDateVakzin"};
+    QTest::newRow("case form, place")
+        << PageFactory([] { return new CasePlacePage(); }) << "tsDataInfo"
+        << QStringList{"cbbMestoUkusa", "cbbMestoName", "cbbRegion",   "cbbLocality", "cbbStreet",
+                       "edtHouse",      "edtFlat",      "cbbOblUkusa", "mComment"};
     QTest::newRow("settings") << PageFactory([] { return new SettingsPage(); }) << "tsSetting"
                               << QStringList{"cbbCurrentYear"};
-    QTest::newRow("about") << PageFactory([] { return new AboutPage(); }) << "tsAbout" << QStringList{"lblPO"};
+    QTest::newRow("about") << PageFactory([] { return new AboutPage(); }) << "tsAbout"
+                           << QStringList{"lblPO"};
     QTest::newRow("help") << PageFactory([] { return new HelpPage(); }) << "tsHelp" << QStringList{"lblHelp"};
-    QTest::newRow("patient information") << PageFactory([] { return new PatientInfoPage(); }) << "tsInfo"
-                                         << QStringList{};
+    QTest::newRow("patient information")
+        << PageFactory([] { return new PatientInfoPage(); }) << "tsInfo" << QStringList{};
     QTest::newRow("statistics") << PageFactory([] { return new StatisticsPage(); }) << "tsStatistics"
-                                << QStringList{"frStatOP", "btnStatPril1", "btnStatPril2", "btnStatPril2CGIE",
-                                               "btnStatPril3", "btnStatRemaining", "btnStatObrab", "pnlStatWork",
-                                               "PngSpeedButton1"};
+                                << QStringList{"frStatOP",         "btnStatPril1", "btnStatPril2",
+                                               "btnStatPril2CGIE", "btnStatPril3", "btnStatRemaining",
+                                               "btnStatObrab",     "pnlStatWork",  "PngSpeedButton1"};
     QTest::newRow("export") << PageFactory([] { return new ExportPage(); }) << "tsExport"
                             << QStringList{"frExportOP", "btnExportExcel", "btnExportListUnic",
                                            "btnExportExcelPodZabol"};
     QTest::newRow("work") << PageFactory([] { return new WorkPage(); }) << "tsWork" << QStringList{};
-    QTest::newRow("treatments") << PageFactory([] { return new TreatmentsPage(); }) << "tsObrab" << QStringList{};
+    QTest::newRow("treatments") << PageFactory([] { return new TreatmentsPage(); }) << "tsObrab"
+                                << QStringList{};
 }
 
 void PagesTest::pageBuildsAlone()
@@ -104,8 +108,8 @@ void PagesTest::caseFormDatesCanBeEmpty()
 void PagesTest::shellHoldsEveryPageInOrder()
 {
     TfrmMain window;
-    const QStringList names{"tsList",  "tsDataPat", "tsDataInfo",   "tsSetting", "tsAbout", "tsHelp",
-                            "tsInfo",  "tsStatistics", "tsExport", "tsWork",    "tsObrab"};
+    const QStringList names{"tsList", "tsDataPat",    "tsDataInfo", "tsSetting", "tsAbout", "tsHelp",
+                            "tsInfo", "tsStatistics", "tsExport",   "tsWork",    "tsObrab"};
     QCOMPARE(window.pcMain()->pageCount(), names.size());
     for (int i = 0; i < names.size(); ++i) {
         QCOMPARE(window.pcMain()->page(i)->objectName(), names.at(i));

@@ -24,7 +24,8 @@ private:
 
 void PagesTourTest::initTestCase()
 {
-    m_server = std::make_unique<DevServer>(std::vector<std::string>{"--seed", "demo", "--orgs", "5", "--cases", "200"});
+    m_server = std::make_unique<DevServer>(
+        std::vector<std::string>{"--seed", "demo", "--orgs", "5", "--cases", "200"});
 }
 
 void PagesTourTest::cleanupTestCase() { m_server.reset(); }
@@ -36,17 +37,25 @@ void PagesTourTest::tour_data()
     QTest::addColumn<bool>("withServer");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QStringList>("lines");
-    QTest::newRow("ДЗО") << "ДЗО" << "DZO1" << true << 0
-                         << QStringList{"ok login", "ok the statistics page opens", "ok the export page opens",
-                                        "ok the case list for each year", "ok the case list for each filter",
-                                        "ok each sort order in both directions", "ok a search by a name",
-                                        "ok a search by a record number", "ok the side menu opens and closes",
+    QTest::newRow("ДЗО") << "ДЗО"
+                         << "DZO1" << true << 0
+                         << QStringList{"ok login",
+                                        "ok the statistics page opens",
+                                        "ok the export page opens",
+                                        "ok the case list for each year",
+                                        "ok the case list for each filter",
+                                        "ok each sort order in both directions",
+                                        "ok a search by a name",
+                                        "ok a search by a record number",
+                                        "ok the side menu opens and closes",
                                         "ok the sort drop-down opens and closes"};
-    QTest::newRow("РПН without export") << "РПН" << "RPN1" << true << 0
-                                        << QStringList{"ok login", "ok the export page opens"};
-    QTest::newRow("wrong password") << "ДЗО" << "нет" << true << 1
-                                    << QStringList{"FAIL login: login refused for ДЗО"};
-    QTest::newRow("no server given") << "ДЗО" << "DZO1" << false << 2 << QStringList{};
+    QTest::newRow("РПН without export")
+        << "РПН"
+        << "RPN1" << true << 0 << QStringList{"ok login", "ok the export page opens"};
+    QTest::newRow("wrong password") << "ДЗО"
+                                    << "нет" << true << 1 << QStringList{"FAIL login: login refused for ДЗО"};
+    QTest::newRow("no server given") << "ДЗО"
+                                     << "DZO1" << false << 2 << QStringList{};
 }
 
 void PagesTourTest::tour()
@@ -64,7 +73,8 @@ void PagesTourTest::tour()
     QProcess tour;
     tour.start(qEnvironmentVariable("TRIMELON_BIN_DIR") + "/pages_tour", args);
     QVERIFY(tour.waitForFinished(120000));
-    const QStringList printed = QString::fromUtf8(tour.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QStringList printed =
+        QString::fromUtf8(tour.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(tour.exitCode(), exitCode);
     for (const QString& line : lines)
         QVERIFY2(printed.contains(line), qPrintable(printed.join('\n')));

@@ -1,25 +1,25 @@
 // The stand-ins for the platform services: single instance, keyboard layout, DPI
 // arithmetic, the page control with hidden tabs, the workbook opener and the
 // mouse-outside test.
-#include <optional>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "window_driver.h"
-#include "windows/platform/seam.h"
-#include "windows/widgets/animation_module.h"
 #include "windows/platform/keyboard_layout.h"
 #include "windows/platform/message_boxes.h"
-#include "windows/widgets/page_control.h"
 #include "windows/platform/screens.h"
+#include "windows/platform/seam.h"
 #include "windows/platform/single_instance.h"
 #include "windows/platform/workbook_opener.h"
+#include "windows/widgets/animation_module.h"
+#include "windows/widgets/page_control.h"
 
 class PlatformTest : public QObject {
     Q_OBJECT
@@ -97,7 +97,7 @@ void PlatformTest::singleInstanceRaceHasOneWinner()
         children.push_back(child);
     }
     close(pipeFds[0]);
-    close(pipeFds[1]);  // end of file starts them all together
+    close(pipeFds[1]); // end of file starts them all together
     int winners = 0;
     for (pid_t child : children) {
         int status = 0;
@@ -125,7 +125,7 @@ void PlatformTest::singleInstanceEndsOnlyWhenAnotherHolds()
     QString folder = work.filePath("runtime");
     QVERIFY(QDir().mkpath(folder));
     if (situation == "unusable") {
-        folder = work.filePath("a-file");  // a file where the folder should be
+        folder = work.filePath("a-file"); // a file where the folder should be
         QFile file(folder);
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
@@ -142,7 +142,7 @@ void PlatformTest::singleInstanceEndsOnlyWhenAnotherHolds()
                 file.write(text.toUtf8());
         });
         CheckSingleInstance(QStringLiteral("Тримелон"), folder);
-        _exit(5);  // the start went on
+        _exit(5); // the start went on
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -162,10 +162,14 @@ void PlatformTest::keyboardLayout_data()
     QTest::addColumn<int>("languageId");
     QTest::addColumn<QString>("layoutName");
     QTest::addColumn<QString>("indicator");
-    QTest::newRow("Russian") << 1049 << "00000419" << "РУ";
-    QTest::newRow("English (US)") << 1033 << "00000409" << "EN";
-    QTest::newRow("German") << 1031 << "00000407" << "EN";
-    QTest::newRow("five hex digits") << 0x12345 << "000012345" << "EN";
+    QTest::newRow("Russian") << 1049 << "00000419"
+                             << "РУ";
+    QTest::newRow("English (US)") << 1033 << "00000409"
+                                  << "EN";
+    QTest::newRow("German") << 1031 << "00000407"
+                            << "EN";
+    QTest::newRow("five hex digits") << 0x12345 << "000012345"
+                                     << "EN";
 }
 
 void PlatformTest::keyboardLayout()
@@ -272,7 +276,7 @@ void PlatformTest::workbookOpenerErrors()
 
 void PlatformTest::mouseOutsideEdges_data()
 {
-    QTest::addColumn<QPoint>("offset");  // from the control's top-left corner
+    QTest::addColumn<QPoint>("offset"); // from the control's top-left corner
     QTest::addColumn<bool>("outside");
     QTest::newRow("inside") << QPoint(50, 20) << false;
     QTest::newRow("top-left pixel") << QPoint(0, 0) << false;
@@ -310,9 +314,9 @@ void PlatformTest::scopedSeamsRestoreInReverseOrder()
             ScopedSeam inner(seam, [](int x) { return -x; });
             QCOMPARE(seam(1), -1);
         }
-        QCOMPARE(seam(1), 10);  // the outer stand-in again, not the standard function
+        QCOMPARE(seam(1), 10); // the outer stand-in again, not the standard function
         {
-            ScopedSeam empty(seam, {});  // an empty replacement means the standard function
+            ScopedSeam empty(seam, {}); // an empty replacement means the standard function
             QCOMPARE(seam(1), 2);
         }
         QCOMPARE(seam(1), 10);

@@ -39,8 +39,8 @@
 #include "windows/platform/message_boxes.h"
 #include "windows/platform/workbook_opener.h"
 #include "windows/widgets/day_edit.h"
-#include "windows/widgets/page_control.h"
 #include "windows/widgets/message_text.h"
+#include "windows/widgets/page_control.h"
 #include "windows/widgets/period_frame.h"
 
 using trimelon::testing::DevServer;
@@ -55,7 +55,8 @@ bool setImmutable(const QString& folder, bool on)
 {
     QProcess chattr;
     chattr.start(QStringLiteral("chattr"), {on ? QStringLiteral("+i") : QStringLiteral("-i"), folder});
-    return chattr.waitForFinished(10000) && chattr.exitStatus() == QProcess::NormalExit && chattr.exitCode() == 0;
+    return chattr.waitForFinished(10000) && chattr.exitStatus() == QProcess::NormalExit &&
+           chattr.exitCode() == 0;
 }
 
 QString today() { return QDate::currentDate().toString("dd.MM.yyyy"); }
@@ -69,7 +70,7 @@ ModalDriver::Step NoteReadableThenEnter(bool& readable)
     };
 }
 
-}  // namespace
+} // namespace
 
 class ReportFailureTest : public QObject {
     Q_OBJECT
@@ -164,7 +165,7 @@ void ReportFailureTest::startServer(const std::vector<std::string>& extraArgs)
 {
     std::vector<std::string> args = DemoArgs;
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-    m_server.reset();  // a server of the same port would not start beside it
+    m_server.reset(); // a server of the same port would not start beside it
     m_server = std::make_unique<DevServer>(args);
     if (m_relay)
         m_relay->setTarget(m_server->port());
@@ -215,14 +216,15 @@ void ReportFailureTest::lostSessionIsRenewedThenTheReportWorks_data()
         {"btnExportExcelPodZabol", list, "Cписок в Excel файл заболеваний не подтвержденных лабораторно"},
     };
     for (const auto& row : rows)
-        QTest::newRow(row.button) << row.button << QString::fromUtf8(row.subject).arg(QString::fromUtf8(row.caption));
+        QTest::newRow(row.button) << row.button
+                                  << QString::fromUtf8(row.subject).arg(QString::fromUtf8(row.caption));
 }
 
 void ReportFailureTest::lostSessionIsRenewedThenTheReportWorks()
 {
     QFETCH(QString, button);
     QFETCH(QString, title);
-    startServer();  // the sessions of the old server are gone with it
+    startServer(); // the sessions of the old server are gone with it
 
     ModalDriver driver;
     driver.then(PressEnter());
@@ -307,17 +309,20 @@ void ReportFailureTest::refusedQueryNamesTheReportAndTheReason_data()
     QTest::addColumn<QString>("workbook");
     QTest::addColumn<QString>("asked");
     QTest::newRow("organisation list")
-        << QStringList{"actual = 1"} << "btnStatPril1" << "приложение №1"
+        << QStringList{"actual = 1"} << "btnStatPril1"
+        << "приложение №1"
         << "Отчёт «Оперативная информация (приложение №1)»: список медицинских организаций не получен";
     QTest::newRow("one organisation's data")
-        << QStringList{"r.mo = :(3):"} << "btnStatPril3" << "приложение №3"
+        << QStringList{"r.mo = :(3):"} << "btnStatPril3"
+        << "приложение №3"
         << "Отчёт «Сведения о лабораторной диагностике (приложение №3)»: данные организации «";
     QTest::newRow("regions")
-        << QStringList{"UkusRegion"} << "btnStatPril2CGIE" << "приложение №12"
+        << QStringList{"UkusRegion"} << "btnStatPril2CGIE"
+        << "приложение №12"
         << "Отчёт «Отчет для Центра гигиены и эпидемиологии в Тарвенской области»: список районов";
-    QTest::newRow("export")
-        << QStringList{"from Recs r"} << "btnExportExcel" << "список дп"
-        << "Выгрузка «Список в Excel файл»: случаи за период не получены";
+    QTest::newRow("export") << QStringList{"from Recs r"} << "btnExportExcel"
+                            << "список дп"
+                            << "Выгрузка «Список в Excel файл»: случаи за период не получены";
 }
 
 void ReportFailureTest::refusedQueryNamesTheReportAndTheReason()
@@ -388,8 +393,9 @@ void ReportFailureTest::stalledServerFailsAndTheWindowTakesInputAgain()
     QCOMPARE(seen.title, QStringLiteral("Ошибка!"));
     QVERIFY2(seen.errorText.startsWith(QStringLiteral("Отчёт «Оперативная информация (приложение №1)»")),
              qPrintable(seen.errorText));
-    QVERIFY2(seen.errorText.contains(QStringLiteral("Сервер не отвечает (127.0.0.1:%1)").arg(m_relay->port())),
-             qPrintable(seen.errorText));
+    QVERIFY2(
+        seen.errorText.contains(QStringLiteral("Сервер не отвечает (127.0.0.1:%1)").arg(m_relay->port())),
+        qPrintable(seen.errorText));
     QVERIFY(m_opened.isEmpty());
     QVERIFY(m_boxes.isEmpty());
 
@@ -415,8 +421,8 @@ void ReportFailureTest::unusableTemplateOrFolderIsShownWhole_data()
     QTest::newRow("template with a damaged sector") << "sector" << templateStart << "";
     QTest::newRow("export folder missing") << "no folder" << saveStart << "папка для отчётов не найдена";
     QTest::newRow("export folder full") << "full" << saveStart << "файл превысил допустимый размер";
-    QTest::newRow("export folder read-only") << "read-only" << saveStart
-                                             << "нет права записи в папку для отчётов";
+    QTest::newRow("export folder read-only")
+        << "read-only" << saveStart << "нет права записи в папку для отчётов";
 }
 
 void ReportFailureTest::unusableTemplateOrFolderIsShownWhole()
@@ -481,7 +487,7 @@ void ReportFailureTest::unusableTemplateOrFolderIsShownWhole()
     QCOMPARE(seen.errorText.count(named), 1);
     QVERIFY(readable);
     QVERIFY(m_opened.isEmpty());
-    QVERIFY(m_boxes.isEmpty());  // no "Данные отсутствуют" after it
+    QVERIFY(m_boxes.isEmpty()); // no "Данные отсутствуют" after it
     QVERIFY(!QFile::exists(savePath));
 }
 

@@ -2,7 +2,6 @@
 // period frame's buttons and calendar, each report button with the report it
 // asks for, the frame's basis and period as they stand, the opening of the
 // result, the no-data box, a report that fails and a workbook nothing opens.
-#include <optional>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QFile>
@@ -10,6 +9,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <memory>
+#include <optional>
 
 #include "window_driver.h"
 #include "windows/dialogs/message_window.h"
@@ -33,7 +33,7 @@ struct ReportCall {
 
 TDateTime day(int year, int month, int d) { return QDate(1899, 12, 30).daysTo(QDate(year, month, d)); }
 
-}  // namespace
+} // namespace
 
 class ReportPagesTest : public QObject {
     Q_OBJECT
@@ -69,13 +69,13 @@ private:
     std::optional<ScopedSeam<void(MessageBoxes::Kind, const QString&)>> m_boxHandler;
     std::string m_nextPath;
     QTemporaryDir m_home;
-    QString m_workbook;  // an existing file that the recorders name as written
+    QString m_workbook; // an existing file that the recorders name as written
 };
 
 void ReportPagesTest::initTestCase()
 {
     m_clock = std::make_unique<ScopedSeam<QDateTime()>>(
-        DayClock::seam(), []() { return QDateTime(QDate(2025, 5, 14), QTime(10, 30)); });  // a Wednesday
+        DayClock::seam(), []() { return QDateTime(QDate(2025, 5, 14), QTime(10, 30)); }); // a Wednesday
     frmMessage = new TfrmMessage();
     QVERIFY(m_home.isValid());
     m_workbook = m_home.filePath("отчёт.xls");
@@ -97,7 +97,8 @@ void ReportPagesTest::init()
     m_boxes.clear();
     m_nextPath = m_workbook.toStdString();
     m_statReport = std::make_unique<ScopedSeam<ReportFunctions::StatReport>>(
-        ReportFunctions::statSeam(), [this](bool local, int kind, int basis, TDateTime first, TDateTime last) {
+        ReportFunctions::statSeam(),
+        [this](bool local, int kind, int basis, TDateTime first, TDateTime last) {
             m_calls.append({true, local, kind, basis, first, last});
             return m_nextPath;
         });
@@ -157,9 +158,9 @@ void ReportPagesTest::periodButtonsAndIndependentFrames()
     TfrOP* stat = m_stat->frStatOP();
     TfrOP* exportFrame = m_export->frExportOP();
     QTest::mouseClick(stat->btnWeek, Qt::LeftButton);
-    QCOMPARE(stat->dedtBegin->date(), QDate(2025, 5, 7));  // Wednesday a week ago
+    QCOMPARE(stat->dedtBegin->date(), QDate(2025, 5, 7)); // Wednesday a week ago
     QCOMPARE(stat->dedtEnd->date(), QDate(2025, 5, 14));
-    QCOMPARE(exportFrame->dedtBegin->date(), QDate(2025, 1, 1));  // the other frame keeps its period
+    QCOMPARE(exportFrame->dedtBegin->date(), QDate(2025, 1, 1)); // the other frame keeps its period
     QTest::mouseClick(exportFrame->btnToday, Qt::LeftButton);
     QCOMPARE(exportFrame->dedtBegin->date(), QDate(2025, 5, 14));
     QCOMPARE(exportFrame->dedtEnd->date(), QDate(2025, 5, 14));
@@ -272,10 +273,12 @@ void ReportPagesTest::emptyResultShowsNoData()
 
 void ReportPagesTest::failingReportShowsItsErrorInMessageWindow()
 {
-    const QString error = QStringLiteral("Не удалось сохранить книгу /нет/папки/приложение №1 14.05.2025.xls");
+    const QString error = QStringLiteral(
+        "Не удалось сохранить книгу /нет/папки/приложение №1 14.05.2025.xls");
     bool waitCursor = false;
     ScopedSeam<ReportFunctions::StatReport> failing(
-        ReportFunctions::statSeam(), [error, &waitCursor](bool, int, int, TDateTime, TDateTime) -> std::string {
+        ReportFunctions::statSeam(),
+        [error, &waitCursor](bool, int, int, TDateTime, TDateTime) -> std::string {
             waitCursor = QApplication::overrideCursor() != nullptr &&
                          QApplication::overrideCursor()->shape() == Qt::WaitCursor;
             throw std::runtime_error(error.toStdString());
@@ -295,7 +298,8 @@ void ReportPagesTest::failingReportShowsItsErrorInMessageWindow()
 
 void ReportPagesTest::workbookNothingOpensShowsDefaultError()
 {
-    ScopedSeam<bool(const QString&)> nothingOpens(WorkbookOpener::seam(), [](const QString&) { return false; });
+    ScopedSeam<bool(const QString&)> nothingOpens(WorkbookOpener::seam(),
+                                                  [](const QString&) { return false; });
     QTest::mouseClick(button("btnExportExcel"), Qt::LeftButton);
     QCOMPARE(m_boxes.size(), 1);
     QVERIFY(m_boxes.front().startsWith("error: "));

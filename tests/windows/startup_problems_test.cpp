@@ -3,8 +3,8 @@
 // what the file holds when the program has ended), and a login that the server
 // fails or does not answer (the message, not the shake; the login page stays).
 #include <QDir>
-#include <QStackedWidget>
 #include <QFile>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -13,10 +13,10 @@
 #include "server_link/connection.h"
 #include "tests/support/dev_server.h"
 #include "window_driver.h"
-#include "windows/widgets/animation_module.h"
 #include "windows/main/main_window.h"
-#include "windows/platform/keyboard_layout.h"
 #include "windows/main/startup.h"
+#include "windows/platform/keyboard_layout.h"
+#include "windows/widgets/animation_module.h"
 
 using trimelon::testing::DevServer;
 
@@ -31,7 +31,7 @@ QByteArray config(const QString& ip, const QString& port, int moId)
         .toUtf8();
 }
 
-}  // namespace
+} // namespace
 
 class StartupProblemsTest : public QObject {
     Q_OBJECT
@@ -74,14 +74,34 @@ void StartupProblemsTest::configValuesAtStart_data()
     // "PORT" stands for the running server's port.
     QTest::addColumn<QString>("ip");
     QTest::addColumn<QString>("port");
-    QTest::addColumn<QString>("named");  // empty: the values are usable, the login page comes
+    QTest::addColumn<QString>("named"); // empty: the values are usable, the login page comes
     QTest::addColumn<QString>("savedIp");
     QTest::addColumn<QString>("savedPort");
-    QTest::newRow("blanks around both") << " 127.0.0.1 " << "\n\t\tPORT\n\t" << "" << "127.0.0.1" << "PORT";
-    QTest::newRow("port abc") << "127.0.0.1" << "abc" << "abc" << "127.0.0.1" << "abc";
-    QTest::newRow("port 0") << "127.0.0.1" << "0" << "0" << "127.0.0.1" << "0";
-    QTest::newRow("port 99999") << "127.0.0.1" << "99999" << "99999" << "127.0.0.1" << "99999";
-    QTest::newRow("empty ip") << "" << "PORT" << "ip" << "" << "PORT";
+    QTest::newRow("blanks around both") << " 127.0.0.1 "
+                                        << "\n\t\tPORT\n\t"
+                                        << ""
+                                        << "127.0.0.1"
+                                        << "PORT";
+    QTest::newRow("port abc") << "127.0.0.1"
+                              << "abc"
+                              << "abc"
+                              << "127.0.0.1"
+                              << "abc";
+    QTest::newRow("port 0") << "127.0.0.1"
+                            << "0"
+                            << "0"
+                            << "127.0.0.1"
+                            << "0";
+    QTest::newRow("port 99999") << "127.0.0.1"
+                                << "99999"
+                                << "99999"
+                                << "127.0.0.1"
+                                << "99999";
+    QTest::newRow("empty ip") << ""
+                              << "PORT"
+                              << "ip"
+                              << ""
+                              << "PORT";
 }
 
 void StartupProblemsTest::configValuesAtStart()

@@ -1,19 +1,19 @@
 // The program's start-up against the development server on a free loopback port:
 // the no-server, outdated-version and login roads, the main window each account
 // gets, the end with config.xml written, and a second instance.
-#include <optional>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
-#include <QLabel>
-#include <QScreen>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
+#include <QScreen>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QVariantAnimation>
 #include <QToolButton>
+#include <QVariantAnimation>
+#include <optional>
 
 #include "server_link/config_file.h"
 #include "server_link/connection.h"
@@ -23,17 +23,17 @@
 #include "tests/support/dev_server.h"
 #include "tests/support/scratch_folder.h"
 #include "window_driver.h"
-#include "windows/widgets/animation_module.h"
 #include "windows/main/client_app.h"
 #include "windows/main/main_window.h"
-#include "windows/widgets/period_frame.h"
-#include "windows/platform/keyboard_layout.h"
-#include "windows/widgets/page_control.h"
-#include "windows/platform/single_instance.h"
 #include "windows/main/startup.h"
 #include "windows/main/title_bar.h"
 #include "windows/pages/export_page.h"
 #include "windows/pages/statistics_page.h"
+#include "windows/platform/keyboard_layout.h"
+#include "windows/platform/single_instance.h"
+#include "windows/widgets/animation_module.h"
+#include "windows/widgets/page_control.h"
+#include "windows/widgets/period_frame.h"
 
 using trimelon::testing::ClosedLoopbackPort;
 using trimelon::testing::DevServer;
@@ -68,7 +68,7 @@ struct MainWindowState {
     QRect geometry;
 };
 
-}  // namespace
+} // namespace
 
 class StartupTest : public QObject {
     Q_OBJECT
@@ -154,16 +154,18 @@ void StartupTest::unreachableServerShowsErrorAndRewritesConfig()
     const SeenMessage& seen = driver.seen().front();
     QCOMPARE(seen.mode, msgtError);
     QCOMPARE(seen.title, QStringLiteral("Ошибка!"));
-    QCOMPARE(seen.errorText, QStringLiteral("Удаленный сервер не отвечает. \n\rПроверьте поключение к интернету."));
+    QCOMPARE(seen.errorText,
+             QStringLiteral("Удаленный сервер не отвечает. \n\rПроверьте поключение к интернету."));
     QCOMPARE(driver.unexpected(), 0);
-    QCOMPARE(ReadWholeFile(m_config), QByteArray::fromStdString(ConfigFileText("127.0.0.1", port.toStdString(), 7)));
+    QCOMPARE(ReadWholeFile(m_config),
+             QByteArray::fromStdString(ConfigFileText("127.0.0.1", port.toStdString(), 7)));
 }
 
 void StartupTest::versionDecidesWhetherLoginComes_data()
 {
     QTest::addColumn<QStringList>("serverArgs");
     QTest::addColumn<bool>("signedRead");
-    QTest::addColumn<QString>("outdatedVersion");  // empty: the login page comes
+    QTest::addColumn<QString>("outdatedVersion"); // empty: the login page comes
     // The development server, like the framework's, refuses requests without a
     // session, so the start-up's own read always ends in the default 1.8. To
     // check the decision on the server's value, these rows read the option
@@ -194,19 +196,19 @@ void StartupTest::versionDecidesWhetherLoginComes()
             return value;
         };
         versionNumber.emplace(VersionSource::number(), []() {
-                std::optional<float> value;
-                std::string error;
-                Client->SetUser(AdminUserName, AdminPassword);
-                try {
-                    value = GetServerVersion();
-                } catch (const std::invalid_argument& e) {
-                    error = e.what();
-                }
-                Client->SessionClose();
-                if (!value)
-                    throw std::invalid_argument(error);
-                return *value;
-            });
+            std::optional<float> value;
+            std::string error;
+            Client->SetUser(AdminUserName, AdminPassword);
+            try {
+                value = GetServerVersion();
+            } catch (const std::invalid_argument& e) {
+                error = e.what();
+            }
+            Client->SessionClose();
+            if (!value)
+                throw std::invalid_argument(error);
+            return *value;
+        });
         versionText.emplace(VersionSource::text(), [asAdministrator]() {
             return asAdministrator(
                 []() { return OptionValueToText(GetOption("version", TCurrency::FromDouble(1.8), 0)); });
@@ -249,8 +251,10 @@ void StartupTest::supervisorGetsMainWindow_data()
     QTest::addColumn<bool>("workPanel");
     QTest::addColumn<int>("savedMo");
     // Typed in lower case: the fields turn it into the upper-case names.
-    QTest::newRow("ДЗО") << "дзо" << "dzo1" << QStringList{"Статистика", "Экспорт"} << true << 0;
-    QTest::newRow("РПН") << "рпн" << "rpn1" << QStringList{"Статистика"} << false << -1;
+    QTest::newRow("ДЗО") << "дзо"
+                         << "dzo1" << QStringList{"Статистика", "Экспорт"} << true << 0;
+    QTest::newRow("РПН") << "рпн"
+                         << "rpn1" << QStringList{"Статистика"} << false << -1;
 }
 
 void StartupTest::supervisorGetsMainWindow()
@@ -301,7 +305,7 @@ void StartupTest::supervisorGetsMainWindow()
     }
     QCOMPARE(state.geometry, QGuiApplication::primaryScreen()->availableGeometry());
     QCOMPARE(driver.unexpected(), 0);
-    QCOMPARE(frmMain, nullptr);  // the windows are freed at the end
+    QCOMPARE(frmMain, nullptr); // the windows are freed at the end
     QCOMPARE(ReadWholeFile(m_config),
              QByteArray::fromStdString(ConfigFileText("127.0.0.1", server.portText(), savedMo)));
 }

@@ -2,11 +2,11 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
-#include <QScrollBar>
 #include <QLabel>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -72,7 +72,7 @@ void ModalDriver::poll()
 
 void TypeText(QWidget* widget, const QString& text)
 {
-    widget->setFocus(Qt::TabFocusReason);  // as the user moves into the field first
+    widget->setFocus(Qt::TabFocusReason); // as the user moves into the field first
     for (const QChar ch : text) {
         QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
         QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
@@ -88,8 +88,8 @@ void PressKey(QWidget* widget, int key)
 bool WholeTextReadable(const MessageText* view)
 {
     const bool fitsAcross = view->document()->idealWidth() <= view->viewport()->width() + 1;
-    const bool reachable =
-        view->missingHeight() == 0 || view->verticalScrollBar()->maximum() >= view->missingHeight();
+    const bool reachable = view->missingHeight() == 0 ||
+                           view->verticalScrollBar()->maximum() >= view->missingHeight();
     return fitsAcross && reachable;
 }
 
@@ -129,7 +129,7 @@ bool UseScratchHome(const QTemporaryDir& home)
     if (!home.isValid())
         return false;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config-home")));
-    KeyboardLayout::seam().replace([](int) {});  // for the whole program
+    KeyboardLayout::seam().replace([](int) {}); // for the whole program
     return QDir::setCurrent(home.path());
 }
 

@@ -15,10 +15,10 @@
 #include <functional>
 
 #include "windows/dialogs/message_window.h"
-#include "windows/widgets/upper_case_edit.h"
-#include "windows/platform/screens.h"
 #include "windows/main/startup.h"
 #include "windows/platform/message_boxes.h"
+#include "windows/platform/screens.h"
+#include "windows/widgets/upper_case_edit.h"
 
 #include <QApplication>
 #include <QTest>
@@ -121,16 +121,15 @@ private:
     std::uint16_t m_saved;
 };
 
-
 // QTEST_MAIN with Qt's own high-DPI scaling switched off and the Russian locale,
 // as the client runs.
-#define TRIMELON_QTEST_MAIN(TestObject)                  \
-    int main(int argc, char** argv)                      \
-    {                                                    \
-        Screens::DisableHighDpiScaling();                \
-        QApplication app(argc, argv);                    \
-        UseRussianLocale();                              \
-        InitWindowResources();                           \
-        TestObject test;                                 \
-        return QTest::qExec(&test, argc, argv);          \
+#define TRIMELON_QTEST_MAIN(TestObject)                                                                      \
+    int main(int argc, char** argv)                                                                          \
+    {                                                                                                        \
+        Screens::DisableHighDpiScaling();                                                                    \
+        QApplication app(argc, argv);                                                                        \
+        UseRussianLocale();                                                                                  \
+        InitWindowResources();                                                                               \
+        TestObject test;                                                                                     \
+        return QTest::qExec(&test, argc, argv);                                                              \
     }

@@ -57,9 +57,9 @@ TEST(FormulaTest, OtherFormulasDoNotCompile)
         tooMany += ",A1";
     tooMany += ")";
     const std::string cases[] = {
-        "", "SUM", "SUM()", "SUM(A1:B2", "SUM(A1:)", "SUM(A1,)", "SUM(A0)", "SUM(IW1)", "SUM(A65537)",
-        "SUM(AAA1)", "SUM(A1)+1", "SUM(A1) B", "AVERAGE(A1:B2)", "SUM(Sheet2!A1)", "SUM(1,2)",
-        "SUMA1", tooMany,
+        "",         "SUM",         "SUM()",     "SUM(A1:B2", "SUM(A1:)",  "SUM(A1,)",       "SUM(A0)",
+        "SUM(IW1)", "SUM(A65537)", "SUM(AAA1)", "SUM(A1)+1", "SUM(A1) B", "AVERAGE(A1:B2)", "SUM(Sheet2!A1)",
+        "SUM(1,2)", "SUMA1",       tooMany,
     };
     for (const std::string& text : cases)
         EXPECT_FALSE(xls::compileFormula(text).has_value()) << text;
@@ -70,9 +70,10 @@ TEST(FormulaTest, RecognisesSumsOnlyWhenTheTokensAreExactlyASum)
     struct Case {
         const char* what;
         std::string tokens;
-        int areas;   // -1: not a SUM
+        int areas; // -1: not a SUM
     } cases[] = {
-        {"value-class operands, tAttrSum", bytes({0x45, 0, 0, 1, 0, 0, 0xC0, 1, 0xC0, 0x19, 0x10, 0x7F, 0x3E}), 1},
+        {"value-class operands, tAttrSum",
+         bytes({0x45, 0, 0, 1, 0, 0, 0xC0, 1, 0xC0, 0x19, 0x10, 0x7F, 0x3E}), 1},
         {"reference class FuncVar 0x22", bytes({0x24, 0, 0, 0, 0xC0, 0x24, 1, 0, 0, 0xC0, 0x22, 2, 4, 0}), 2},
         {"a space attribute in between", bytes({0x19, 0x40, 0, 1, 0x24, 0, 0, 0, 0xC0, 0x19, 0x10, 0, 0}), 1},
         {"AVERAGE (function 5)", bytes({0x24, 0, 0, 0, 0xC0, 0x42, 1, 5, 0}), -1},

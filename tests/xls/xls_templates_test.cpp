@@ -27,21 +27,15 @@ namespace {
 struct TemplateLayout {
     const char* file;
     int sheets;
-    int columns;      // the table's columns, which the header spans
-    int headerRows;   // rows above the first data row
+    int columns;    // the table's columns, which the header spans
+    int headerRows; // rows above the first data row
 };
 
 // The layouts the reports rely on.
 const TemplateLayout kTemplates[] = {
-    {"приложение №1.xls", 1, 11, 2},
-    {"приложение №2.xls", 1, 19, 2},
-    {"приложение №3.xls", 1, 31, 3},
-    {"приложение №4.xls", 1, 10, 2},
-    {"приложение №12.xls", 1, 15, 2},
-    {"отчёт об обработках.xls", 2, 7, 2},
-    {"отчет о работе.xls", 1, 3, 1},
-    {"список дп.xls", 1, 33, 1},
-    {"список дп_проверка.xls", 1, 34, 1},
+    {"приложение №1.xls", 1, 11, 2}, {"приложение №2.xls", 1, 19, 2},  {"приложение №3.xls", 1, 31, 3},
+    {"приложение №4.xls", 1, 10, 2}, {"приложение №12.xls", 1, 15, 2}, {"отчёт об обработках.xls", 2, 7, 2},
+    {"отчет о работе.xls", 1, 3, 1}, {"список дп.xls", 1, 33, 1},      {"список дп_проверка.xls", 1, 34, 1},
 };
 
 class TemplateTest : public ::testing::TestWithParam<TemplateLayout> {
@@ -77,7 +71,7 @@ TEST_P(TemplateTest, LayoutOffersTheCellsTheReportsWrite)
         EXPECT_TRUE(s.Cells(1, 1).Value().IsText());
         // The last header row names every column.
         for (int c = 1; c <= t.columns; ++c) {
-            bool covered = std::string(t.file) == "приложение №3.xls" && c == 1;   // merged from row 2
+            bool covered = std::string(t.file) == "приложение №3.xls" && c == 1; // merged from row 2
             if (!covered) {
                 EXPECT_FALSE(s.Cells(t.headerRows, c).Value().Text().empty()) << "column " << c;
             }
@@ -130,15 +124,15 @@ std::vector<std::string> keptRecords(const std::string& file)
         end += 4 + xls::get16(stream.data() + end + 2);
     stream.resize(std::min(end, stream.size()));
     const std::set<std::uint16_t> rebuilt = {
-        0x00FC, 0x00FF, 0x0200, 0x0208, 0x0201, 0x00BE, 0x0203, 0x027E, 0x00BD, 0x00FD,
-        0x0204, 0x0205, 0x0006, 0x0207, 0x020B, 0x00D7,
+        0x00FC, 0x00FF, 0x0200, 0x0208, 0x0201, 0x00BE, 0x0203, 0x027E,
+        0x00BD, 0x00FD, 0x0204, 0x0205, 0x0006, 0x0207, 0x020B, 0x00D7,
     };
     std::vector<std::string> kept;
     for (const xls::Record& r : xls::splitRecords(stream, 0, stream.size())) {
         if (rebuilt.count(r.id))
             continue;
         std::string data = r.data + r.continues;
-        if (r.id == 0x0085)   // BOUNDSHEET: the sheet's position moves, the rest stays
+        if (r.id == 0x0085) // BOUNDSHEET: the sheet's position moves, the rest stays
             data = data.substr(4);
         kept.push_back(std::to_string(r.id) + ":" + data);
     }
@@ -154,7 +148,7 @@ TEST_P(TemplateTest, RecordsTheLayerDoesNotInterpretStayByteForByte)
     book.SaveAs(path("kept.xls"));
     std::vector<std::string> before = keptRecords(templatePath(t.file));
     std::vector<std::string> after = keptRecords(path("kept.xls"));
-    ASSERT_GT(before.size(), 50u);   // fonts, formats, styles, column widths, page setup, views
+    ASSERT_GT(before.size(), 50u); // fonts, formats, styles, column widths, page setup, views
     ASSERT_EQ(after.size(), before.size());
     for (std::size_t i = 0; i < before.size(); ++i)
         EXPECT_EQ(after[i], before[i]) << "record " << i;
@@ -208,7 +202,8 @@ TEST_P(TemplateTest, RoundTripWithCellsOfEachKind)
     std::string profile = "file://" + path("profile");
     std::string command = "soffice -env:UserInstallation=" + shellQuote(profile) +
                           " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir " +
-                          shellQuote(m_dir.string()) + " " + shellQuote(path("filled.xls")) + " >/dev/null 2>&1";
+                          shellQuote(m_dir.string()) + " " + shellQuote(path("filled.xls")) +
+                          " >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::ifstream csv(path("filled.csv"));
     std::string line, all;
@@ -230,13 +225,14 @@ TEST(WorkReportTemplate, DateColumnShowsDates)
 {
     TXLSWorkbook book;
     ASSERT_EQ(book.Open(templatePath("отчет о работе.xls")), xlsOpenOk);
-    book.WorkSheets(1)->Cells(2, 2).SetValue(44637.0);   // 17.03.2022
+    book.WorkSheets(1)->Cells(2, 2).SetValue(44637.0); // 17.03.2022
     book.WorkSheets(1)->Cells(2, 1).SetValue("Поликлиника");
-    fs::path file = fs::temp_directory_path() / ("trimelon-work-" + std::to_string(std::random_device{}()) + ".xls");
+    fs::path file = fs::temp_directory_path() /
+                    ("trimelon-work-" + std::to_string(std::random_device{}()) + ".xls");
     book.SaveAs(file.string());
     json dump = readWithXlrd(file.string());
     fs::remove(file);
-    EXPECT_EQ(xlrdCell(dump, 1, 2, 2)["t"], 3);   // xlrd: a date
+    EXPECT_EQ(xlrdCell(dump, 1, 2, 2)["t"], 3); // xlrd: a date
     EXPECT_EQ(xlrdCell(dump, 1, 2, 2)["fmt"], "dd\\.mm\\.yyyy");
     EXPECT_EQ(xlrdCell(dump, 1, 2, 1)["t"], 1);
 }

@@ -95,21 +95,23 @@ TEST_F(WorkbookTest, OpenReportsWhyAFileCannotBeReadOrReadsIt)
 
     struct Case {
         const char* what;
-        std::string bytes;   // written to the file; empty name means: no file at all
+        std::string bytes; // written to the file; empty name means: no file at all
         bool createFile;
         int expected;
     } cases[] = {
         {"missing file", "", false, xlsCannotOpen},
         {"empty file", "", true, xlsNotCompound},
         {"plain text named .xls", "Фамилия;Имя\nИванов;Иван\n", true, xlsNotCompound},
-        {"compound signature, then garbage", templ.substr(0, 8) + std::string(600, '\x7F'), true, xlsNotCompound},
+        {"compound signature, then garbage", templ.substr(0, 8) + std::string(600, '\x7F'), true,
+         xlsNotCompound},
         {"half of a compound document", templ.substr(0, templ.size() / 2), true, xlsNotCompound},
         {"only a Book stream (Excel 5)", compoundWith("Book", biff5), true, xlsNoWorkbook},
         {"BIFF5 bytes in a Workbook stream", compoundWith("Workbook", biff5), true, xlsNoWorkbook},
         {"BIFF8 bytes in a Book stream", compoundWith("Book", stream), true, xlsOpenOk},
         {"no workbook stream at all", compoundWith("Data", std::string(5000, 'x')), true, xlsNoWorkbook},
         {"workbook stream cut short", compoundWith("Workbook", stream.substr(0, 900)), true, xlsCorrupt},
-        {"sheet offset beyond the stream", [&] {
+        {"sheet offset beyond the stream",
+         [&] {
              std::string s = stream;
              // BOUNDSHEET's lbPlyPos: find the record 0x0085 and point it far away.
              for (std::size_t p = 0; p + 8 < s.size();) {
@@ -121,7 +123,8 @@ TEST_F(WorkbookTest, OpenReportsWhyAFileCannotBeReadOrReadsIt)
                  p += 4 + len;
              }
              return compoundWith("Workbook", s);
-         }(), true, xlsCorrupt},
+         }(),
+         true, xlsCorrupt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -187,21 +190,21 @@ TEST_F(WorkbookTest, ReadsValuesLibreOfficeWrote)
         int row, col;
         XLSValue expected;
     } cases[] = {
-        {1, 1, XLSValue(42.0)},              // integer (RK)
+        {1, 1, XLSValue(42.0)}, // integer (RK)
         {2, 1, XLSValue(3.25)},
-        {3, 1, XLSValue(1e300)},             // needs a full double
+        {3, 1, XLSValue(1e300)}, // needs a full double
         {4, 1, XLSValue(-7.0)},
-        {5, 1, XLSValue(45.25)},             // SUM formula: its cached result
-        {6, 1, XLSValue(44637.0)},           // 17.03.2022 as a day number
-        {7, 1, XLSValue(1.0)},               // a boolean formula result
-        {9, 1, XLSValue(std::string())},     // a formula giving the empty text
+        {5, 1, XLSValue(45.25)},         // SUM formula: its cached result
+        {6, 1, XLSValue(44637.0)},       // 17.03.2022 as a day number
+        {7, 1, XLSValue(1.0)},           // a boolean formula result
+        {9, 1, XLSValue(std::string())}, // a formula giving the empty text
         {1, 2, XLSValue(std::string("текст"))},
         {1, 3, XLSValue(std::string("Straße"))},
-        {10, 1, XLSValue(1.0)},              // a run of numbers in one row
+        {10, 1, XLSValue(1.0)}, // a run of numbers in one row
         {10, 3, XLSValue(3.5)},
         {10, 4, XLSValue(4.0)},
         {10, 5, XLSValue(std::string("жирный"))},
-        {11, 1, XLSValue()},                 // below the data: empty
+        {11, 1, XLSValue()}, // below the data: empty
         {1, 6, XLSValue()},
     };
     for (const Case& c : cases) {
@@ -224,12 +227,8 @@ TEST_F(WorkbookTest, RangesSwapTheirCornersAndCountNumbersBelowOneAsOne)
         int r1, c1, r2, c2;
         int row, col, rows, cols;
     } cases[] = {
-        {2, 3, 5, 7, 2, 3, 4, 5},
-        {5, 7, 2, 3, 2, 3, 4, 5},
-        {5, 3, 2, 7, 2, 3, 4, 5},
-        {0, -4, 3, 2, 1, 1, 3, 2},
-        {-1, -1, -5, -5, 1, 1, 1, 1},
-        {4, 4, 4, 4, 4, 4, 1, 1},
+        {2, 3, 5, 7, 2, 3, 4, 5},  {5, 7, 2, 3, 2, 3, 4, 5},     {5, 3, 2, 7, 2, 3, 4, 5},
+        {0, -4, 3, 2, 1, 1, 3, 2}, {-1, -1, -5, -5, 1, 1, 1, 1}, {4, 4, 4, 4, 4, 4, 1, 1},
     };
     for (const Case& c : cases) {
         IXLSRange r = s.RCRange(c.r1, c.c1, c.r2, c.c2);
@@ -249,7 +248,7 @@ TEST_F(WorkbookTest, CellsBeyondTheSheetReadNullAndIgnoreWrites)
     IXLSWorksheet& s = openTemplate(book);
     s.Cells(70000, 1).SetValue(1.0);
     s.Cells(3, 300).SetValue("x");
-    s.RCRange(65535, 255, 70000, 300).SetBold(true);   // only the part on the sheet
+    s.RCRange(65535, 255, 70000, 300).SetBold(true); // only the part on the sheet
     EXPECT_TRUE(s.Cells(70000, 1).Value().IsNull());
     EXPECT_TRUE(s.Cells(3, 300).Value().IsNull());
     IXLSRange used = s.UsedRange();
@@ -273,7 +272,7 @@ TEST_F(WorkbookTest, UsedRangeFollowsTheCellsThatHoldSomething)
     used = s.UsedRange();
     EXPECT_EQ(used.RowsCount(), 7);
     EXPECT_EQ(used.ColumnsCount(), 3);
-    s.Cells(3, 5).SetBold(true);   // a format alone makes a cell used
+    s.Cells(3, 5).SetBold(true); // a format alone makes a cell used
     EXPECT_EQ(s.UsedRange().ColumnsCount(), 5);
 
     // A sheet without cells reports A1 alone.
@@ -296,10 +295,10 @@ TEST_F(WorkbookTest, ValuesWrittenReadBackThroughTheLayerAndXlrd)
         longCyrillic += "ж";
     struct Case {
         const char* what;
-        std::string input;       // written as a text unless `number` is set
+        std::string input; // written as a text unless `number` is set
         bool isNumber;
         double number;
-        XLSValue expected;       // what the layer and xlrd read
+        XLSValue expected; // what the layer and xlrd read
         bool wrap;
     } cases[] = {
         {"integer", "", true, 17, XLSValue(17.0), false},
@@ -312,8 +311,10 @@ TEST_F(WorkbookTest, ValuesWrittenReadBackThroughTheLayerAndXlrd)
         {"emoji outside the BMP", "клещ 🕷", false, 0, XLSValue(std::string("клещ 🕷")), false},
         {"leading apostrophe", "'0123", false, 0, XLSValue(std::string("0123")), false},
         {"apostrophe protects =", "'=SUM(A1)", false, 0, XLSValue(std::string("=SUM(A1)")), false},
-        {"line feed wraps", "Улица - 2\nЛес - 1\n", false, 0, XLSValue(std::string("Улица - 2\nЛес - 1\n")), true},
-        {"formula that does not compile", "=VLOOKUP(A1)", false, 0, XLSValue(std::string("=VLOOKUP(A1)")), false},
+        {"line feed wraps", "Улица - 2\nЛес - 1\n", false, 0, XLSValue(std::string("Улица - 2\nЛес - 1\n")),
+         true},
+        {"formula that does not compile", "=VLOOKUP(A1)", false, 0, XLSValue(std::string("=VLOOKUP(A1)")),
+         false},
         {"long text", longText, false, 0, XLSValue(longText), false},
         {"long cyrillic text", longCyrillic, false, 0, XLSValue(longCyrillic), false},
     };
@@ -357,7 +358,7 @@ TEST_F(WorkbookTest, CellsWrittenInAnyOrderLandInTheirPlaces)
         for (int c = 1; c <= columns; ++c)
             forward.emplace_back(r, c);
     std::vector<std::pair<int, int>> backward(forward.rbegin(), forward.rend());
-    std::vector<std::pair<int, int>> gapsLater;   // every third row first, the rest after
+    std::vector<std::pair<int, int>> gapsLater; // every third row first, the rest after
     for (int pass = 0; pass < 3; ++pass)
         for (const auto& cell : forward)
             if ((cell.first - firstRow) % 3 == pass)
@@ -413,10 +414,10 @@ TEST_F(WorkbookTest, TextsWithLineFeedsGrowTheirRowUnlessItsHeightWasSetByHand)
     TXLSWorkbook book;
     IXLSWorksheet& s = openTemplate(book, "приложение №12.xls");
     json before = readWithXlrd(templatePath("приложение №12.xls"));
-    s.Cells(3, 14).SetValue("Лес - 2\nПоле - 1\nДвор - 4\n");   // three lines
-    s.Cells(3, 2).SetValue("Парк - 1\n");                        // fewer: the row stays as tall
-    s.Cells(4, 2).SetValue("одна строка");                        // no line feed: untouched
-    s.Cells(2, 3).SetValue("Заголовок\nв две строки");            // header row: its own height
+    s.Cells(3, 14).SetValue("Лес - 2\nПоле - 1\nДвор - 4\n"); // three lines
+    s.Cells(3, 2).SetValue("Парк - 1\n");                     // fewer: the row stays as tall
+    s.Cells(4, 2).SetValue("одна строка");                    // no line feed: untouched
+    s.Cells(2, 3).SetValue("Заголовок\nв две строки");        // header row: its own height
     json dump = saveAndRead(book);
     const json& heights = dump["sheets"][0]["rowheights"];
     EXPECT_EQ(heights["3"], 3 * 255);
@@ -432,11 +433,11 @@ TEST_F(WorkbookTest, EmptyTextEmptiesACellButKeepsItsFormat)
     s.Cells(3, 2).SetValue(5.0);
     s.Cells(3, 2).SetBold(true);
     s.Cells(3, 2).SetValue("");
-    s.Cells(4, 2).SetValue("");   // never held anything: stays absent
+    s.Cells(4, 2).SetValue(""); // never held anything: stays absent
     EXPECT_TRUE(s.Cells(3, 2).Value().IsNull());
     json dump = saveAndRead(book);
     json cell = xlrdCell(dump, 1, 3, 2);
-    EXPECT_EQ(cell["t"], 6);      // blank
+    EXPECT_EQ(cell["t"], 6); // blank
     EXPECT_EQ(cell["bold"], 1);
     EXPECT_EQ(xlrdCell(dump, 1, 4, 2)["t"], 0);
 }
@@ -449,7 +450,7 @@ TEST_F(WorkbookTest, NumbersThatTheFileCannotHoldBecomeAnError)
     s.Cells(3, 3).SetValue(std::nan(""));
     EXPECT_EQ(s.Cells(3, 2).Value(), XLSValue(std::string("#NUM!")));
     json dump = saveAndRead(book);
-    EXPECT_EQ(xlrdCell(dump, 1, 3, 2)["t"], 5);   // error
+    EXPECT_EQ(xlrdCell(dump, 1, 3, 2)["t"], 5); // error
     EXPECT_EQ(xlrdCell(dump, 1, 3, 3)["t"], 5);
 }
 
@@ -487,14 +488,15 @@ TEST_F(WorkbookTest, StringTableIndexPointsAtItsStrings)
     IXLSWorksheet& s = openTemplate(book, "список дп.xls");
     std::vector<std::string> texts;
     for (int i = 0; i < 3000; ++i) {
-        std::string t = (i % 2 ? "Строка " : "Line ") + std::to_string(i) + std::string(static_cast<std::size_t>(i % 40), '.');
+        std::string t = (i % 2 ? "Строка " : "Line ") + std::to_string(i) +
+                        std::string(static_cast<std::size_t>(i % 40), '.');
         texts.push_back(t);
         s.Cells(2 + i, 1).SetValue(t);
     }
     std::string stream = xls::writeWorkbookStream(book.Data());
 
     // Walk the globals: the SST with its CONTINUE records, then EXTSST.
-    std::vector<std::size_t> sstRecordStarts;   // stream positions of SST and its CONTINUEs
+    std::vector<std::size_t> sstRecordStarts; // stream positions of SST and its CONTINUEs
     std::string ext;
     for (std::size_t pos = 0; pos + 4 <= stream.size();) {
         std::uint16_t id = xls::get16(stream.data() + pos), len = xls::get16(stream.data() + pos + 2);
@@ -526,7 +528,8 @@ TEST_F(WorkbookTest, StringTableIndexPointsAtItsStrings)
         ASSERT_LE(ib + 3, stream.size());
         EXPECT_EQ(xls::get16(stream.data() + ib), expected.size()) << k;
         bool high = stream[ib + 2] & 1;
-        char16_t first = high ? xls::get16(stream.data() + ib + 3) : static_cast<unsigned char>(stream[ib + 3]);
+        char16_t first = high ? xls::get16(stream.data() + ib + 3)
+                              : static_cast<unsigned char>(stream[ib + 3]);
         EXPECT_EQ(first, expected[0]) << k;
     }
 }
@@ -549,14 +552,14 @@ TEST_F(WorkbookTest, SumFormulasCarryTheirResultsForReadersThatDoNotRecalculate)
         double expected;
     } cases[] = {
         {3, 2, "=SUM(C3:D3)", 12.5},
-        {4, 2, "=SUM(D4:C4)", 7.0},           // corners in reverse order, text ignored
-        {5, 2, "=sum( C5 : D5 )", -1.0},      // any case, blanks
+        {4, 2, "=SUM(D4:C4)", 7.0},      // corners in reverse order, text ignored
+        {5, 2, "=sum( C5 : D5 )", -1.0}, // any case, blanks
         {6, 3, "=SUM(C3:C5)", 16.0},
         {6, 4, "=SUM($D$3:D5)", 2.5},
-        {6, 5, "=SUM(C3,D3,C4:C5)", 18.5},    // several arguments
-        {7, 2, "=SUM(B3:B5)", 18.5},          // over other formulas
-        {8, 2, "=SUM(B7,C6:E6)", 55.5},       // formulas over formulas
-        {9, 2, "=SUM(Z100:Z200)", 0.0},       // nothing there
+        {6, 5, "=SUM(C3,D3,C4:C5)", 18.5}, // several arguments
+        {7, 2, "=SUM(B3:B5)", 18.5},       // over other formulas
+        {8, 2, "=SUM(B7,C6:E6)", 55.5},    // formulas over formulas
+        {9, 2, "=SUM(Z100:Z200)", 0.0},    // nothing there
     };
     for (const Case& c : cases)
         s.Cells(c.row, c.col).SetValue(c.formula);
@@ -593,7 +596,7 @@ TEST_F(WorkbookTest, FormulasLibreOfficeWroteGetFreshResultsWhenTheirInputsChang
 {
     TXLSWorkbook book;
     ASSERT_EQ(book.Open(fixturePath("values_by_libreoffice.xls")), xlsOpenOk);
-    book.WorkSheets(1)->Cells(2, 1).SetValue(8.0);   // A5 = SUM(A1:A2)
+    book.WorkSheets(1)->Cells(2, 1).SetValue(8.0); // A5 = SUM(A1:A2)
     json dump = saveAndRead(book);
     EXPECT_EQ(xlrdCell(dump, 1, 5, 1)["v"].get<double>(), 50.0);
     // The formulas it does not know keep their results, text results included.
@@ -635,7 +638,7 @@ TEST_F(WorkbookTest, OverwritingTheAnchorOfASharedFormulaKeepsTheOthersShowingTh
     TXLSWorkbook book;
     ASSERT_EQ(book.Open(fixturePath("shared_formulas_and_note.xls")), xlsOpenOk);
     IXLSWorksheet& s = *book.WorkSheets(1);
-    s.Cells(1, 2).SetValue("заменено");   // B1 holds the shared formula of B1:B10
+    s.Cells(1, 2).SetValue("заменено"); // B1 holds the shared formula of B1:B10
     json dump = saveAndRead(book);
     EXPECT_EQ(xlrdCell(dump, 1, 1, 2)["v"], "заменено");
     for (int r = 2; r <= 10; ++r)
@@ -658,10 +661,10 @@ TEST_F(WorkbookTest, FormattingOneAttributeKeepsTheOthers)
     IXLSWorksheet& s = openTemplate(book, "приложение №2.xls");
     // Header cells already have borders, a fill, wrapping and centring; bold them off and on.
     s.Cells(2, 2).SetBold(false);
-    s.Cells(2, 3).SetInteriorColor(0x00E1FFFF);           // RGB (255, 255, 225)
+    s.Cells(2, 3).SetInteriorColor(0x00E1FFFF); // RGB (255, 255, 225)
     s.Cells(2, 4).SetFormulaHidden(true);
     s.Cells(3, 1).SetValue("Поликлиника №1");
-    s.Cells(3, 1).SetInteriorColor(0x006464FA);            // (250, 100, 100)
+    s.Cells(3, 1).SetInteriorColor(0x006464FA); // (250, 100, 100)
     s.Cells(3, 1).SetBold(true);
     s.RCRange(3, 1, 3, 3).SetBorderLineStyle(xlBordersOuter, xlContinuous);
 
@@ -674,16 +677,13 @@ TEST_F(WorkbookTest, FormattingOneAttributeKeepsTheOthers)
     struct Case {
         int row, col;
         int bold;
-        std::string fill;   // empty: none
+        std::string fill; // empty: none
         std::vector<int> borders;
         int wrap, hidden;
     } cases[] = {
-        {2, 2, 0, headerFill, headerBorders, 1, 0},
-        {2, 3, 0, "FFFFE1", headerBorders, 1, 0},
-        {2, 4, 0, headerFill, headerBorders, 1, 1},
-        {3, 1, 1, "FA6464", {1, 0, 1, 1}, 0, 0},
-        {3, 2, 0, "", {0, 0, 1, 1}, 0, 0},
-        {3, 3, 0, "", {0, 1, 1, 1}, 0, 0},
+        {2, 2, 0, headerFill, headerBorders, 1, 0}, {2, 3, 0, "FFFFE1", headerBorders, 1, 0},
+        {2, 4, 0, headerFill, headerBorders, 1, 1}, {3, 1, 1, "FA6464", {1, 0, 1, 1}, 0, 0},
+        {3, 2, 0, "", {0, 0, 1, 1}, 0, 0},          {3, 3, 0, "", {0, 1, 1, 1}, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.col));
@@ -706,7 +706,7 @@ TEST_F(WorkbookTest, BordersDrawOuterEdgesAndInsideLines)
 {
     TXLSWorkbook book;
     IXLSWorksheet& s = openTemplate(book, "список дп.xls");
-    s.RCRange(3, 1, 5, 3).SetBorderLineStyle(xlBordersInside, xlContinuous);   // 3x3 block
+    s.RCRange(3, 1, 5, 3).SetBorderLineStyle(xlBordersInside, xlContinuous); // 3x3 block
     s.RCRange(3, 1, 5, 3).SetBorderLineStyle(xlBordersOuter, xlContinuous);
     s.RCRange(8, 1, 8, 3).SetBorderLineStyle(xlBordersInside, xlContinuous);   // one row
     s.RCRange(10, 2, 10, 2).SetBorderLineStyle(xlBordersInside, xlContinuous); // one cell
@@ -714,21 +714,23 @@ TEST_F(WorkbookTest, BordersDrawOuterEdgesAndInsideLines)
     json dump = saveAndRead(book);
     struct Case {
         int row, col;
-        std::vector<int> borders;   // left, right, top, bottom
+        std::vector<int> borders; // left, right, top, bottom
     } cases[] = {
-        {3, 1, {1, 1, 1, 1}}, {4, 2, {1, 1, 1, 1}}, {5, 3, {1, 1, 1, 1}},
-        {8, 1, {0, 1, 0, 0}}, {8, 2, {1, 1, 0, 0}}, {8, 3, {1, 0, 0, 0}},  // no horizontal lines
-        {12, 2, {1, 1, 1, 1}},
-        {6, 1, {0, 0, 0, 0}}, {12, 1, {0, 0, 0, 0}}, {12, 3, {0, 0, 0, 0}}, // neighbours untouched
+        {3, 1, {1, 1, 1, 1}},  {4, 2, {1, 1, 1, 1}}, {5, 3, {1, 1, 1, 1}},
+        {8, 1, {0, 1, 0, 0}},  {8, 2, {1, 1, 0, 0}}, {8, 3, {1, 0, 0, 0}}, // no horizontal lines
+        {12, 2, {1, 1, 1, 1}}, {6, 1, {0, 0, 0, 0}}, {12, 1, {0, 0, 0, 0}},
+        {12, 3, {0, 0, 0, 0}}, // neighbours untouched
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.col));
         json cell = xlrdCell(dump, 1, c.row, c.col);
-        std::vector<int> got = cell.is_null() ? std::vector<int>{0, 0, 0, 0} : cell["borders"].get<std::vector<int>>();
+        std::vector<int> got = cell.is_null() ? std::vector<int>{0, 0, 0, 0}
+                                              : cell["borders"].get<std::vector<int>>();
         EXPECT_EQ(got, c.borders);
     }
     // Inside lines of a single cell: nothing to draw, so the cell is not even created.
-    EXPECT_TRUE(xlrdCell(dump, 1, 10, 2).is_null() || xlrdCell(dump, 1, 10, 2)["borders"] == json({0, 0, 0, 0}));
+    EXPECT_TRUE(xlrdCell(dump, 1, 10, 2).is_null() ||
+                xlrdCell(dump, 1, 10, 2)["borders"] == json({0, 0, 0, 0}));
 }
 
 TEST_F(WorkbookTest, ColoursOutsideThePaletteShowExactlyAndFormatsAreReused)
@@ -750,7 +752,8 @@ TEST_F(WorkbookTest, ColoursOutsideThePaletteShowExactlyAndFormatsAreReused)
     row = 2;
     for (std::uint32_t colour : colours) {
         char want[7];
-        std::snprintf(want, sizeof want, "%02X%02X%02X", colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+        std::snprintf(want, sizeof want, "%02X%02X%02X", colour & 0xFF, (colour >> 8) & 0xFF,
+                      (colour >> 16) & 0xFF);
         for (int col : {1, 17, 33}) {
             json cell = xlrdCell(dump, 1, row + 5, col);
             EXPECT_EQ(cell["fill"], want);
@@ -759,7 +762,7 @@ TEST_F(WorkbookTest, ColoursOutsideThePaletteShowExactlyAndFormatsAreReused)
         row += 10;
     }
     EXPECT_LE(dump["xf_count"].get<int>(), baseXfs + 2 * 5);
-    EXPECT_EQ(dump["font_count"].get<int>(), baseFonts + 1);   // one bold font for all
+    EXPECT_EQ(dump["font_count"].get<int>(), baseFonts + 1); // one bold font for all
 }
 
 TEST_F(WorkbookTest, MoreColoursThanThePaletteHoldsFallBackToTheNearest)
@@ -780,13 +783,14 @@ TEST_F(WorkbookTest, WorkbookWithoutAPaletteGetsOneForACustomColour)
     TXLSWorkbook book;
     IXLSWorksheet& s = openTemplate(book, "список дп.xls");
     auto& globals = book.Data().globals;
-    auto palette = std::find_if(globals.begin(), globals.end(), [](const xls::Record& r) { return r.id == 0x0092; });
+    auto palette = std::find_if(globals.begin(), globals.end(),
+                                [](const xls::Record& r) { return r.id == 0x0092; });
     ASSERT_NE(palette, globals.end());
     globals.erase(palette);
     book.Data().hasPalette = false;
     book.Data().palette = xls::kDefaultPalette;
-    s.Cells(2, 1).SetInteriorColor(0x00123456);   // not among the default colours
-    s.Cells(3, 1).SetInteriorColor(0x000000FF);   // red: already there
+    s.Cells(2, 1).SetInteriorColor(0x00123456); // not among the default colours
+    s.Cells(3, 1).SetInteriorColor(0x000000FF); // red: already there
     json dump = saveAndRead(book);
     EXPECT_EQ(xlrdCell(dump, 1, 2, 1)["fill"], "563412");
     EXPECT_EQ(xlrdCell(dump, 1, 3, 1)["fill"], "FF0000");
@@ -819,7 +823,7 @@ TEST_F(WorkbookTest, SaveReplacesAnExistingFileAndAFailedSaveLeavesNoTrace)
     int files = 0;
     for (const auto& entry : fs::directory_iterator(m_dir))
         files += entry.is_regular_file();
-    EXPECT_EQ(files, 1);   // report.xls only, no temporary left behind
+    EXPECT_EQ(files, 1); // report.xls only, no temporary left behind
 }
 
 TEST_F(WorkbookTest, StreamsBesideTheWorkbookAreCarriedOver)

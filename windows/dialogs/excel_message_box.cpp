@@ -1,6 +1,6 @@
 // The reports' template errors go to a plain message box.
-#include "windows/platform/message_boxes.h"
 #include "windows/pages/report_launch.h"
+#include "windows/platform/message_boxes.h"
 
 #include "reports/excel_module.h"
 

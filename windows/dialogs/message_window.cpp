@@ -13,11 +13,11 @@
 
 #include "server_link/connection.h"
 #include "server_link/globals.h"
+#include "windows/platform/keyboard_layout.h"
+#include "windows/platform/screens.h"
 #include "windows/widgets/animation_module.h"
 #include "windows/widgets/gray_out.h"
-#include "windows/platform/keyboard_layout.h"
 #include "windows/widgets/message_text.h"
-#include "windows/platform/screens.h"
 #include "windows/widgets/upper_case_edit.h"
 #include "windows/widgets/widget_style.h"
 
@@ -41,18 +41,17 @@ constexpr DesignSize ButtonSize{500, 280};
 
 // The parts of the window around the texts, at design size.
 constexpr int TitleBarHeight = 65;
-constexpr int PageFrameMargin = 5;     // left, right and bottom of the pages
-constexpr int ErrorTextMargin = 20;    // around the error text
-constexpr int ButtonPageMargin = 30;   // around the confirmation page
-constexpr int ButtonPageSpacing = 20;  // between its text and its button
+constexpr int PageFrameMargin = 5;    // left, right and bottom of the pages
+constexpr int ErrorTextMargin = 20;   // around the error text
+constexpr int ButtonPageMargin = 30;  // around the confirmation page
+constexpr int ButtonPageSpacing = 20; // between its text and its button
 constexpr int SaveHolderHeight = 62;
 
 const QColor White(255, 255, 255);
 
 // One row of the login page: a caption on the left, the edit filling the rest.
-QWidget* makeInputRow(QWidget* parent, const QString& panelName, QLabel*& label,
-                      const QString& labelName, const QString& caption, UpperCaseEdit*& edit,
-                      const QString& editName)
+QWidget* makeInputRow(QWidget* parent, const QString& panelName, QLabel*& label, const QString& labelName,
+                      const QString& caption, UpperCaseEdit*& edit, const QString& editName)
 {
     QWidget* row = WidgetStyle::MakePanel(parent, panelName, White);
     row->setFixedHeight(53);
@@ -68,10 +67,10 @@ QWidget* makeInputRow(QWidget* parent, const QString& panelName, QLabel*& label,
     edit->setObjectName(editName);
     edit->setAlignment(Qt::AlignCenter);
     WidgetStyle::SetFont(edit, QStringLiteral("Tahoma"), 37);
-    edit->setStyleSheet(QStringLiteral(
-        "QLineEdit { background: rgb(255,255,244); border: 2px solid rgb(240,240,240);"
-        " lineedit-password-character: 42; }"
-        "QLineEdit:hover { border: 2px solid rgb(192,192,192); }"));
+    edit->setStyleSheet(
+        QStringLiteral("QLineEdit { background: rgb(255,255,244); border: 2px solid rgb(240,240,240);"
+                       " lineedit-password-character: 42; }"
+                       "QLineEdit:hover { border: 2px solid rgb(192,192,192); }"));
     layout->addWidget(label);
     layout->addWidget(edit, 1);
     return row;
@@ -90,7 +89,7 @@ QWidget* makeButtonHolder(QWidget* parent, const QString& holderName, const QCol
     return holder;
 }
 
-}  // namespace
+} // namespace
 
 Seam<TfrmMessage::LoginAttempt>& TfrmMessage::loginAttemptSeam()
 {
@@ -106,8 +105,7 @@ Seam<TfrmMessage::LoginFunction>& TfrmMessage::loginSeam()
 
 void TfrmMessage::setApplicationMainWindow(QWidget* window) { applicationMainWindow() = window; }
 
-TfrmMessage::TfrmMessage(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+TfrmMessage::TfrmMessage(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("frmMessage"));
     setModal(true);
@@ -135,11 +133,12 @@ TfrmMessage::TfrmMessage(QWidget* parent)
     lblLocale->setFixedSize(65, 65);
     lblLocale->setAlignment(Qt::AlignCenter);
     lblLocale->setToolTip(QStringLiteral("Текущая раскладка"));
-    lblLocale->setStyleSheet(QStringLiteral("QLabel { background: rgb(128,128,128); color: rgb(255,255,225); }"));
+    lblLocale->setStyleSheet(
+        QStringLiteral("QLabel { background: rgb(128,128,128); color: rgb(255,255,225); }"));
     WidgetStyle::SetFont(lblLocale, QStringLiteral("Tahoma"), 37);
-    pnlCloseHolder = makeButtonHolder(pnlToC, QStringLiteral("pnlCloseHolder"), QColor(255, 21, 21),
-                                      btnClose, QStringLiteral("btnClose"),
-                                      QStringLiteral("Закрыть"), QStringLiteral(":/images/close.png"), 27);
+    pnlCloseHolder = makeButtonHolder(pnlToC, QStringLiteral("pnlCloseHolder"), QColor(255, 21, 21), btnClose,
+                                      QStringLiteral("btnClose"), QStringLiteral("Закрыть"),
+                                      QStringLiteral(":/images/close.png"), 27);
     pnlCloseHolder->setFixedWidth(170);
     title->addWidget(lblInfo, 1);
     title->addWidget(lblLocale);
@@ -260,8 +259,7 @@ int TfrmMessage::ShowModalForm(TMsgType msgt, const QString& t, const QString& m
         resize(scaled(ButtonSize));
         fitText(lblMessage, 2 * ButtonPageMargin, ButtonPageSpacing + SaveHolderHeight);
         break;
-    case msgtPreview:
-        break;
+    case msgtPreview: break;
     }
     place(width(), height());
 
@@ -319,7 +317,7 @@ void TfrmMessage::FormShow()
     activateWindow();
     if (fMsgType == msgtLogin) {
         edtLogin->setFocus(Qt::OtherFocusReason);
-        edtLoginEnter();  // the focus starts in the login field
+        edtLoginEnter(); // the focus starts in the login field
     } else {
         setFocus(Qt::OtherFocusReason);
     }
@@ -352,15 +350,9 @@ void TfrmMessage::btnLoginClick()
     else
         result = loginAttemptSeam()(login, password);
     switch (result.outcome) {
-    case LoginOutcome::Accepted:
-        SuccessClose();
-        break;
-    case LoginOutcome::Refused:
-        ShakeForm(this);
-        break;
-    case LoginOutcome::Failed:
-        showLoginFailure(QString::fromStdString(result.reason));
-        break;
+    case LoginOutcome::Accepted: SuccessClose(); break;
+    case LoginOutcome::Refused: ShakeForm(this); break;
+    case LoginOutcome::Failed: showLoginFailure(QString::fromStdString(result.reason)); break;
     }
 }
 

@@ -69,7 +69,7 @@ public:
 
     // Event handlers, public so that callers and tests can drive them.
     void FormShow();
-    bool FormKeyDown(int key);  // true when the key started an action
+    bool FormKeyDown(int key); // true when the key started an action
     void lblInfoMouseDown();
     void btnCloseClick();
     void SuccessClose();
@@ -85,7 +85,7 @@ public:
     QToolButton* btnClose;
     QStackedWidget* pcMessage;
     QWidget* tsError;
-    MessageText* lblError;  // the whole text: wrapped, scrolled when taller than the page
+    MessageText* lblError; // the whole text: wrapped, scrolled when taller than the page
     QWidget* tsLogin;
     QWidget* pnlLogin;
     QLabel* lblLogin;
@@ -101,7 +101,7 @@ public:
     QToolButton* btnDelete;
 
 public slots:
-    void reject() override;  // the window system's close request: as "Закрыть"
+    void reject() override; // the window system's close request: as "Закрыть"
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -2,9 +2,9 @@
 
 #include "server_link/connection.h"
 #include "server_link/globals.h"
+#include "windows/dialogs/message_window.h"
 #include "windows/main/client_app.h"
 #include "windows/main/main_window.h"
-#include "windows/dialogs/message_window.h"
 #include "windows/platform/message_boxes.h"
 
 QString SessionEndedText(const QString& failure)
@@ -19,7 +19,7 @@ QString SessionEndedText(const QString& failure)
 
 bool RenewSession(const QString& failure)
 {
-    if (frmMessage == nullptr) {  // no window to log in with: say it at least
+    if (frmMessage == nullptr) { // no window to log in with: say it at least
         MessageBoxes::showError(SessionEndedText(failure));
         return false;
     }

@@ -70,12 +70,12 @@ void BuildControlLists()
 {
     const CasePatientPage* pat = frmMain->casePatientPage();
     const CasePlacePage* place = frmMain->casePlacePage();
-    RequiredControls = {pat->dedtDr(),        pat->dedtDateNapad(), pat->dedtDateObr(),
-                        pat->dedtDateIzvl(),  pat->dedtTimeIzvl(),  place->cbbRegion(),
+    RequiredControls = {pat->dedtDr(),        pat->dedtDateNapad(),   pat->dedtDateObr(),
+                        pat->dedtDateIzvl(),  pat->dedtTimeIzvl(),    place->cbbRegion(),
                         place->cbbLocality(), place->cbbMestoUkusa(), place->cbbOblUkusa()};
-    OptionalControls = {pat->cbbFam(),     pat->cbbIm(),     pat->cbbOt(),     pat->dedtDateImmunog(),
-                        pat->dedtDateVakzin(), place->cbbStreet(), place->edtHouse(), place->edtFlat(),
-                        place->mComment()};
+    OptionalControls = {pat->cbbFam(),          pat->cbbIm(),          pat->cbbOt(),
+                        pat->dedtDateImmunog(), pat->dedtDateVakzin(), place->cbbStreet(),
+                        place->edtHouse(),      place->edtFlat(),      place->mComment()};
 }
 
 void SetControlsColor(const QList<QWidget*>& controls, int lastIndex, const QColor& color)
@@ -117,10 +117,7 @@ void ClientPrepare()
     window->setActivePage(Page::Statistics);
 }
 
-void FitToWorkArea()
-{
-    frmMain->setGeometry(Screens::WorkAreaOf(frmMain));
-}
+void FitToWorkArea() { frmMain->setGeometry(Screens::WorkAreaOf(frmMain)); }
 
 void ClientActivate()
 {

@@ -17,7 +17,7 @@ void showCurrentException()
     }
 }
 
-}  // namespace
+} // namespace
 
 void GuardedCall(const std::function<void()>& work)
 {
@@ -28,7 +28,7 @@ void GuardedCall(const std::function<void()>& work)
     }
 }
 
-TrimelonApplication::TrimelonApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TrimelonApplication::TrimelonApplication(int& argc, char** argv) : QApplication(argc, argv) { }
 
 bool TrimelonApplication::notify(QObject* receiver, QEvent* event)
 {

@@ -58,7 +58,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frameless
     holderLayout->addWidget(m_pages, 1);
     m_countInfo = new QLabel(QStringLiteral("Кол-во"), m_holder);
     m_countInfo->setObjectName(QStringLiteral("lblCountInfo"));
-    m_countInfo->hide();  // shows the case list's count, which this road never opens
+    m_countInfo->hide(); // shows the case list's count, which this road never opens
     auto* frameLayout = new QHBoxLayout();
     frameLayout->setContentsMargins(5, 0, 5, 5);
     frameLayout->addWidget(m_holder);
@@ -82,7 +82,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frameless
     m_treatments = add(new TreatmentsPage(m_pages), "Обработки");
 
     m_menu = new SideMenu(m_holder);
-    m_menu->move(width(), 0);  // closed: right of the visible area
+    m_menu->move(width(), 0); // closed: right of the visible area
     ConnectMenuButtons(this);
     ConnectPageSwitching(this);
 }

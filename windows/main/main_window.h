@@ -31,17 +31,17 @@ class WorkPage;
 
 // The main window's pages, in their order in the page control.
 enum class Page {
-    List,        // tsList
-    DataPat,     // tsDataPat
-    DataInfo,    // tsDataInfo
-    Setting,     // tsSetting
-    About,       // tsAbout
-    Help,        // tsHelp
-    Info,        // tsInfo
-    Statistics,  // tsStatistics
-    Export,      // tsExport
-    Work,        // tsWork
-    Obrab,       // tsObrab
+    List,       // tsList
+    DataPat,    // tsDataPat
+    DataInfo,   // tsDataInfo
+    Setting,    // tsSetting
+    About,      // tsAbout
+    Help,       // tsHelp
+    Info,       // tsInfo
+    Statistics, // tsStatistics
+    Export,     // tsExport
+    Work,       // tsWork
+    Obrab,      // tsObrab
 };
 
 class TfrmMain : public QWidget {
@@ -104,7 +104,7 @@ private:
     ExportPage* m_export;
     WorkPage* m_work;
     TreatmentsPage* m_treatments;
-    QList<ClientPage*> m_pageList;  // in Page order
+    QList<ClientPage*> m_pageList; // in Page order
 };
 
 // The one main window, from its creation after login to the end of the program.

@@ -59,12 +59,16 @@ void FitCaption(QToolButton* button)
     button->setFont(font);
 }
 
-QIcon Glyph(const char* name) { return QIcon(QPixmap::fromImage(LoadPngResource(QString::fromLatin1(name)))); }
+QIcon Glyph(const char* name)
+{
+    return QIcon(QPixmap::fromImage(LoadPngResource(QString::fromLatin1(name))));
+}
 
-}  // namespace
+} // namespace
 
 TfrmMenuSort::TfrmMenuSort(QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+    : QWidget(owner,
+              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
 {
     setObjectName(QStringLiteral("frmMenuSort"));
     // The window's own colour and its 4 px border are not drawn: only the pointer
@@ -88,7 +92,7 @@ TfrmMenuSort::TfrmMenuSort(QWidget* owner)
     layout->addWidget(m_holder, 1);
 
     m_group = new QButtonGroup(this);
-    m_group->setExclusive(true);  // group 100: exactly one line is down
+    m_group->setExclusive(true); // group 100: exactly one line is down
     for (int kind = 0; kind < 4; ++kind) {
         const SortLine& line = SortLines[kind];
         QToolButton* button = WidgetStyle::MakeFlatButton(m_holder, QString::fromLatin1(line.name),

@@ -70,34 +70,26 @@ void openCaseForm(bool newCase)
     FinishFormPreparation();
 }
 
-}  // namespace
+} // namespace
 
 void ClientControl(std::uint8_t mode)
 {
     CurrentMode = mode;
     switch (mode) {
     case 0:
-    case 1:
-        openCaseForm(mode == 0);
-        break;
-    case 2:
-        DeleteRecord();
-        break;
+    case 1: openCaseForm(mode == 0); break;
+    case 2: DeleteRecord(); break;
     case 3:
         openPage(Page::Setting, "Настройки", true);
-        frmMain->settingsPage()->load();  // the stored reporting year
+        frmMain->settingsPage()->load(); // the stored reporting year
         LoadRemaining();
         break;
-    case 4:
-        openPage(Page::About, "О программе", false);
-        break;
+    case 4: openPage(Page::About, "О программе", false); break;
     case 5:
         openReportPage(Page::Statistics, frmMain->statisticsPage()->frStatOP(),
                        frmMain->statisticsPage()->pnlStatWork(), "Статистика");
         break;
-    case 6:
-        openPage(Page::Help, "Помощь по программе", false);
-        break;
+    case 6: openPage(Page::Help, "Помощь по программе", false); break;
     case 7:
         // The list keeps its tab beside the information.
         frmMain->setTabVisible(Page::Info, true);
@@ -105,9 +97,7 @@ void ClientControl(std::uint8_t mode)
         ShowPanelHeader(QStringLiteral("Информация о пациенте"), false);
         ShowPatientInfo();
         break;
-    case 8:
-        openReportPage(Page::Export, frmMain->exportPage()->frExportOP(), nullptr, "Экспорт");
-        break;
+    case 8: openReportPage(Page::Export, frmMain->exportPage()->frExportOP(), nullptr, "Экспорт"); break;
     case 9:
         openPage(Page::Work, "Сведения о работе", false);
         LoadWorkList();
@@ -116,8 +106,7 @@ void ClientControl(std::uint8_t mode)
         openPage(Page::Obrab, "Обработки", true);
         LoadObrab();
         break;
-    default:
-        break;  // no page
+    default: break; // no page
     }
 }
 
@@ -137,7 +126,7 @@ void ClientSave()
     case 3:
         SetMOOption("CurrentYear", std::int64_t{frmMain->settingsPage()->cbbCurrentYear()->currentIndex()});
         if (!SaveRemaining())
-            return;  // the page stays open with what was typed
+            return; // the page stays open with what was typed
         frmMain->setTabVisible(Page::Setting, false);
         ClientCancelClick();
         LoadList();
@@ -149,8 +138,7 @@ void ClientSave()
         frmMain->setTabVisible(Page::Obrab, false);
         ClientCancelClick();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -164,9 +152,10 @@ void ConnectPageSwitching(TfrmMain* window)
 {
     const CaseListPage* list = window->caseListPage();
     const SideMenu* menu = window->pnlMenu();
-    for (QToolButton* button : {list->btnAdd(), list->btnEdit(), list->btnDel(), list->btnInfo(),
-                                list->btnInfoAdmin(), menu->btnStatistics(), menu->btnExport(), menu->btnHelp(),
-                                menu->btnAbout(), menu->btnWork(), menu->btnObrab(), menu->btnSetting()}) {
+    for (QToolButton* button :
+         {list->btnAdd(), list->btnEdit(), list->btnDel(), list->btnInfo(), list->btnInfoAdmin(),
+          menu->btnStatistics(), menu->btnExport(), menu->btnHelp(), menu->btnAbout(), menu->btnWork(),
+          menu->btnObrab(), menu->btnSetting()}) {
         QObject::connect(button, &QToolButton::clicked, window,
                          [button]() { GuardedCall([button]() { ClientControlClick(button); }); });
     }

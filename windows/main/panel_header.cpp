@@ -43,7 +43,7 @@ void CloseOpenSortMenu()
         ToggleSortMenu();
 }
 
-}  // namespace
+} // namespace
 
 void ShowPanelHeader(const QString& caption, bool withSave)
 {
@@ -89,7 +89,7 @@ void ToggleMenu()
     const int open = w - menu->width() - 10;
     const int left = menu->x();
     if (left != w && left != open)
-        return;  // on its way
+        return; // on its way
     const bool opening = left == w;
     // The start-up hides the menu for good on the supervisors' road; a page that
     // opens it brings it back.

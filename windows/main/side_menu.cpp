@@ -17,8 +17,8 @@ SideMenu::SideMenu(QWidget* parent) : QWidget(parent)
     setFixedSize(320, 495);
     window()->installEventFilter(this);
     auto button = [this](const char* name, const char* caption, int top) {
-        QToolButton* b =
-            WidgetStyle::MakeFlatButton(this, QString::fromUtf8(name), QString::fromUtf8(caption), QString(), 23);
+        QToolButton* b = WidgetStyle::MakeFlatButton(this, QString::fromUtf8(name),
+                                                     QString::fromUtf8(caption), QString(), 23);
         b->setGeometry(15, top, 290, 50);
         return b;
     };

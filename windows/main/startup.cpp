@@ -16,18 +16,17 @@
 #include "server_link/globals.h"
 #include "server_link/server_options.h"
 #include "sql/value_texts.h"
-#include "windows/widgets/animation_module.h"
+#include "windows/dialogs/message_window.h"
 #include "windows/main/client_app.h"
 #include "windows/main/error_guard.h"
-#include "windows/widgets/gray_out.h"
 #include "windows/main/main_window.h"
 #include "windows/main/menu_sort.h"
-#include "windows/dialogs/message_window.h"
-#include "windows/platform/message_boxes.h"
 #include "windows/pages/report_launch.h"
+#include "windows/platform/message_boxes.h"
 #include "windows/platform/screens.h"
 #include "windows/platform/single_instance.h"
-
+#include "windows/widgets/animation_module.h"
+#include "windows/widgets/gray_out.h"
 
 namespace {
 
@@ -42,8 +41,7 @@ QList<QPointer<QWidget>>& ownedWindows()
     return windows;
 }
 
-template <class T>
-T* own(T* window)
+template <class T> T* own(T* window)
 {
     ownedWindows().append(window);
     return window;
@@ -67,7 +65,7 @@ QString OutdatedVersionText()
     try {
         const float serverVersion = VersionSource::number()();
         if (serverVersion <= ClientVersion)
-            return QString();  // NaN compares false and lands below
+            return QString(); // NaN compares false and lands below
         return QString::fromStdString(FloatToText(3, serverVersion));
     } catch (const std::invalid_argument&) {
         return QString::fromStdString(VersionSource::text()());
@@ -92,7 +90,7 @@ void InstallBoxLogFromEnvironment()
     });
 }
 
-}  // namespace
+} // namespace
 
 Seam<float()>& VersionSource::number()
 {

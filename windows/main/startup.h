@@ -49,4 +49,4 @@ void CreateSortMenu();
 namespace VersionSource {
 Seam<float()>& number();
 Seam<std::string()>& text();
-}  // namespace VersionSource
+} // namespace VersionSource

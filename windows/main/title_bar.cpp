@@ -37,8 +37,9 @@ TitleBar::TitleBar(QWidget* parent) : QWidget(parent)
     m_closeHolder->setFixedWidth(176);
     auto* closeLayout = new QHBoxLayout(m_closeHolder);
     closeLayout->setContentsMargins(5, 5, 5, 5);
-    m_close = WidgetStyle::MakeFlatButton(m_closeHolder, QStringLiteral("btnClose"), QStringLiteral("Закрыть"),
-                                          QStringLiteral(":/images/close.png"), 27);
+    m_close = WidgetStyle::MakeFlatButton(m_closeHolder, QStringLiteral("btnClose"),
+                                          QStringLiteral("Закрыть"), QStringLiteral(":/images/close.png"),
+                                          27);
     closeLayout->addWidget(m_close);
 
     layout->addWidget(m_info, 1);

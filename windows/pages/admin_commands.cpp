@@ -36,9 +36,8 @@ protected:
     {
         if (watched == m_window && event->type() == QEvent::Show) {
             m_window->edtLogin->setText(QString::fromUtf8(AdminLogonName));
-            QTimer::singleShot(0, m_window->edtPassword, [edit = m_window->edtPassword] {
-                edit->setFocus(Qt::OtherFocusReason);
-            });
+            QTimer::singleShot(0, m_window->edtPassword,
+                               [edit = m_window->edtPassword] { edit->setFocus(Qt::OtherFocusReason); });
         }
         return QObject::eventFilter(watched, event);
     }
@@ -58,11 +57,8 @@ bool RunAdminCommand(const std::function<void(TSQLHttpClient& admin)>& command)
             TfrmMessage::loginSeam(), [&](const std::string& name, const std::string& password) {
                 auto attempt = std::make_unique<AdminSession>(name, password);
                 switch (attempt->Outcome()) {
-                case AdminLogonOutcome::Accepted:
-                    session = std::move(attempt);
-                    return true;
-                case AdminLogonOutcome::Refused:
-                    return false; // the window shakes: another try, or Esc
+                case AdminLogonOutcome::Accepted: session = std::move(attempt); return true;
+                case AdminLogonOutcome::Refused: return false; // the window shakes: another try, or Esc
                 case AdminLogonOutcome::Failed:
                     failure = attempt->Reason();
                     return true; // the window closes; the reason follows
@@ -102,9 +98,6 @@ void btnWorkMarkingClick()
     RunAdminCommand([](TSQLHttpClient&) {});
 }
 
-void btnUpdateClick() {}
+void btnUpdateClick() { }
 
-void btnClearClick()
-{
-    SaveRecord(false);
-}
+void btnClearClick() { SaveRecord(false); }

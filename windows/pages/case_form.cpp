@@ -23,8 +23,8 @@ QString InvalidControlName;
 
 namespace {
 
-std::int64_t boundCaseId = 0;  // the case the form stores over; 0 for a new one
-bool formPageChosen = false;   // ValidateForm has made a page active
+std::int64_t boundCaseId = 0; // the case the form stores over; 0 for a new one
+bool formPageChosen = false;  // ValidateForm has made a page active
 
 const char* const FrameColorProperty = "frameColor";
 const char* const FrameBaseProperty = "frameBackground";
@@ -32,12 +32,9 @@ const char* const FrameBaseProperty = "frameBackground";
 QColor colorOf(FrameState state)
 {
     switch (state) {
-    case FrameState::Valid:
-        return FrameValid;
-    case FrameState::Invalid:
-        return FrameInvalid;
-    case FrameState::Neutral:
-        break;
+    case FrameState::Valid: return FrameValid;
+    case FrameState::Invalid: return FrameInvalid;
+    case FrameState::Neutral: break;
     }
     return FrameNeutral;
 }
@@ -68,7 +65,7 @@ bool framed(const QWidget* control)
 QString text(const std::string& value) { return QString::fromStdString(value); }
 std::string text(const QString& value) { return value.toStdString(); }
 
-}  // namespace
+} // namespace
 
 void FormRecordFromControls(TSQLRecs& r)
 {
@@ -111,8 +108,9 @@ std::int64_t FormCaseId() { return boundCaseId; }
 void ShowCaseError(const QString& what, const std::string& reason)
 {
     if (RenewSessionIfEnded())
-        return;  // told as an ended session, with the login to start a new one
-    frmMessage->ShowModalForm(msgtError, QStringLiteral("Ошибка!"), what + "\n" + QString::fromStdString(reason));
+        return; // told as an ended session, with the login to start a new one
+    frmMessage->ShowModalForm(msgtError, QStringLiteral("Ошибка!"),
+                              what + "\n" + QString::fromStdString(reason));
 }
 
 std::unique_ptr<TSQLRecs> LoadListCase()
@@ -170,7 +168,9 @@ void SetControlFrameColor(QWidget* control, const QColor& color)
         base = control->palette().color(QPalette::Base);
         control->setProperty(FrameBaseProperty, base);
     }
-    auto rgb = [](const QColor& c) { return QStringLiteral("rgb(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue()); };
+    auto rgb = [](const QColor& c) {
+        return QStringLiteral("rgb(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue());
+    };
     // The same colour framed while hot-tracked.
     control->setStyleSheet(QStringLiteral("#%1, #%1:hover { border: 2px solid %2; background-color: %3; }")
                                .arg(control->objectName(), rgb(color), rgb(base.value<QColor>())));
@@ -182,7 +182,10 @@ void SetControlsFrameColor(const QList<QWidget*>& controls, const QColor& color)
         SetControlFrameColor(control, color);
 }
 
-QColor ControlFrameColor(const QWidget* control) { return control->property(FrameColorProperty).value<QColor>(); }
+QColor ControlFrameColor(const QWidget* control)
+{
+    return control->property(FrameColorProperty).value<QColor>();
+}
 
 bool ValidateControls(const QList<QWidget*>& controls)
 {
@@ -208,10 +211,9 @@ bool ValidateForm()
     InvalidControlName.clear();
     formPageChosen = false;
 
-    const bool patientValid =
-        ValidateControls({pat->cbbFam(), pat->cbbIm(), pat->cbbOt(), pat->dedtTimeIzvl(), pat->dedtDr(),
-                          pat->dedtDateNapad(), pat->dedtDateObr(), pat->dedtDateIzvl(), pat->dedtDateImmunog(),
-                          pat->dedtDateVakzin()});
+    const bool patientValid = ValidateControls(
+        {pat->cbbFam(), pat->cbbIm(), pat->cbbOt(), pat->dedtTimeIzvl(), pat->dedtDr(), pat->dedtDateNapad(),
+         pat->dedtDateObr(), pat->dedtDateIzvl(), pat->dedtDateImmunog(), pat->dedtDateVakzin()});
     if (!patientValid)
         ActivateFormPage(Page::DataPat);
     const bool placeValid = ValidateControls({place->cbbRegion(), place->cbbLocality(), place->cbbOblUkusa(),
@@ -274,11 +276,12 @@ void PrepareNewCase()
     CasePatientPage* pat = frmMain->casePatientPage();
     CasePlacePage* place = frmMain->casePlacePage();
     boundCaseId = 0;
-    ClearControls({pat->cbbFam(), pat->cbbIm(), pat->cbbOt(), pat->dedtDr(), place->cbbRegion(),
-                   place->cbbLocality(), place->cbbStreet(), place->edtHouse(), place->edtFlat(),
-                   pat->dedtDateNapad(), pat->dedtDateObr(), pat->dedtDateIzvl(), pat->dedtDateImmunog(),
-                   pat->dedtDateVakzin(), pat->dedtTimeNapad(), pat->dedtTimeIzvl(), place->cbbMestoUkusa(),
-                   place->cbbOblUkusa(), place->mComment(), place->cbbMestoName()});
+    ClearControls(
+        {pat->cbbFam(),          pat->cbbIm(),          pat->cbbOt(),         pat->dedtDr(),
+         place->cbbRegion(),     place->cbbLocality(),  place->cbbStreet(),   place->edtHouse(),
+         place->edtFlat(),       pat->dedtDateNapad(),  pat->dedtDateObr(),   pat->dedtDateIzvl(),
+         pat->dedtDateImmunog(), pat->dedtDateVakzin(), pat->dedtTimeNapad(), pat->dedtTimeIzvl(),
+         place->cbbMestoUkusa(), place->cbbOblUkusa(),  place->mComment(),    place->cbbMestoName()});
     place->cbbMestoUkusa()->setCurrentIndex(NewCaseBitePlaceIndex);
     place->showAddressInputsFor(NewCaseBitePlaceIndex);
     ResetButtons(pat->toggles());

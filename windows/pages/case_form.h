@@ -24,7 +24,7 @@ class QWidget;
 enum class Page;
 
 // Frame colours of the validation.
-inline const QColor FrameNeutral{192, 192, 192};  // also an optional input left empty
+inline const QColor FrameNeutral{192, 192, 192}; // also an optional input left empty
 inline const QColor FrameValid{128, 255, 0};
 inline const QColor FrameInvalid{255, 21, 21};
 

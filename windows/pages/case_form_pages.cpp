@@ -1,8 +1,8 @@
 #include "windows/pages/case_form_pages.h"
 
 #include <QButtonGroup>
-#include <QFocusEvent>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -90,8 +90,7 @@ QComboBox* makeTextCombo(QWidget* parent, const char* name, int maxLength)
 
 // A date or a time input in the form's font, wide enough for its text; Enter
 // moves on to the next input.
-template <typename Edit>
-Edit* makeMovingOnEdit(QWidget* parent, const char* name, int minimumWidth)
+template <typename Edit> Edit* makeMovingOnEdit(QWidget* parent, const char* name, int minimumWidth)
 {
     auto* edit = MakeNamed<Edit>(parent, name);
     WidgetStyle::SetFont(edit, QStringLiteral("Tahoma"), FormFontPixels);
@@ -101,7 +100,10 @@ Edit* makeMovingOnEdit(QWidget* parent, const char* name, int minimumWidth)
 }
 
 DayEdit* makeDay(QWidget* parent, const char* name) { return makeMovingOnEdit<DayEdit>(parent, name, 160); }
-TimeEdit* makeTime(QWidget* parent, const char* name) { return makeMovingOnEdit<TimeEdit>(parent, name, 110); }
+TimeEdit* makeTime(QWidget* parent, const char* name)
+{
+    return makeMovingOnEdit<TimeEdit>(parent, name, 110);
+}
 
 QToolButton* makeToggle(QWidget* parent, const char* name, const char* caption, const char* hint)
 {
@@ -115,9 +117,10 @@ QToolButton* makeToggle(QWidget* parent, const char* name, const char* caption, 
         button->setToolTip(QString::fromUtf8(hint));
     WidgetStyle::SetFont(button, QStringLiteral("Tahoma"), 17);
     // A pressed toggle stands out from the released ones.
-    button->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid rgb(160, 160, 160); background: white; }"
-                                         "QToolButton:checked { background: rgb(128, 255, 0); "
-                                         "border: 1px solid rgb(60, 150, 0); }"));
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { border: 1px solid rgb(160, 160, 160); background: white; }"
+                       "QToolButton:checked { background: rgb(128, 255, 0); "
+                       "border: 1px solid rgb(60, 150, 0); }"));
     return button;
 }
 
@@ -131,7 +134,7 @@ void fillSorted(QComboBox* combo, const char* field)
     combo->setEditText(text);
 }
 
-}  // namespace
+} // namespace
 
 std::span<const CaseToggle> CaseToggles() { return toggleFields; }
 
@@ -190,7 +193,8 @@ CasePatientPage::CasePatientPage(QWidget* parent) : ClientPage(QStringLiteral("t
     m_removalTime = makeTime(this, "dedtTimeIzvl");
     addRow(makeLabel(this, "Дата удаления (?)", "Дата и время удаления клеща"), m_removalDay, m_removalTime);
     m_immunoglobulinDay = makeDay(this, "dedtDateImmunog");
-    addRow(makeLabel(this, "Дата иммуноглобулинизации", "Дата введения иммуноглобулина"), m_immunoglobulinDay);
+    addRow(makeLabel(this, "Дата иммуноглобулинизации", "Дата введения иммуноглобулина"),
+           m_immunoglobulinDay);
     m_vaccinationDay = makeDay(this, "dedtDateVakzin");
     addRow(makeLabel(this, "Дата вакцинации"), m_vaccinationDay);
     grid->setRowStretch(row, 1);

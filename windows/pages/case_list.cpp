@@ -82,18 +82,20 @@ void ClientDrawCellBackground(const TSQLTableToGrid::CellDraw& cell, QColor& bru
 {
     if (cell.gridRow == 0)
         return;
-    if (const std::optional<QColor> colour = ListRowColor(ListTable.get(), cell.tableRow, cell.gridRow, cell.selected))
+    if (const std::optional<QColor> colour = ListRowColor(ListTable.get(), cell.tableRow, cell.gridRow,
+                                                          cell.selected))
         brush = *colour;
 }
 
-}  // namespace
+} // namespace
 
 void LoadList()
 {
     CaseListPage* page = frmMain->caseListPage();
     const QString year = frmMain->settingsPage()->cbbCurrentYear()->currentText();
     const std::string sql = ListStatement(year.toStdString(), page->cbbFilter()->currentIndex(), OrderBy);
-    std::shared_ptr<TSQLTable> table = Client ? std::shared_ptr<TSQLTable>(Client->ExecuteList(sql)) : nullptr;
+    std::shared_ptr<TSQLTable> table = Client ? std::shared_ptr<TSQLTable>(Client->ExecuteList(sql))
+                                              : nullptr;
     if (!table) {
         ShowLoadFailure();
         return;
@@ -125,8 +127,8 @@ void LoadList()
     adapter->OnKeyPress = [](QChar key) { GuardedCall([key]() { SearchFromListKey(key); }); };
 
     ShowCount(ListTable->RowCount());
-    UpdateRecordButtons();  // edit, delete and information only while the list has rows
-    frmMain->pcMain()->update();  // painted with the next event, not inside the load
+    UpdateRecordButtons();       // edit, delete and information only while the list has rows
+    frmMain->pcMain()->update(); // painted with the next event, not inside the load
     frmMain->setTabVisible(Page::List, true);
     frmMain->setActivePage(Page::List);
 }
@@ -151,7 +153,8 @@ bool ListValueText(const TSQLTable* table, int field, int row, QString& text)
     if (row != 0)
         return false;
     if (table == ListTable.get() && field >= 0 && field < static_cast<int>(ListCaptions.size()))
-        text = QString::fromUtf8(ListCaptions[field].data(), static_cast<qsizetype>(ListCaptions[field].size()));
+        text = QString::fromUtf8(ListCaptions[field].data(),
+                                 static_cast<qsizetype>(ListCaptions[field].size()));
     return true;
 }
 

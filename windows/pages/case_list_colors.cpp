@@ -5,17 +5,14 @@
 
 namespace {
 
-bool HoldsOtherThanNo(const TSQLTable& table, int row, int column)
-{
-    return table.Get(row, column) != "Н";
-}
+bool HoldsOtherThanNo(const TSQLTable& table, int row, int column) { return table.Get(row, column) != "Н"; }
 
 bool HoldsDate(const TSQLTable& table, int row, int column)
 {
     return IsoToDateTime(table.Get(row, column)).value_or(0) != 0;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<QColor> ListRowColor(const TSQLTable* table, int tableRow, int gridRow, bool selected)
 {

@@ -46,7 +46,7 @@ private:
     int m_rightMargin;
 };
 
-}  // namespace
+} // namespace
 
 CaseListPage::CaseListPage(QWidget* parent) : ClientPage(QStringLiteral("tsList"), parent)
 {
@@ -57,8 +57,8 @@ CaseListPage::CaseListPage(QWidget* parent) : ClientPage(QStringLiteral("tsList"
     bar->setObjectName(QStringLiteral("tsClient"));
     bar->setFixedHeight(65);
     auto button = [bar](const char* name, const char* caption, int left, int width) {
-        QToolButton* b =
-            WidgetStyle::MakeFlatButton(bar, QString::fromUtf8(name), QString::fromUtf8(caption), QString(), 23);
+        QToolButton* b = WidgetStyle::MakeFlatButton(bar, QString::fromUtf8(name), QString::fromUtf8(caption),
+                                                     QString(), 23);
         b->setGeometry(left, 8, width, 50);
         return b;
     };
@@ -77,7 +77,7 @@ CaseListPage::CaseListPage(QWidget* parent) : ClientPage(QStringLiteral("tsList"
     m_menuAdmin = button("btnMenuAdmin", "Меню", 857, 124);
     m_auditorMenu = button("btnAuditorMenu", "Меню", 857, 124);
     for (QToolButton* alternative : {m_infoAdmin, m_menuAdmin, m_auditorMenu})
-        alternative->hide();  // the administrator's and auditor's bars are never selected
+        alternative->hide(); // the administrator's and auditor's bars are never selected
     SetTag(m_menuAdmin, 4);
     SetTag(m_auditorMenu, 4);
     // At the design width the bar is 990 wide and "Меню" ends at 981.
@@ -114,7 +114,7 @@ CaseListPage::CaseListPage(QWidget* parent) : ClientPage(QStringLiteral("tsList"
     m_searchHint->setGeometry(5, 2, SearchPanelWidth - 10, 22);
     m_searchBox = new UpperCaseEdit(m_search);
     m_searchBox->setObjectName(QStringLiteral("edtSearch"));
-    m_searchBox->setFocusPolicy(Qt::ClickFocus);  // not a tab stop
+    m_searchBox->setFocusPolicy(Qt::ClickFocus); // not a tab stop
     WidgetStyle::SetFont(m_searchBox, QStringLiteral("Tahoma"), 21);
     QPalette palette = m_searchBox->palette();
     palette.setColor(QPalette::Text, QColor(192, 192, 192));

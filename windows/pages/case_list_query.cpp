@@ -11,7 +11,4 @@ std::string ListStatement(std::string_view year, int filterKind, std::string_vie
     return sql;
 }
 
-std::string ListCountText(int rowCount)
-{
-    return "Кол-во записей: " + std::to_string(rowCount);
-}
+std::string ListCountText(int rowCount) { return "Кол-во записей: " + std::to_string(rowCount); }

@@ -20,7 +20,7 @@ void SaveRecord(bool newCase)
         record = std::make_unique<TSQLRecs>();
         record->MO = NewCaseMO(CurrentMO);
     } else {
-        record = LoadCase(FormCaseId());  // keeps MO and Children as stored
+        record = LoadCase(FormCaseId()); // keeps MO and Children as stored
     }
     if (!adding && record->ID == 0) {
         // The case is gone from the server, or the server did not give it.
@@ -49,7 +49,8 @@ void DeleteRecord()
 {
     HideMenu();
     if (frmMessage->ShowModalForm(msgtButton, QStringLiteral("Удаление записи"),
-                                  QStringLiteral("Вы действительно хотите удалить выбранную запись?")) != mrOk)
+                                  QStringLiteral("Вы действительно хотите удалить выбранную запись?")) !=
+        mrOk)
         return;
     const std::unique_ptr<TSQLRecs> record = LoadListCase();
     if (record->ID != 0) {

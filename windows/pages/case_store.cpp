@@ -7,7 +7,7 @@ namespace {
 
 constexpr const char* NoConnection = "Соединение с сервером не установлено.";
 
-}  // namespace
+} // namespace
 
 std::string LastFailureReason()
 {

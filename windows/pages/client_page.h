@@ -15,12 +15,11 @@ public:
     ClientPage(const QString& objectName, QWidget* parent);
 
     // After login: reads what the page shows from the server.
-    virtual void load() {}
+    virtual void load() { }
 };
 
 // A child widget of the type under an object name.
-template <class T>
-T* MakeNamed(QWidget* parent, const char* name)
+template <class T> T* MakeNamed(QWidget* parent, const char* name)
 {
     auto* widget = new T(parent);
     widget->setObjectName(QString::fromUtf8(name));

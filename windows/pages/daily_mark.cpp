@@ -10,20 +10,14 @@ const QTime WindowCloses(10, 0);
 
 } // namespace
 
-bool MarkWindowOpen(const QTime& time)
-{
-    return time >= WindowOpens && time <= WindowCloses;
-}
+bool MarkWindowOpen(const QTime& time) { return time >= WindowOpens && time <= WindowCloses; }
 
 QDate MarkedDay(const QDateTime& now)
 {
     return now.time() <= WindowCloses ? now.date().addDays(-1) : now.date();
 }
 
-TDateTime MarkDateTime(const QDate& day)
-{
-    return EncodeDate(day.year(), day.month(), day.day());
-}
+TDateTime MarkDateTime(const QDate& day) { return EncodeDate(day.year(), day.month(), day.day()); }
 
 std::string MarkCondition(std::int32_t mo, const QDate& day)
 {
@@ -36,11 +30,10 @@ std::string WorkListSql(std::string_view year)
     const std::string marksOf = GetMOFilter(0);
     const std::string casesOf = GetMOFilter(0);
     const std::string yearCondition = AddYearFilter(GetBaseFilter(0), year);
-    std::string sql =
-        "select Created, Date(r.DateMark) as DateObr, (CASE WHEN mark = 0 THEN "
-        "\"ВВЕДЕНЫ ПОСЛЕ ОТЧЕТНОГО ПЕРИОДА\" WHEN mark = 1 THEN "
-        "\"ВВЕДЕНЫ ПОСЛЕ ОТМЕТКИ ОБ ОТСУТСТВИИ\" WHEN mark = 2 THEN "
-        "\"УКУШЕННЫЕ ОТСУТСТВУЮТ\" END) as Mark from work r WHERE ";
+    std::string sql = "select Created, Date(r.DateMark) as DateObr, (CASE WHEN mark = 0 THEN "
+                      "\"ВВЕДЕНЫ ПОСЛЕ ОТЧЕТНОГО ПЕРИОДА\" WHEN mark = 1 THEN "
+                      "\"ВВЕДЕНЫ ПОСЛЕ ОТМЕТКИ ОБ ОТСУТСТВИИ\" WHEN mark = 2 THEN "
+                      "\"УКУШЕННЫЕ ОТСУТСТВУЮТ\" END) as Mark from work r WHERE ";
     sql += marksOf;
     sql += " UNION ";
     sql += "select Created, ";

@@ -24,14 +24,16 @@ ExportPage::ExportPage(QWidget* parent) : ClientPage(QStringLiteral("tsExport"),
     // The third caption begins with the Latin capital C, as the register's users know it.
     const Row rows[] = {
         {"pnlExportList", "btnExportExcel", ExportKind::CaseList, "Список в Excel файл"},
-        {"pnlExportListUnic", "btnExportListUnic", ExportKind::CheckedCaseList, "Список в Excel файл с проверкой"},
+        {"pnlExportListUnic", "btnExportListUnic", ExportKind::CheckedCaseList,
+         "Список в Excel файл с проверкой"},
         {"Panel6", "btnExportExcelPodZabol", ExportKind::NotLabConfirmed,
          "Cписок в Excel файл заболеваний не подтвержденных лабораторно"},
     };
     for (const Row& row : rows) {
         QToolButton* button = nullptr;
-        AddReportPanel(layout, MakeReportPanel(this, QString::fromUtf8(row.panel), button,
-                                               QString::fromUtf8(row.button), QString::fromUtf8(row.caption)));
+        AddReportPanel(layout,
+                       MakeReportPanel(this, QString::fromUtf8(row.panel), button,
+                                       QString::fromUtf8(row.button), QString::fromUtf8(row.caption)));
         const ExportKind kind = row.kind;
         m_buttons.insert(kind, button);
         connect(button, &QToolButton::clicked, this,

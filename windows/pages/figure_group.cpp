@@ -25,15 +25,9 @@ void FitCaption(QLabel* label, int width)
 
 } // namespace
 
-void edtRemainingKeyPress(QChar& key, const QString& text)
-{
-    NumberKeyFilter(key, text, false, false);
-}
+void edtRemainingKeyPress(QChar& key, const QString& text) { NumberKeyFilter(key, text, false, false); }
 
-void edtObrabKeyPress(QChar& key, const QString& text)
-{
-    NumberKeyFilter(key, text, true, false);
-}
+void edtObrabKeyPress(QChar& key, const QString& text) { NumberKeyFilter(key, text, true, false); }
 
 FigureGroup::FigureGroup(QWidget* parent, const QString& objectName, const QString& headerName,
                          const QString& header)
@@ -53,8 +47,8 @@ FigureGroup::FigureGroup(QWidget* parent, const QString& objectName, const QStri
     WidgetStyle::SetFont(title, QStringLiteral("Verdana"), 21);
 }
 
-QLineEdit* FigureGroup::addEdit(const QString& editName, QPoint editAt, const QString& labelName, QPoint labelAt,
-                                const QString& caption, int maxLength, FigureKind kind)
+QLineEdit* FigureGroup::addEdit(const QString& editName, QPoint editAt, const QString& labelName,
+                                QPoint labelAt, const QString& caption, int maxLength, FigureKind kind)
 {
     auto* label = new QLabel(caption, this);
     label->setObjectName(labelName);
@@ -64,10 +58,12 @@ QLineEdit* FigureGroup::addEdit(const QString& editName, QPoint editAt, const QS
     edit->setObjectName(editName);
     edit->setGeometry(editAt.x(), editAt.y(), 121, 31);
     edit->setMaxLength(maxLength);
-    edit->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid rgb(192, 192, 192); background: white; }"
-                                       "QLineEdit:hover { border: 1px solid rgb(128, 128, 128); }"));
+    edit->setStyleSheet(
+        QStringLiteral("QLineEdit { border: 1px solid rgb(192, 192, 192); background: white; }"
+                       "QLineEdit:hover { border: 1px solid rgb(128, 128, 128); }"));
     WidgetStyle::SetFont(edit, QStringLiteral("Tahoma"), 19);
-    InstallKeyFilter(edit, kind == FigureKind::Whole ? KeyFilter(edtRemainingKeyPress) : KeyFilter(edtObrabKeyPress));
+    InstallKeyFilter(edit, kind == FigureKind::Whole ? KeyFilter(edtRemainingKeyPress)
+                                                     : KeyFilter(edtObrabKeyPress));
     if (m_lastInTabOrder)
         setTabOrder(m_lastInTabOrder, edit);
     m_lastInTabOrder = edit;
@@ -110,12 +106,6 @@ void FigureGroup::addYesNo(const QString& groupName, QPoint at, const QString& y
     m_lastInTabOrder = m_no;
 }
 
-std::string FigureGroup::yesNoValue() const
-{
-    return m_yes && m_yes->isChecked() ? "Д" : "Н";
-}
+std::string FigureGroup::yesNoValue() const { return m_yes && m_yes->isChecked() ? "Д" : "Н"; }
 
-void FigureGroup::setYesNoValue(const std::string& value)
-{
-    (value == "Д" ? m_yes : m_no)->setChecked(true);
-}
+void FigureGroup::setYesNoValue(const std::string& value) { (value == "Д" ? m_yes : m_no)->setChecked(true); }

@@ -11,10 +11,7 @@ QString RealToEditText(double value, QChar separator)
     return text;
 }
 
-QString IntegerToEditText(std::int64_t value)
-{
-    return QString::number(value);
-}
+QString IntegerToEditText(std::int64_t value) { return QString::number(value); }
 
 std::optional<double> EditTextToReal(const QString& text, QChar separator)
 {

@@ -23,10 +23,7 @@ bool WriteOrganisationRow(TSQLRecord& record, RowRead read)
     return read == RowRead::Missing && Client->Add(record) != 0;
 }
 
-void ShowWhole(QLineEdit* edit, std::int64_t value)
-{
-    edit->setText(IntegerToEditText(value));
-}
+void ShowWhole(QLineEdit* edit, std::int64_t value) { edit->setText(IntegerToEditText(value)); }
 
 void ShowAmount(QLineEdit* edit, double value)
 {

@@ -38,15 +38,16 @@ std::vector<std::string> PatientInfoLines(const TSQLRecs& r, std::string_view bi
     add("Дата иммуноглобулина: \t", DateTimeToText(false, r.DateImmunog));
     add("Дата вакцинации:      \t\t", DateTimeToText(false, r.DateVakzin));
     lines.emplace_back();
-    add("Лабораторное исследование: \t",
-        FlagList({{&r.LabIFAKlesh, "ИФА клеща"},
-                  {&r.LabPCRKlesh, "ПЦР клеща"},
-                  {&r.LabIFAHuman, "ИФА человека"},
-                  {&r.LabPCRHuman, "ПЦР человека"}},
-                 "не проводилось"));
-    add("Заболевание у клеща: \t\t",
-        FlagList({{&r.ZabolKVEKlesh, "КВЭ"}, {&r.ZabolKBKlesh, "КБ"}, {&r.ZabolMEKlesh, "МЭ"}, {&r.ZabolGAKlesh, "ГА"}},
-                 "не обнаружено"));
+    add("Лабораторное исследование: \t", FlagList({{&r.LabIFAKlesh, "ИФА клеща"},
+                                                   {&r.LabPCRKlesh, "ПЦР клеща"},
+                                                   {&r.LabIFAHuman, "ИФА человека"},
+                                                   {&r.LabPCRHuman, "ПЦР человека"}},
+                                                  "не проводилось"));
+    add("Заболевание у клеща: \t\t", FlagList({{&r.ZabolKVEKlesh, "КВЭ"},
+                                               {&r.ZabolKBKlesh, "КБ"},
+                                               {&r.ZabolMEKlesh, "МЭ"},
+                                               {&r.ZabolGAKlesh, "ГА"}},
+                                              "не обнаружено"));
     add("Заболевание человека: \t\t",
         FlagList({{&r.ZabolKVE, "КВЭ"}, {&r.ZabolKB, "КБ"}, {&r.ZabolME, "МЭ"}, {&r.ZabolGA, "ГА"}},
                  "не обнаружено"));

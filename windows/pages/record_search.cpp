@@ -14,9 +14,9 @@
 
 #include "server_link/connection.h"
 #include "windows/main/client_app.h"
+#include "windows/main/error_guard.h"
 #include "windows/main/main_window.h"
 #include "windows/main/panel_header.h"
-#include "windows/main/error_guard.h"
 #include "windows/main/side_menu.h"
 #include "windows/pages/case_list_page.h"
 #include "windows/pages/record_search_query.h"
@@ -44,7 +44,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (frmMain == nullptr)  // the window is going: its focus moves
+        if (frmMain == nullptr) // the window is going: its focus moves
             return QObject::eventFilter(watched, event);
         switch (event->type()) {
         case QEvent::KeyPress: {
@@ -64,12 +64,8 @@ protected:
             }
             break;
         }
-        case QEvent::KeyRelease:
-            GuardedCall([]() { SearchOnKeyUp(); });
-            break;
-        case QEvent::FocusIn:
-            GuardedCall([]() { SearchEditEnter(); });
-            break;
+        case QEvent::KeyRelease: GuardedCall([]() { SearchOnKeyUp(); }); break;
+        case QEvent::FocusIn: GuardedCall([]() { SearchEditEnter(); }); break;
         case QEvent::FocusOut: {
             // Another window taking the focus for a while is no leaving of the box:
             // the focus comes back to it with the window, and the panel stays open.
@@ -78,14 +74,13 @@ protected:
                 GuardedCall([]() { SearchEditExit(); });
             break;
         }
-        default:
-            break;
+        default: break;
         }
         return QObject::eventFilter(watched, event);
     }
 };
 
-}  // namespace
+} // namespace
 
 void SearchFromListKey(QChar key)
 {
@@ -99,7 +94,7 @@ void ToggleSearchPanel(const QString& key)
 {
     CaseListPage* page = ListPage();
     if (page->searchOpen()) {
-        page->slideSearchPanel(false);  // the box keeps its text
+        page->slideSearchPanel(false); // the box keeps its text
         return;
     }
     QLineEdit* box = page->edtSearch();

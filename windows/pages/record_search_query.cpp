@@ -28,7 +28,7 @@ std::vector<std::string_view> SplitAtBlanks(std::string_view text)
     }
 }
 
-}  // namespace
+} // namespace
 
 SearchKind SearchKindOf(std::string_view text)
 {
@@ -53,8 +53,8 @@ std::string LikeCondition(std::string_view column, std::string_view word)
     return FormatUTF8(std::string(column) + " like ?", {SqlParam(pattern)});
 }
 
-std::string NameConditions(std::string_view text, std::string_view famColumn,
-                           std::string_view imColumn, std::string_view otColumn)
+std::string NameConditions(std::string_view text, std::string_view famColumn, std::string_view imColumn,
+                           std::string_view otColumn)
 {
     const std::vector<std::string_view> words = SplitAtBlanks(text);
     std::string condition = LikeCondition(famColumn, words[0]);

@@ -24,8 +24,8 @@ std::string LikeCondition(std::string_view column, std::string_view word);
 // empty word); the first word against the surname column, the second (if any)
 // against the name column, the third (if any) against the patronymic column,
 // joined by " AND ". Words after the third are ignored.
-std::string NameConditions(std::string_view text, std::string_view famColumn,
-                           std::string_view imColumn, std::string_view otColumn);
+std::string NameConditions(std::string_view text, std::string_view famColumn, std::string_view imColumn,
+                           std::string_view otColumn);
 
 // The record number a number text stands for: leading blanks, an optional record
 // number sign "#" or "№", an optional "+" or "-", then decimal digits only, within

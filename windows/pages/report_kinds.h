@@ -4,13 +4,13 @@
 
 // The statistics page's reports.
 enum class StatReportKind : int {
-    OperativeInfo = 1,       // appendix 1
-    BitePlaces = 2,          // appendix 2
-    LabDiagnostics = 3,      // appendix 3
-    Stocks = 4,              // appendix 4
-    Treatments = 5,          // acaricide and deratization treatments
-    InstitutionsWork = 10,   // the medical institutions' work
-    RegionalHygiene = 12,    // the regional hygiene centre's report
+    OperativeInfo = 1,     // appendix 1
+    BitePlaces = 2,        // appendix 2
+    LabDiagnostics = 3,    // appendix 3
+    Stocks = 4,            // appendix 4
+    Treatments = 5,        // acaricide and deratization treatments
+    InstitutionsWork = 10, // the medical institutions' work
+    RegionalHygiene = 12,  // the regional hygiene centre's report
 };
 
 // The export page's case lists.

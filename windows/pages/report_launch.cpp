@@ -34,7 +34,7 @@ std::string Export(ExportKind kind, DateBasis basis, TDateTime first, TDateTime 
 {
     return exportSeam()(ToCode(kind), ToCode(basis), first, last);
 }
-}  // namespace ReportFunctions
+} // namespace ReportFunctions
 
 void RunReport(const TReportAction& action)
 {

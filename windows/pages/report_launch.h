@@ -31,8 +31,8 @@ void ShellOpenFile(const QString& fileName, const QString& folder, const QString
 // std::invalid_argument before anything else happens. Only the default verb
 // (empty) is supported; owner, parameters, folder and show command are kept for
 // the callers' sake.
-void ShellExecuteFile(QWidget* owner, const QString& verb, const QString& fileName,
-                      const QString& parameters, const QString& folder, int showCommand);
+void ShellExecuteFile(QWidget* owner, const QString& verb, const QString& fileName, const QString& parameters,
+                      const QString& folder, int showCommand);
 
 inline constexpr int SW_SHOWNORMAL = 1;
 
@@ -45,7 +45,7 @@ Seam<StatReport>& statSeam();
 Seam<ExportList>& exportSeam();
 std::string MakeStat(bool local, StatReportKind kind, DateBasis basis, TDateTime first, TDateTime last);
 std::string Export(ExportKind kind, DateBasis basis, TDateTime first, TDateTime last);
-}  // namespace ReportFunctions
+} // namespace ReportFunctions
 
 // Makes the reports show the failure to open a template in a plain message box.
 void InstallExcelMessageBox();

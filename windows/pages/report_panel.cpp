@@ -21,7 +21,8 @@ QWidget* MakeReportPanel(QWidget* parent, const QString& panelName, QToolButton*
     panel->setFixedHeight(70);
     auto* layout = new QHBoxLayout(panel);
     layout->setContentsMargins(10, 10, 10, 10);
-    button = WidgetStyle::MakeFlatButton(panel, buttonName, caption, QStringLiteral(":/images/report.png"), 23);
+    button = WidgetStyle::MakeFlatButton(panel, buttonName, caption, QStringLiteral(":/images/report.png"),
+                                         23);
     button->setFixedHeight(50);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->setStyleSheet(QStringLiteral("QToolButton { text-align: left; }"));

@@ -1,19 +1,13 @@
 #include "windows/pages/server_reason.h"
 
-#include "server_link/rest_client.h"
 #include "server_link/connection.h"
+#include "server_link/rest_client.h"
 #include "windows/dialogs/message_window.h"
 #include "windows/dialogs/session_renewal.h"
 
-std::string ServerFailureReason(const TSQLHttpClient& client)
-{
-    return client.LastFailure().Reason();
-}
+std::string ServerFailureReason(const TSQLHttpClient& client) { return client.LastFailure().Reason(); }
 
-bool LastCallFailed(const TSQLHttpClient& client)
-{
-    return client.LastFailure().Failed();
-}
+bool LastCallFailed(const TSQLHttpClient& client) { return client.LastFailure().Failed(); }
 
 void ShowServerFailure(const QString& what, const TSQLHttpClient& client)
 {
@@ -22,5 +16,6 @@ void ShowServerFailure(const QString& what, const TSQLHttpClient& client)
         return;
     if (frmMessage)
         frmMessage->ShowModalForm(msgtError, QStringLiteral("Ошибка!"),
-                                  what + QLatin1Char('\n') + QString::fromStdString(ServerFailureReason(client)));
+                                  what + QLatin1Char('\n') +
+                                      QString::fromStdString(ServerFailureReason(client)));
 }

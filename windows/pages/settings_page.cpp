@@ -92,8 +92,8 @@ SettingsPage::SettingsPage(QWidget* parent) : ClientPage(QStringLiteral("tsSetti
                                QStringLiteral("Наличие противоклещевых средств"));
     for (std::size_t i = 0; i < StockEdits.size(); ++i) {
         const StockEdit& e = StockEdits[i];
-        m_stockEdits[i] = m_stocks->addEdit(e.edit, e.editAt, e.label, e.labelAt, QString::fromUtf8(e.caption),
-                                            StockLength, FigureKind::Whole);
+        m_stockEdits[i] = m_stocks->addEdit(e.edit, e.editAt, e.label, e.labelAt,
+                                            QString::fromUtf8(e.caption), StockLength, FigureKind::Whole);
     }
     layout->addWidget(m_stocks);
     layout->addStretch(1);

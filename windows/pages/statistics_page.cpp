@@ -41,13 +41,15 @@ StatisticsPage::StatisticsPage(QWidget* parent) : ClientPage(QStringLiteral("tsS
     };
     for (const Row& row : rows) {
         QToolButton* button = nullptr;
-        AddReportPanel(layout, MakeReportPanel(this, QString::fromUtf8(row.panel), button,
-                                               QString::fromUtf8(row.button), QString::fromUtf8(row.caption)));
+        AddReportPanel(layout,
+                       MakeReportPanel(this, QString::fromUtf8(row.panel), button,
+                                       QString::fromUtf8(row.button), QString::fromUtf8(row.caption)));
         addButton(button, row.kind);
     }
     layout->addStretch(1);
     QToolButton* workButton = nullptr;
-    m_workPanel = MakeReportPanel(this, QStringLiteral("pnlStatWork"), workButton, QStringLiteral("PngSpeedButton1"),
+    m_workPanel = MakeReportPanel(this, QStringLiteral("pnlStatWork"), workButton,
+                                  QStringLiteral("PngSpeedButton1"),
                                   QStringLiteral("Сформировать отчет о работе медицинских учреждений"));
     AddReportPanel(layout, m_workPanel);
     addButton(workButton, StatReportKind::InstitutionsWork);
@@ -57,6 +59,7 @@ void StatisticsPage::btnStatExcelClick(StatReportKind kind)
 {
     // The action reads the frame when it runs, not when the button was made.
     RunReport([this, kind]() {
-        return ReportFunctions::MakeStat(false, kind, m_frame->Basis(), m_frame->FirstDay(), m_frame->LastDay());
+        return ReportFunctions::MakeStat(false, kind, m_frame->Basis(), m_frame->FirstDay(),
+                                         m_frame->LastDay());
     });
 }

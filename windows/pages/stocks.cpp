@@ -3,9 +3,9 @@
 #include <QLineEdit>
 
 #include "records/data_records.h"
+#include "server_link/connection.h"
 #include "server_link/globals.h"
 #include "windows/main/main_window.h"
-#include "server_link/connection.h"
 #include "windows/pages/organisation_row.h"
 #include "windows/pages/server_reason.h"
 #include "windows/pages/settings_page.h"

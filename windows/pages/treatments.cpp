@@ -3,10 +3,10 @@
 #include <QLineEdit>
 
 #include "records/data_records.h"
+#include "server_link/connection.h"
 #include "server_link/globals.h"
 #include "windows/main/main_window.h"
 #include "windows/pages/figure_group.h"
-#include "server_link/connection.h"
 #include "windows/pages/organisation_row.h"
 #include "windows/pages/server_reason.h"
 #include "windows/pages/treatments_page.h"
@@ -44,8 +44,8 @@ void Show(const TreatmentEdits& edits, const TreatmentFields& fields, const TSQL
 bool Read(const TreatmentEdits& edits, const TreatmentFields& fields, TSQLObrab& row)
 {
     if (!ReadAmount(edits.plan, row.*fields.plan) || !ReadAmount(edits.treated, row.*fields.treated) ||
-        !ReadAmount(edits.untreated, row.*fields.untreated) || !ReadWhole(edits.objects, row.*fields.objects) ||
-        !ReadAmount(edits.cost, row.*fields.cost))
+        !ReadAmount(edits.untreated, row.*fields.untreated) ||
+        !ReadWhole(edits.objects, row.*fields.objects) || !ReadAmount(edits.cost, row.*fields.cost))
         return false;
     row.*fields.ownForces = edits.group->yesNoValue();
     return true;
@@ -73,8 +73,9 @@ bool SaveObrab()
     TSQLObrab row;
     const RowRead read = ReadOrganisationRow(row);
     if (read == RowRead::Failed) {
-        ShowServerFailure(QStringLiteral("Данные об обработках не сохранены: не удалось прочитать прежние данные."),
-                          *Client);
+        ShowServerFailure(
+            QStringLiteral("Данные об обработках не сохранены: не удалось прочитать прежние данные."),
+            *Client);
         return false;
     }
     for (const TreatmentFields* fields : {&AkarFields, &DeraFields}) {

@@ -11,11 +11,11 @@ class QLineEdit;
 // The edits of one treatment group, in field order.
 struct TreatmentEdits {
     FigureGroup* group = nullptr;
-    QLineEdit* plan = nullptr;     // ha
-    QLineEdit* treated = nullptr;  // ha
+    QLineEdit* plan = nullptr;      // ha
+    QLineEdit* treated = nullptr;   // ha
     QLineEdit* untreated = nullptr; // ha
-    QLineEdit* objects = nullptr;  // number of objects
-    QLineEdit* cost = nullptr;     // roubles
+    QLineEdit* objects = nullptr;   // number of objects
+    QLineEdit* cost = nullptr;      // roubles
 };
 
 class TreatmentsPage : public ClientPage {

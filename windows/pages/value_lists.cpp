@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "server_link/server_options.h"
 #include "records/data_records.h"
+#include "server_link/server_options.h"
 
 void FillComboFromField(QComboBox* combo, std::unique_ptr<TSQLRecord> table, const char* field, bool distinct)
 {

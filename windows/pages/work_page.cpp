@@ -1,10 +1,10 @@
 #include "windows/pages/work_page.h"
 
 #include <QHeaderView>
-#include <algorithm>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "records/constants.h"
 #include "records/data_records.h"
@@ -51,9 +51,9 @@ Seam<QDateTime()>& WorkPage::clockSeam()
 void WorkPage::btnMarkClick()
 {
     if (!MarkWindowOpen(clockSeam()().time())) {
-        frmMessage->ShowModalForm(msgtError, QStringLiteral("Внимание"),
-                                  QString::fromUtf8(MarkOutsideWindowText.data(),
-                                                    static_cast<int>(MarkOutsideWindowText.size())));
+        frmMessage->ShowModalForm(
+            msgtError, QStringLiteral("Внимание"),
+            QString::fromUtf8(MarkOutsideWindowText.data(), static_cast<int>(MarkOutsideWindowText.size())));
         return;
     }
     // The clock is read again: a click that began at 10:00 may end after it.
@@ -62,7 +62,8 @@ void WorkPage::btnMarkClick()
     const bool found = Client->Retrieve(MarkCondition(CurrentMO, day), mark);
     if (!found && LastCallFailed(*Client)) {
         // Not taken for "no mark yet": adding then would file the day twice.
-        ShowServerFailure(QStringLiteral("Отметка не поставлена: не удалось найти отметку этого дня."), *Client);
+        ShowServerFailure(QStringLiteral("Отметка не поставлена: не удалось найти отметку этого дня."),
+                          *Client);
         LoadWorkList();
         return;
     }

@@ -10,7 +10,6 @@
 namespace KeyboardLayout {
 namespace {
 
-
 int g_lastRequested = 0;
 
 #ifdef TRIMELON_HAVE_XKB
@@ -48,12 +47,11 @@ void switchXkbGroup(int languageId)
 }
 #endif
 
-}  // namespace
+} // namespace
 
 QString LayoutName(int languageId)
 {
-    return QStringLiteral("0000") +
-           QStringLiteral("%1").arg(languageId, 4, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("0000") + QStringLiteral("%1").arg(languageId, 4, 16, QLatin1Char('0')).toUpper();
 }
 
 Seam<void(int languageId)>& seam()
@@ -70,7 +68,7 @@ Seam<void(int languageId)>& seam()
 
 int lastRequested() { return g_lastRequested; }
 
-}  // namespace KeyboardLayout
+} // namespace KeyboardLayout
 
 void SetKeyboardLayout(int languageId, QString& text)
 {

@@ -26,7 +26,7 @@ Seam<void(int languageId)>& seam();
 // The identifier of the last request, 0 before the first.
 int lastRequested();
 
-}  // namespace KeyboardLayout
+} // namespace KeyboardLayout
 
 // Asks for the layout of the language and returns in `text` the indicator text:
 // "РУ" for 1049, "EN" for any other identifier. The outcome of the switch itself

@@ -6,10 +6,7 @@
 
 namespace LanguageSetting {
 
-QString KeyName()
-{
-    return QFileInfo(QCoreApplication::applicationFilePath()).fileName().toLower();
-}
+QString KeyName() { return QFileInfo(QCoreApplication::applicationFilePath()).fileName().toLower(); }
 
 void Record(const QString& code)
 {
@@ -24,4 +21,4 @@ QString Recorded()
     return store.value(KeyName()).toString();
 }
 
-}  // namespace LanguageSetting
+} // namespace LanguageSetting

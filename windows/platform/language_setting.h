@@ -17,4 +17,4 @@ QString Recorded();
 // The key the value is stored under: the executable's file name in lower case.
 QString KeyName();
 
-}  // namespace LanguageSetting
+} // namespace LanguageSetting

@@ -19,7 +19,7 @@ void showBox(QMessageBox::Icon icon, const QString& text)
     box.exec();
 }
 
-}  // namespace
+} // namespace
 
 Seam<void(Kind kind, const QString& text)>& seam()
 {
@@ -33,4 +33,4 @@ void showMessage(const QString& text) { seam()(Kind::Message, text); }
 
 void showError(const QString& text) { seam()(Kind::Error, text); }
 
-}  // namespace MessageBoxes
+} // namespace MessageBoxes

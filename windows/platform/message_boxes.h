@@ -14,8 +14,8 @@
 namespace MessageBoxes {
 
 enum class Kind {
-    Message,  // plain box with one OK button, centred on the screen
-    Error,    // the default error box of the message loop
+    Message, // plain box with one OK button, centred on the screen
+    Error,   // the default error box of the message loop
 };
 
 // Shows a box of the kind; by default a real modal box.
@@ -28,4 +28,4 @@ void showMessage(const QString& text);
 // The default error box: an error icon, the text, one OK button.
 void showError(const QString& text);
 
-}  // namespace MessageBoxes
+} // namespace MessageBoxes

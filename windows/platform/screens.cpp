@@ -64,4 +64,4 @@ QVector<QRect> MonitorBounds()
     return result;
 }
 
-}  // namespace Screens
+} // namespace Screens

@@ -35,4 +35,4 @@ void BringToFront(QWidget* window);
 // The full bounds of every screen, in the order the system lists them.
 QVector<QRect> MonitorBounds();
 
-}  // namespace Screens
+} // namespace Screens

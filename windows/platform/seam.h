@@ -13,21 +13,20 @@
 #include <functional>
 #include <utility>
 
-template <class Signature>
-class Seam;
+template <class Signature> class Seam;
 
-template <class Result, class... Args>
-class Seam<Result(Args...)> {
+template <class Result, class... Args> class Seam<Result(Args...)> {
 public:
     using Function = std::function<Result(Args...)>;
 
-    explicit Seam(Function standard) : m_standard(std::move(standard)) {}
+    explicit Seam(Function standard) : m_standard(std::move(standard)) { }
     Seam(const Seam&) = delete;
     Seam& operator=(const Seam&) = delete;
 
     Result operator()(Args... args) const
     {
-        return m_replacement ? m_replacement(std::forward<Args>(args)...) : m_standard(std::forward<Args>(args)...);
+        return m_replacement ? m_replacement(std::forward<Args>(args)...)
+                             : m_standard(std::forward<Args>(args)...);
     }
 
     // An empty function restores the standard one.
@@ -41,8 +40,7 @@ private:
 };
 
 // Replaces a seam for the lifetime of this object.
-template <class Signature>
-class [[nodiscard]] ScopedSeam {
+template <class Signature> class [[nodiscard]] ScopedSeam {
 public:
     using Function = typename Seam<Signature>::Function;
 

@@ -26,7 +26,7 @@ QString runtimeFolder()
     return folder;
 }
 
-}  // namespace
+} // namespace
 
 SingleInstanceLock::SingleInstanceLock(const QString& name, const QString& folder)
     : m_path((folder.isEmpty() ? runtimeFolder() : folder) + "/" + name + ".lock")
@@ -36,7 +36,7 @@ SingleInstanceLock::SingleInstanceLock(const QString& name, const QString& folde
 SingleInstanceLock::~SingleInstanceLock()
 {
     if (m_fd >= 0)
-        ::close(m_fd);  // closing the descriptor releases the flock
+        ::close(m_fd); // closing the descriptor releases the flock
 }
 
 bool SingleInstanceLock::tryLock()
@@ -71,7 +71,7 @@ void CheckSingleInstance(const QString& name, const QString& folder)
     const bool running = candidate->heldElsewhere();
     delete candidate;
     if (!running)
-        return;  // no lock file to be had: run unguarded rather than refuse to start
+        return; // no lock file to be had: run unguarded rather than refuse to start
     MessageBoxes::showMessage(QStringLiteral("Внимание! Программа уже запущена."));
-    ::_exit(0);  // no finalisation: the running instance owns config.xml
+    ::_exit(0); // no finalisation: the running instance owns config.xml
 }

@@ -16,7 +16,7 @@ public:
     // `folder` empty: $XDG_RUNTIME_DIR, else the user's own runtime folder that Qt
     // makes (never a folder that other users share).
     explicit SingleInstanceLock(const QString& name, const QString& folder = {});
-    ~SingleInstanceLock();  // releases the lock when held
+    ~SingleInstanceLock(); // releases the lock when held
 
     SingleInstanceLock(const SingleInstanceLock&) = delete;
     SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;

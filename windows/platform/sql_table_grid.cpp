@@ -13,8 +13,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "records/date_time.h"
@@ -98,11 +98,7 @@ QString FormatDateTime(const QString& format, TDateTime value)
 
 class SqlTableModel : public QAbstractTableModel {
 public:
-    explicit SqlTableModel(TSQLTableToGrid& adapter)
-        : QAbstractTableModel(&adapter)
-        , m_adapter(&adapter)
-    {
-    }
+    explicit SqlTableModel(TSQLTableToGrid& adapter) : QAbstractTableModel(&adapter), m_adapter(&adapter) { }
 
     // Goes over to a new adapter with its table, in a model reset: the views keep
     // their connections, selection model and row header (setting a new model costs
@@ -173,7 +169,8 @@ public:
         m_adapter->m_order = std::move(order);
         m_adapter->m_inverse.assign(m_adapter->m_order.size(), 0);
         for (std::size_t g = 0; g < m_adapter->m_order.size(); ++g)
-            m_adapter->m_inverse[static_cast<std::size_t>(m_adapter->m_order[g] - 1)] = static_cast<int>(g) + 1;
+            m_adapter->m_inverse[static_cast<std::size_t>(m_adapter->m_order[g] - 1)] = static_cast<int>(g) +
+                                                                                        1;
         QModelIndexList to;
         to.reserve(from.size());
         for (qsizetype k = 0; k < from.size(); ++k) {
@@ -188,10 +185,10 @@ private:
     Qt::Alignment Alignment(int field) const
     {
         const auto& columns = m_adapter->m_columns;
-        const TAlignment a =
-            field >= 0 && field < static_cast<int>(columns.size()) ? columns[static_cast<std::size_t>(field)].align
-                                                                   : TAlignment::alLeft;
-        const Qt::Alignment h = a == TAlignment::alCenter ? Qt::AlignHCenter
+        const TAlignment a = field >= 0 && field < static_cast<int>(columns.size())
+                                 ? columns[static_cast<std::size_t>(field)].align
+                                 : TAlignment::alLeft;
+        const Qt::Alignment h = a == TAlignment::alCenter  ? Qt::AlignHCenter
                                 : a == TAlignment::alRight ? Qt::AlignRight
                                                            : Qt::AlignLeft;
         return h | Qt::AlignVCenter;
@@ -206,11 +203,7 @@ private:
 // the whole cell; the empty row of an empty answer keeps the view's own background.
 class SqlTableDelegate : public QStyledItemDelegate {
 public:
-    SqlTableDelegate(TSQLTableToGrid& adapter)
-        : QStyledItemDelegate(&adapter)
-        , m_adapter(adapter)
-    {
-    }
+    SqlTableDelegate(TSQLTableToGrid& adapter) : QStyledItemDelegate(&adapter), m_adapter(adapter) { }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -232,7 +225,8 @@ public:
         const bool highlighted = selected && tableRow > 0 && brush == highlight;
         opt.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
         opt.backgroundBrush = Qt::NoBrush;
-        opt.palette.setColor(QPalette::Text, opt.palette.color(highlighted ? QPalette::HighlightedText : QPalette::Text));
+        opt.palette.setColor(QPalette::Text,
+                             opt.palette.color(highlighted ? QPalette::HighlightedText : QPalette::Text));
         const QWidget* widget = opt.widget;
         QStyle* style = widget ? widget->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
@@ -268,11 +262,10 @@ TSQLTableToGrid* TSQLTableToGrid::From(const QTableView* grid)
     return nullptr;
 }
 
-TSQLTableToGrid::TSQLTableToGrid(QTableView* grid, std::shared_ptr<TSQLTable> table, TSQLTableToGrid* previous)
-    : QObject(grid)
-    , m_grid(grid)
-    , m_table(std::move(table))
-    , m_columns(static_cast<std::size_t>(std::max(0, m_table->FieldCount())))
+TSQLTableToGrid::TSQLTableToGrid(QTableView* grid, std::shared_ptr<TSQLTable> table,
+                                 TSQLTableToGrid* previous)
+    : QObject(grid), m_grid(grid), m_table(std::move(table)),
+      m_columns(static_cast<std::size_t>(std::max(0, m_table->FieldCount())))
 {
     if (previous != nullptr && previous->m_model != nullptr) {
         m_model = std::exchange(previous->m_model, nullptr);
@@ -357,10 +350,7 @@ TSQLFieldType TSQLTableToGrid::FieldType(int field) const
     return column.guessedType;
 }
 
-int TSQLTableToGrid::GridRowCount() const
-{
-    return std::max(1, m_table->RowCount());
-}
+int TSQLTableToGrid::GridRowCount() const { return std::max(1, m_table->RowCount()); }
 
 int TSQLTableToGrid::TableRow(int gridRow) const
 {
@@ -390,7 +380,8 @@ void TSQLTableToGrid::SetCurrentRow(int gridRow)
         return;
     const int row = std::clamp(gridRow, 1, GridRowCount());
     const int column = std::max(0, m_grid->currentIndex().column());
-    const QModelIndex index = m_model->index(row - 1, std::min(column, std::max(0, m_model->columnCount() - 1)));
+    const QModelIndex index = m_model->index(row - 1,
+                                             std::min(column, std::max(0, m_model->columnCount() - 1)));
     m_grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                          QItemSelectionModel::Rows);
     m_grid->scrollTo(index);
@@ -416,8 +407,8 @@ QString TSQLTableToGrid::OwnText(int field, int tableRow) const
             if (!column.format.isEmpty())
                 return FormatDateTime(column.format, *value);
             const bool timed = *value != std::floor(*value);
-            return FormatDateTime(timed ? QStringLiteral("dd.mm.yyyy hh:nn:ss") : QStringLiteral("dd.mm.yyyy"),
-                                  *value);
+            return FormatDateTime(
+                timed ? QStringLiteral("dd.mm.yyyy hh:nn:ss") : QStringLiteral("dd.mm.yyyy"), *value);
         }
     }
     return QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size()));
@@ -448,7 +439,8 @@ QString TSQLTableToGrid::HintText(int field, int gridRow) const
 double TSQLTableToGrid::ColumnWeight(int field) const
 {
     const std::vector<double> weights = ColumnWeights();
-    return field >= 0 && field < static_cast<int>(weights.size()) ? weights[static_cast<std::size_t>(field)] : 0;
+    return field >= 0 && field < static_cast<int>(weights.size()) ? weights[static_cast<std::size_t>(field)]
+                                                                  : 0;
 }
 
 std::vector<double> TSQLTableToGrid::ColumnWeights() const
@@ -458,7 +450,8 @@ std::vector<double> TSQLTableToGrid::ColumnWeights() const
     std::vector<double> weights(static_cast<std::size_t>(fields), 0);
     if (rows == 0) {
         for (int f = 0; f < fields; ++f)
-            weights[static_cast<std::size_t>(f)] = std::max<double>(1, static_cast<double>(CellText(f, 0).size()));
+            weights[static_cast<std::size_t>(f)] = std::max<double>(
+                1, static_cast<double>(CellText(f, 0).size()));
         return weights;
     }
     std::vector<int> measured;
@@ -483,12 +476,14 @@ std::vector<double> TSQLTableToGrid::ColumnWeights() const
         measure(1, rows);
     } else {
         for (int run = 0; run < WidthSampleRuns; ++run)
-            measure(1 + static_cast<int>(static_cast<std::int64_t>(run) * rows / WidthSampleRuns), WidthSampleRun);
+            measure(1 + static_cast<int>(static_cast<std::int64_t>(run) * rows / WidthSampleRuns),
+                    WidthSampleRun);
         sampled = WidthSampleRuns * WidthSampleRun;
     }
     // a column of empty cells still shows a sliver of its title
     for (std::size_t k = 0; k < measured.size(); ++k)
-        weights[static_cast<std::size_t>(measured[k])] = std::max(1.0, static_cast<double>(totals[k]) / sampled);
+        weights[static_cast<std::size_t>(measured[k])] = std::max(1.0,
+                                                                  static_cast<double>(totals[k]) / sampled);
     return weights;
 }
 
@@ -505,8 +500,10 @@ void TSQLTableToGrid::Resize()
     // the client width: the view less its frame and, when the rows overflow it, the
     // vertical scroll bar
     int width = m_grid->maximumViewportSize().width();
-    const int height = m_grid->maximumViewportSize().height() - m_grid->horizontalHeader()->sizeHint().height();
-    const qint64 rowsHeight = static_cast<qint64>(GridRowCount()) * m_grid->verticalHeader()->defaultSectionSize();
+    const int height = m_grid->maximumViewportSize().height() -
+                       m_grid->horizontalHeader()->sizeHint().height();
+    const qint64 rowsHeight = static_cast<qint64>(GridRowCount()) *
+                              m_grid->verticalHeader()->defaultSectionSize();
     if (m_grid->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn ||
         (m_grid->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded && rowsHeight > height))
         width -= m_grid->verticalScrollBar()->sizeHint().width();

@@ -100,7 +100,7 @@ TSQLFieldType GuessFieldType(const TSQLTable& table, int field)
         number = number && (integer || ParseFloat(cell, d));
         date = date && LooksLikeIsoDate(cell);
     }
-    return integer ? TSQLFieldType::sftInteger
+    return integer  ? TSQLFieldType::sftInteger
            : number ? TSQLFieldType::sftFloat
            : date   ? TSQLFieldType::sftDateTime
                     : TSQLFieldType::sftUTF8Text;
@@ -127,13 +127,14 @@ std::vector<int> SortedRows(const TSQLTable& table, int field, TSQLFieldType typ
         std::vector<int> byValue(values.size());
         for (std::size_t v = 0; v < values.size(); ++v)
             byValue[v] = static_cast<int>(v);
-        std::sort(byValue.begin(), byValue.end(),
-                  [&](int a, int b) { return CompareFolded(values[static_cast<std::size_t>(a)],
-                                                           values[static_cast<std::size_t>(b)]) < 0; });
+        std::sort(byValue.begin(), byValue.end(), [&](int a, int b) {
+            return CompareFolded(values[static_cast<std::size_t>(a)], values[static_cast<std::size_t>(b)]) <
+                   0;
+        });
         std::vector<int> rank(values.size());
         for (std::size_t r = 0; r < byValue.size(); ++r)
-            rank[static_cast<std::size_t>(byValue[r])] =
-                ascending ? static_cast<int>(r) : static_cast<int>(byValue.size() - 1 - r);
+            rank[static_cast<std::size_t>(byValue[r])] = ascending ? static_cast<int>(r)
+                                                                   : static_cast<int>(byValue.size() - 1 - r);
         // counting sort by rank: stable, so equal texts keep the table's order
         std::vector<int> start(values.size() + 1, 0);
         for (const int v : rowValue)

@@ -9,7 +9,7 @@
 
 // Column types that decide sorting, display and the width weight of a column.
 enum class TSQLFieldType {
-    sftUnknown,  // guessed from the column's content when needed
+    sftUnknown, // guessed from the column's content when needed
     sftInteger,
     sftFloat,
     sftUTF8Text,

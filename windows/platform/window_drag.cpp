@@ -13,8 +13,7 @@ namespace {
 // Follows the mouse until any button is released; then removes itself.
 class ManualMove : public QObject {
 public:
-    explicit ManualMove(QWidget* window)
-        : m_window(window), m_offset(QCursor::pos() - window->pos())
+    explicit ManualMove(QWidget* window) : m_window(window), m_offset(QCursor::pos() - window->pos())
     {
         qApp->installEventFilter(this);
     }
@@ -43,7 +42,7 @@ private:
     QPoint m_offset;
 };
 
-}  // namespace
+} // namespace
 
 void StartMove(QWidget* window)
 {
@@ -55,4 +54,4 @@ void StartMove(QWidget* window)
     new ManualMove(window);
 }
 
-}  // namespace WindowDrag
+} // namespace WindowDrag

@@ -10,4 +10,4 @@ namespace WindowDrag {
 // mouse itself until the button is released. The mouse button must be down.
 void StartMove(QWidget* window);
 
-}  // namespace WindowDrag
+} // namespace WindowDrag

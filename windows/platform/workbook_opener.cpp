@@ -8,7 +8,7 @@
 namespace WorkbookOpener {
 namespace {
 
-}  // namespace
+} // namespace
 
 Seam<bool(const QString& path)>& seam()
 {
@@ -31,4 +31,4 @@ void open(const QString& path)
                 .toStdString());
 }
 
-}  // namespace WorkbookOpener
+} // namespace WorkbookOpener

@@ -17,4 +17,4 @@ Seam<bool(const QString& path)>& seam();
 // clear Russian text when the file does not exist or no program opens it.
 void open(const QString& path);
 
-}  // namespace WorkbookOpener
+} // namespace WorkbookOpener

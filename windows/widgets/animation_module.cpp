@@ -34,16 +34,15 @@ void start(QWidget* target, QVariantAnimation* animation, const TAnonymNotifyEve
 {
     running().insert(target, animation);
     QPointer<QWidget> guard(target);
-    QObject::connect(animation, &QVariantAnimation::finished, animation,
-                     [animation, guard, onComplete]() {
-                         if (guard.isNull())
-                             return;
-                         if (running().value(guard.data()) == animation)
-                             running().remove(guard.data());
-                         animation->deleteLater();
-                         if (onComplete)
-                             onComplete(guard.data());
-                     });
+    QObject::connect(animation, &QVariantAnimation::finished, animation, [animation, guard, onComplete]() {
+        if (guard.isNull())
+            return;
+        if (running().value(guard.data()) == animation)
+            running().remove(guard.data());
+        animation->deleteLater();
+        if (onComplete)
+            onComplete(guard.data());
+    });
     animation->start();
 }
 
@@ -58,14 +57,14 @@ QVariantAnimation* makeAnimation(QWidget* target, const QVariant& from, const QV
     return animation;
 }
 
-}  // namespace
+} // namespace
 
 bool CancelAnimations(QObject* object)
 {
     QPointer<QVariantAnimation> animation = running().take(object);
     if (animation.isNull())
         return false;
-    QObject::disconnect(animation, nullptr, nullptr, nullptr);  // no step, no callback
+    QObject::disconnect(animation, nullptr, nullptr, nullptr); // no step, no callback
     animation->stop();
     animation->deleteLater();
     return true;
@@ -129,12 +128,11 @@ void AnimateMove(QWidget* control, int newPosition, bool vertical, TAnonymNotify
     const QPoint from = control->pos();
     const int current = vertical ? from.y() : from.x();
     auto* animation = makeAnimation(control, current, newPosition, QEasingCurve::InQuad);
-    QObject::connect(animation, &QVariantAnimation::valueChanged, control,
-                     [control, vertical](const QVariant& value) {
-                         const QPoint now = control->pos();
-                         control->move(vertical ? QPoint(now.x(), value.toInt())
-                                                : QPoint(value.toInt(), now.y()));
-                     });
+    QObject::connect(
+        animation, &QVariantAnimation::valueChanged, control, [control, vertical](const QVariant& value) {
+            const QPoint now = control->pos();
+            control->move(vertical ? QPoint(now.x(), value.toInt()) : QPoint(value.toInt(), now.y()));
+        });
     start(control, animation, onComplete);
 }
 

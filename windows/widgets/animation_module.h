@@ -34,8 +34,7 @@ void AnimateColor(QWidget* control, const QColor& color, TAnonymNotifyEvent onCo
 
 // vertical: the top moves to `newPosition`, the left stays; otherwise the left
 // moves and the top stays. Width and height stay.
-void AnimateMove(QWidget* control, int newPosition, bool vertical,
-                 TAnonymNotifyEvent onComplete = {});
+void AnimateMove(QWidget* control, int newPosition, bool vertical, TAnonymNotifyEvent onComplete = {});
 
 // Two oscillations of 5 pixels on each axis; the window ends exactly at its
 // starting position.
@@ -57,7 +56,7 @@ bool IsMouseOutside(const QWidget* control, const QPoint& cursor);
 // The animated properties, readable and settable directly.
 QColor PanelColor(const QWidget* control);
 void SetPanelColor(QWidget* control, const QColor& color);
-int AlphaBlendValue(const QWidget* form);  // 255 unless set
+int AlphaBlendValue(const QWidget* form); // 255 unless set
 void SetAlphaBlendValue(QWidget* form, int alpha);
 
 // Cancels the object's running animation (no callback); true when one was running.

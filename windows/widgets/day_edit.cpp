@@ -15,7 +15,7 @@ Seam<QDateTime()>& seam()
 }
 
 QDateTime now() { return seam()(); }
-}  // namespace DayClock
+} // namespace DayClock
 
 namespace {
 
@@ -25,8 +25,10 @@ public:
     explicit DayCalendar(QDateEdit* edit) : m_buttons(new QHBoxLayout())
     {
         m_buttons->setContentsMargins(4, 4, 4, 4);
-        addButton(edit, "btnCalendarToday", QStringLiteral("Сегодня"), []() { return DayClock::now().date(); });
-        addButton(edit, "btnCalendarClear", QStringLiteral("Очистить"), []() { return DayEdit::emptyDate(); });
+        addButton(edit, "btnCalendarToday", QStringLiteral("Сегодня"),
+                  []() { return DayClock::now().date(); });
+        addButton(edit, "btnCalendarClear", QStringLiteral("Очистить"),
+                  []() { return DayEdit::emptyDate(); });
         if (auto* layout = qobject_cast<QBoxLayout*>(this->layout()))
             layout->addLayout(m_buttons);
     }
@@ -51,14 +53,14 @@ private:
         m_buttons->addWidget(button);
         QObject::connect(button, &QToolButton::clicked, edit, [this, edit, date]() {
             edit->setDate(date());
-            window()->hide();  // the calendar's popup
+            window()->hide(); // the calendar's popup
         });
     }
 
     QHBoxLayout* m_buttons;
 };
 
-}  // namespace
+} // namespace
 
 DayEdit::DayEdit(QWidget* parent) : QDateEdit(parent)
 {

@@ -15,7 +15,7 @@
 namespace DayClock {
 Seam<QDateTime()>& seam();
 QDateTime now();
-}  // namespace DayClock
+} // namespace DayClock
 
 class DayEdit : public QDateEdit {
     Q_OBJECT

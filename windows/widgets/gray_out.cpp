@@ -2,8 +2,8 @@
 
 #include <QApplication>
 
-#include "windows/widgets/animation_module.h"
 #include "windows/platform/screens.h"
+#include "windows/widgets/animation_module.h"
 
 std::unique_ptr<TGrayOutList> GrayOutForms;
 

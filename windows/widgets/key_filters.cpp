@@ -9,18 +9,13 @@ namespace {
 constexpr char16_t Backspace = 0x0008;
 constexpr char16_t Enter = 0x000D;
 
-bool IsAsciiDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
+bool IsAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 // Applies a filter to the characters typed into one edit.
 class KeyFilterHook : public QObject {
 public:
     KeyFilterHook(QLineEdit* edit, KeyFilter filter)
-        : QObject(edit)
-        , m_edit(edit)
-        , m_filter(std::move(filter))
+        : QObject(edit), m_edit(edit), m_filter(std::move(filter))
     {
         edit->installEventFilter(this);
     }
@@ -123,7 +118,4 @@ void NameKeyFilter(QChar& key)
         key = QChar(0);
 }
 
-void InstallKeyFilter(QLineEdit* edit, KeyFilter filter)
-{
-    new KeyFilterHook(edit, std::move(filter));
-}
+void InstallKeyFilter(QLineEdit* edit, KeyFilter filter) { new KeyFilterHook(edit, std::move(filter)); }

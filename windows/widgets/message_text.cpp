@@ -23,13 +23,12 @@ QString DisplayedMessageText(const QString& text)
     return shown;
 }
 
-}  // namespace
+} // namespace
 
-MessageText::MessageText(QWidget* parent)
-    : QTextEdit(parent)
+MessageText::MessageText(QWidget* parent) : QTextEdit(parent)
 {
     setReadOnly(true);
-    setFocusPolicy(Qt::NoFocus);  // Enter and Esc stay with the window
+    setFocusPolicy(Qt::NoFocus); // Enter and Esc stay with the window
     setFrameShape(QFrame::NoFrame);
     setTextInteractionFlags(Qt::TextSelectableByMouse);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -65,10 +64,7 @@ void MessageText::setAlignment(Qt::Alignment alignment)
     updateTopMargin();
 }
 
-int MessageText::documentHeight() const
-{
-    return static_cast<int>(std::ceil(document()->size().height()));
-}
+int MessageText::documentHeight() const { return static_cast<int>(std::ceil(document()->size().height())); }
 
 int MessageText::textHeight(int width) const
 {

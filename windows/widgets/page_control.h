@@ -49,6 +49,6 @@ private:
     QStackedWidget* m_stack;
     QTabBar* m_tabs;
     QVector<Page> m_pages;
-    QVector<QWidget*> m_tabPages;  // page of each tab of m_tabs
+    QVector<QWidget*> m_tabPages; // page of each tab of m_tabs
     bool m_rebuilding = false;
 };

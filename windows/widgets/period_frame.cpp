@@ -17,7 +17,7 @@ DayEdit* makeDateEdit(QWidget* parent, const QString& name)
 {
     auto* edit = new DayEdit(parent);
     edit->setObjectName(name);
-    edit->setFixedWidth(150);  // 125 at design, with room for the fonts at hand
+    edit->setFixedWidth(150); // 125 at design, with room for the fonts at hand
     WidgetStyle::SetFont(edit, QStringLiteral("Tahoma"), 19);
     return edit;
 }
@@ -31,8 +31,7 @@ QLabel* makeWhiteLabel(QWidget* parent, const QString& name, const QString& capt
     return label;
 }
 
-
-}  // namespace
+} // namespace
 
 TfrOP::TfrOP(QWidget* parent) : QWidget(parent)
 {

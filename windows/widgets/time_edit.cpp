@@ -60,13 +60,13 @@ private:
     QTimeEdit* m_time;
 };
 
-}  // namespace
+} // namespace
 
 TimeEdit::TimeEdit(QWidget* parent) : QTimeEdit(parent), m_arrow(new QToolButton(this))
 {
     setDisplayFormat(QStringLiteral("HH:mm"));
     setMinimumTime(QTime(0, 0));
-    setSpecialValueText(QStringLiteral(" "));  // 00:00 is shown as an empty field
+    setSpecialValueText(QStringLiteral(" ")); // 00:00 is shown as an empty field
     setButtonSymbols(QAbstractSpinBox::NoButtons);
     setTime(QTime(0, 0));
     m_arrow->setObjectName(QStringLiteral("timePickerButton"));
@@ -87,7 +87,7 @@ void TimeEdit::SetTimeOfDay(TDateTime value)
     int seconds = static_cast<int>(std::lround(fraction * SecondsPerDay));
     if (seconds >= SecondsPerDay)
         seconds = 0;
-    setTime(QTime(0, 0).addSecs(seconds - seconds % 60));  // the edit holds whole minutes
+    setTime(QTime(0, 0).addSecs(seconds - seconds % 60)); // the edit holds whole minutes
 }
 
 void TimeEdit::Clear() { setTime(QTime(0, 0)); }
@@ -117,7 +117,8 @@ void TimeEdit::resizeEvent(QResizeEvent* event)
 void TimeEdit::keyPressEvent(QKeyEvent* event)
 {
     // Alt+Down and F4 open the picker, as they open a combo box's list.
-    if (event->key() == Qt::Key_F4 || (event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier))) {
+    if (event->key() == Qt::Key_F4 ||
+        (event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier))) {
         showPicker();
         return;
     }

@@ -3,7 +3,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 
-UpperCaseMemo::UpperCaseMemo(QWidget* parent) : QPlainTextEdit(parent) {}
+UpperCaseMemo::UpperCaseMemo(QWidget* parent) : QPlainTextEdit(parent) { }
 
 void UpperCaseMemo::keyPressEvent(QKeyEvent* event)
 {

@@ -43,4 +43,4 @@ void SetFont(QWidget* widget, const QString& family, int pixels, bool bold)
     widget->setFont(font);
 }
 
-}  // namespace WidgetStyle
+} // namespace WidgetStyle

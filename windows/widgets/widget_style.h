@@ -21,4 +21,4 @@ QToolButton* MakeFlatButton(QWidget* parent, const QString& objectName, const QS
 // A font of the family at a pixel height.
 void SetFont(QWidget* widget, const QString& family, int pixels, bool bold = false);
 
-}  // namespace WidgetStyle
+} // namespace WidgetStyle
