@@ -9,7 +9,7 @@ set -euo pipefail
 
 packages=(
     # build
-    build-essential cmake pkg-config ninja-build clang-format
+    build-essential cmake pkg-config ninja-build clang-format git
     # client libraries
     qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
     libcurl4-openssl-dev libsimdjson-dev nlohmann-json3-dev libpugixml-dev
