@@ -85,13 +85,17 @@ LoginResult TryLogin(const std::string& name, const std::string& password)
         CurrentMO = -1;
     if (!Client)
         return {LoginOutcome::Failed, "Соединение с сервером не установлено."};
+    return OpenSession(*Client, name, password);
+}
+
+LoginResult OpenSession(TSQLHttpClient& client, const std::string& name, const std::string& password)
+{
     // SetUser closes an open session first, so no session outlives a failed attempt
-    if (Client->SetUser(name, password))
+    if (client.SetUser(name, password))
         return {LoginOutcome::Accepted, {}};
-    const int code = Client->LastErrorCode();
-    if (IsLoginRefusal(code))
+    if (IsLoginRefusal(client.LastErrorCode()))
         return {LoginOutcome::Refused, {}};
-    return {LoginOutcome::Failed, LoginFailureReason(Client->LastFailure())};
+    return {LoginOutcome::Failed, LoginFailureReason(client.LastFailure())};
 }
 
 bool Login(const std::string& name, const std::string& password)

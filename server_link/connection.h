@@ -27,7 +27,7 @@ struct AdminLogon {
 
 // How a supervisor's login ended.
 enum class LoginOutcome {
-    Accepted, // a supervisor session is open
+    Accepted, // the session is open
     Refused,  // a name other than the two supervisors', or a password the server refused
     Failed,   // the server failed or did not answer: `reason` says what happened
 };
@@ -53,6 +53,11 @@ void AfterConnect(unsigned mode, const AdminLogon& admin = {});
 // CurrentMO := 0, or -1 after an attempt as "РПН" whatever its outcome. An attempt
 // that is not accepted leaves no session open.
 LoginResult TryLogin(const std::string& name, const std::string& password);
+// The framework's two-step login of `name` on `client` (of this server's address):
+// Accepted with the session open, Refused when the server refused the name or the
+// password, else Failed with the reason. A session of `client` that was open is
+// closed first, so none outlives an attempt that is not accepted.
+LoginResult OpenSession(TSQLHttpClient& client, const std::string& name, const std::string& password);
 // TryLogin(name, password) accepted.
 bool Login(const std::string& name, const std::string& password);
 // "Удаленный сервер не отвечает. \n\rПроверьте поключение к интернету."

@@ -57,9 +57,9 @@ bool RunAdminCommand(const std::function<void(TSQLHttpClient& admin)>& command)
             TfrmMessage::loginSeam(), [&](const std::string& name, const std::string& password) {
                 auto attempt = std::make_unique<AdminSession>(name, password);
                 switch (attempt->Outcome()) {
-                case AdminLogonOutcome::Accepted: session = std::move(attempt); return true;
-                case AdminLogonOutcome::Refused: return false; // the window shakes: another try, or Esc
-                case AdminLogonOutcome::Failed:
+                case LoginOutcome::Accepted: session = std::move(attempt); return true;
+                case LoginOutcome::Refused: return false; // the window shakes: another try, or Esc
+                case LoginOutcome::Failed:
                     failure = attempt->Reason();
                     return true; // the window closes; the reason follows
                 }

@@ -10,15 +10,9 @@
 #include <memory>
 #include <string>
 
-class TSQLHttpClient;
+#include "server_link/connection.h"
 
 inline constexpr const char* AdminLogonName = "Admin";
-
-enum class AdminLogonOutcome {
-    Accepted, // the session is open
-    Refused,  // the server refused the name or the password
-    Failed,   // no connection, no answer or an error answer: `reason` says which
-};
 
 // An administrator's session, closed (with the logout call) when the object goes.
 class AdminSession {
@@ -30,14 +24,13 @@ public:
     AdminSession(const AdminSession&) = delete;
     AdminSession& operator=(const AdminSession&) = delete;
 
-    AdminLogonOutcome Outcome() const { return m_outcome; }
+    LoginOutcome Outcome() const { return m_logon.outcome; }
     // For Failed: what went wrong, in Russian.
-    const std::string& Reason() const { return m_reason; }
+    const std::string& Reason() const { return m_logon.reason; }
     // The session's client; valid while the object lives.
     TSQLHttpClient& Client() const { return *m_client; }
 
 private:
     std::unique_ptr<TSQLHttpClient> m_client;
-    AdminLogonOutcome m_outcome = AdminLogonOutcome::Failed;
-    std::string m_reason;
+    LoginResult m_logon{LoginOutcome::Failed, {}};
 };

@@ -1,4 +1,5 @@
 #include "windows/pages/case_form.h"
+#include "windows/pages/server_reason.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -109,8 +110,7 @@ void ShowCaseError(const QString& what, const std::string& reason)
 {
     if (RenewSessionIfEnded())
         return; // told as an ended session, with the login to start a new one
-    frmMessage->ShowModalForm(msgtError, QStringLiteral("Ошибка!"),
-                              what + "\n" + QString::fromStdString(reason));
+    ShowErrorText(what + "\n" + QString::fromStdString(reason));
 }
 
 std::unique_ptr<TSQLRecs> LoadListCase()

@@ -20,21 +20,21 @@
 #include "windows/pages/case_list_page.h"
 #include "windows/pages/case_list_query.h"
 #include "windows/pages/record_search.h"
+#include "windows/pages/server_reason.h"
 #include "windows/pages/settings_page.h"
-#include "windows/platform/message_boxes.h"
 #include "windows/platform/sql_table_grid.h"
 #include "windows/widgets/page_control.h"
 
 namespace {
 
+// A session the server no longer knows is told as such, with a new login.
 void ShowLoadFailure()
 {
-    const std::string reason = Client ? Client->LastFailure().Reason() : std::string("нет связи с сервером");
-    const QString text = QStringLiteral("Список случаев не загружен.\n") + QString::fromStdString(reason);
-    if (frmMessage != nullptr)
-        frmMessage->ShowModalForm(msgtError, QStringLiteral("Ошибка!"), text);
+    const QString what = QStringLiteral("Список случаев не загружен.");
+    if (Client)
+        ShowServerFailure(what, *Client);
     else
-        MessageBoxes::showError(text);
+        ShowErrorText(what + QStringLiteral("\nнет связи с сервером"));
 }
 
 // Keeps the count label at the bottom right of the page frame, by the tabs.

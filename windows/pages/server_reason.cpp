@@ -4,6 +4,7 @@
 #include "server_link/rest_client.h"
 #include "windows/dialogs/message_window.h"
 #include "windows/dialogs/session_renewal.h"
+#include "windows/platform/message_boxes.h"
 
 std::string ServerFailureReason(const TSQLHttpClient& client) { return client.LastFailure().Reason(); }
 
@@ -14,8 +15,13 @@ void ShowServerFailure(const QString& what, const TSQLHttpClient& client)
     // A session the server no longer knows is told as such, with a new login.
     if (&client == Client.get() && RenewSessionIfEnded())
         return;
+    ShowErrorText(what + QLatin1Char('\n') + QString::fromStdString(ServerFailureReason(client)));
+}
+
+void ShowErrorText(const QString& text)
+{
     if (frmMessage)
-        frmMessage->ShowModalForm(msgtError, QStringLiteral("Ошибка!"),
-                                  what + QLatin1Char('\n') +
-                                      QString::fromStdString(ServerFailureReason(client)));
+        frmMessage->ShowModalForm(msgtError, QStringLiteral("Ошибка!"), text);
+    else
+        MessageBoxes::showError(text);
 }

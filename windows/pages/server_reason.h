@@ -14,6 +14,10 @@ std::string ServerFailureReason(const TSQLHttpClient& client);
 // failure, so an empty result then means that the server holds nothing.
 bool LastCallFailed(const TSQLHttpClient& client);
 
+// The message window's error page, "Ошибка!", with `text`; a plain error box while
+// there is no message window.
+void ShowErrorText(const QString& text);
+
 // The message window's error page, "Ошибка!", with what failed on its first line
 // and the client's reason for it below. When the server link's client found its
 // session ended, the session is renewed instead (RenewSessionIfEnded).
