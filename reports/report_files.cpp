@@ -1,9 +1,9 @@
 #include "reports/report_files.h"
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 #include "server_link/program_folders.h"
 #include "sql/value_texts.h"
@@ -61,11 +61,9 @@ void OpenReportTemplate(std::shared_ptr<TXLSWorkbook>& workbook, const std::stri
         throw std::runtime_error("Шаблон отчёта «" + path + "» не удалось открыть: " + problem + ".");
 }
 
-std::string SaveProblem(const std::string& path, const std::string& error)
+std::string SaveProblem(const std::string& path, const std::exception& error)
 {
-    // The workbook layer ends its text with the system's description of the
-    // error (after the path and a colon); it is matched against the descriptions
-    // of the causes a user can mend.
+    // The causes a user can mend, by the system's error code.
     static const struct {
         int code;
         const char* reason;
@@ -81,14 +79,16 @@ std::string SaveProblem(const std::string& path, const std::string& error)
         {EISDIR, "под этим именем находится папка"},
         {ENAMETOOLONG, "слишком длинное имя файла"},
     };
-    std::string detail = error;
-    const std::size_t at = error.find(path + ": ");
-    if (at != std::string::npos)
-        detail = error.substr(at + path.size() + 2);
-    for (const auto& cause : causes)
-        if (detail == std::strerror(cause.code))
-            return cause.reason;
-    return "ошибка записи (" + detail + ")";
+    if (const auto* system = dynamic_cast<const std::system_error*>(&error)) {
+        for (const auto& cause : causes)
+            if (system->code() == std::errc(cause.code))
+                return cause.reason;
+        return "ошибка записи (" + system->code().message() + ")";
+    }
+    // The path is named once, by the caller.
+    const std::string text = error.what();
+    const std::size_t at = text.find(path + ": ");
+    return "ошибка записи (" + (at != std::string::npos ? text.substr(at + path.size() + 2) : text) + ")";
 }
 
 void SaveReport(TXLSWorkbook& workbook, const std::string& path)
@@ -96,8 +96,8 @@ void SaveReport(TXLSWorkbook& workbook, const std::string& path)
     try {
         workbook.SaveAs(path);
     } catch (const std::exception& e) {
-        throw std::runtime_error("Не удалось сохранить файл отчёта «" + path +
-                                 "»: " + SaveProblem(path, e.what()) + ".");
+        throw std::runtime_error("Не удалось сохранить файл отчёта «" + path + "»: " + SaveProblem(path, e) +
+                                 ".");
     }
 }
 

@@ -3,6 +3,7 @@
 // texts of the case-list export. Kept apart so that report code needs neither the
 // folder globals nor the value-text header.
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,8 +43,9 @@ std::string TemplateProblem(const std::string& path, int openResult);
 // path of a file it did not write; the layer saves through a temporary file, so
 // an earlier workbook of the same name stays intact.
 void SaveReport(TXLSWorkbook& workbook, const std::string& path);
-// The cause, in Russian, of a save whose error text is `error`.
-std::string SaveProblem(const std::string& path, const std::string& error);
+// The cause, in Russian, of a failed save of `path`: by the system's error code
+// where the workbook layer gives one, else its own words.
+std::string SaveProblem(const std::string& path, const std::exception& error);
 
 // The cell text of a stored date: "" for "", "dd.mm.yyyy" or "dd.mm.yyyy hh:mm",
 // "отсутствует" for the date 0. Passes on the conversion error of a text that

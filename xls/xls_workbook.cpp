@@ -13,6 +13,7 @@
 #include <functional>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 #include "xls/formula.h"
@@ -629,45 +630,56 @@ std::string TXLSWorkbook::SaveToMemory()
 
 void TXLSWorkbook::SaveAs(const std::string& path)
 {
-    const std::string failure = "cannot save the workbook as " + path + ": ";
+    const std::string failure = "cannot save the workbook as " + path;
+    // A failure of the system carries its error code (std::system_error), so that
+    // callers can tell a full disk from a missing folder.
+    const auto systemFailure = [&failure](int code) {
+        return std::system_error(code, std::generic_category(), failure);
+    };
     CompoundDocument document;
     try {
         if (!m_book)
             throw std::runtime_error("the workbook is empty: nothing to save");
         document = documentOf(*m_book);
     } catch (const std::exception& e) {
-        throw std::runtime_error(failure + e.what());
+        throw std::runtime_error(failure + ": " + e.what());
     }
     // The document goes straight into a temporary file beside the target, which then
     // replaces the target: a failed save leaves an earlier file as it was.
     std::string temp = path + ".XXXXXX";
     int fd = mkstemp(temp.data());
     if (fd < 0)
-        throw std::runtime_error(failure + std::strerror(errno));
+        throw systemFailure(errno);
     std::FILE* file = ::fdopen(fd, "wb");
     if (!file) {
         int error = errno;
         ::close(fd);
         ::unlink(temp.c_str());
-        throw std::runtime_error(failure + std::strerror(error));
+        throw systemFailure(error);
     }
+    int errorCode = 0;
     std::string error;
     errno = 0;
     try {
         writeCompoundDocument(document, file);
     } catch (const std::exception& e) {
-        error = errno ? std::strerror(errno) : e.what();
+        errorCode = errno;
+        if (errorCode == 0)
+            error = e.what();
     }
     mode_t mask = ::umask(0);
     ::umask(mask);
-    if (error.empty() && ::fchmod(fd, 0666 & ~mask) != 0)
-        error = std::strerror(errno);
-    if (std::fclose(file) != 0 && error.empty())
-        error = std::strerror(errno);
-    if (error.empty() && std::rename(temp.c_str(), path.c_str()) != 0)
-        error = std::strerror(errno);
-    if (!error.empty()) {
+    const bool failed = errorCode != 0 || !error.empty();
+    if (!failed && ::fchmod(fd, 0666 & ~mask) != 0)
+        errorCode = errno;
+    if (std::fclose(file) != 0 && errorCode == 0 && error.empty())
+        errorCode = errno;
+    if (errorCode == 0 && error.empty() && std::rename(temp.c_str(), path.c_str()) != 0)
+        errorCode = errno;
+    if (errorCode != 0 || !error.empty()) {
         ::unlink(temp.c_str());
-        throw std::runtime_error(failure + error);
+        if (errorCode != 0)
+            throw systemFailure(errorCode);
+        throw std::runtime_error(failure + ": " + error);
     }
 }
