@@ -9,6 +9,8 @@
 #include <exception>
 #include <mutex>
 
+#include "server_link/cancel_token.h"
+
 namespace {
 
 // Room the JSON parser may read past the end of an answer without copying it.
@@ -118,6 +120,12 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
     return bytes;
 }
 
+// libcurl's progress callback: a non-zero answer ends the transfer at once.
+int OnProgress(void* token, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const CancelToken*>(token)->Cancelled() ? 1 : 0;
+}
+
 // Why an exchange brought no answer, in the user's words.
 std::string NoAnswerCause(CURLcode code, bool connected, const HttpStallLimit& stall,
                           const HttpTimeouts& timeouts)
@@ -135,6 +143,7 @@ std::string NoAnswerCause(CURLcode code, bool connected, const HttpStallLimit& s
     case CURLE_RECV_ERROR: return "соединение прервано";
     case CURLE_PARTIAL_FILE: return "ответ сервера оборвался";
     case CURLE_WRITE_ERROR: return "ответ сервера больше, чем можно принять";
+    case CURLE_ABORTED_BY_CALLBACK: return CancelledExchangeCause;
     default: return std::string("ошибка соединения (") + curl_easy_strerror(code) + ")";
     }
 }
@@ -190,6 +199,11 @@ HttpResponse CurlTransport::Request(std::string_view method, std::string_view ta
         response.error = "не удалось подготовить соединение";
         return response;
     }
+    const CancelToken* cancel = CurrentCancelToken();
+    if (cancel && cancel->Cancelled()) {
+        response.error = CancelledExchangeCause;
+        return response;
+    }
     if (!m_impl->headers || m_impl->contentType != contentType) {
         if (m_impl->headers)
             curl_slist_free_all(m_impl->headers);
@@ -229,6 +243,10 @@ HttpResponse CurlTransport::Request(std::string_view method, std::string_view ta
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, std::max(1L, m_stall.bytes / window));
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, window);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    // A thread whose work may be cancelled ends its transfer as soon as it is.
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, cancel ? 0L : 1L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, cancel ? OnProgress : nullptr);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, cancel);
 
     const CURLcode code = curl_easy_perform(h);
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, nullptr);

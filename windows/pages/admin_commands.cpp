@@ -10,6 +10,7 @@
 #include "windows/pages/admin_session.h"
 #include "windows/pages/case_form.h"
 #include "windows/pages/region_cleanup.h"
+#include "windows/pages/report_worker.h"
 #include "windows/widgets/upper_case_edit.h"
 
 namespace {
@@ -76,7 +77,17 @@ bool RunAdminCommand(const std::function<void(TSQLHttpClient& admin)>& command)
     }
     if (!session)
         return false;
-    command(session->Client());
+    // On the worker, like a report; what it raised is raised here again.
+    TSQLHttpClient& admin = session->Client();
+    const WorkOutcome outcome = RunWork(
+        QStringLiteral("Команда администратора"),
+        [&command, &admin](const ReportContext&) {
+            command(admin);
+            return std::string();
+        },
+        ReportContext::Current());
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
     return true;
 }
 
