@@ -26,10 +26,10 @@ public:
 };
 
 struct ReportContext {
-    TSQLHttpClient* client = nullptr; // the session's client; none without a connection
-    std::string serverAddress;        // "host:port", for the failure without a connection
-    std::string dataDir;              // the templates' folder, with its trailing "/"
-    std::string exportDir;            // where workbooks are saved, with its trailing "/"
+    TSQLHttpClient* client = nullptr;              // the session's client; none without a connection
+    std::string serverAddress;                     // "host:port", for the failure without a connection
+    std::string dataDir;                           // the templates' folder, with its trailing "/"
+    std::string exportDir;                         // where workbooks are saved, with its trailing "/"
     std::function<void(const ReportStep&)> onStep; // may be empty; called on the report's thread
     const CancelToken* cancel = nullptr;           // none: the work cannot be cancelled
 

@@ -98,6 +98,7 @@ std::string SaveProblem(const std::string& path, const std::exception& error)
 void SaveReport(const ReportContext& context, TXLSWorkbook& workbook, const std::string& path)
 {
     context.Step("Запись книги");
+    context.StopIfCancelled(); // up to the last moment before the file is touched
     try {
         workbook.SaveAs(path);
     } catch (const std::exception& e) {
