@@ -126,6 +126,35 @@ int OnProgress(void* token, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return static_cast<const CancelToken*>(token)->Cancelled() ? 1 : 0;
 }
 
+// One transfer in the transport's multi handle. libcurl's own loop of
+// curl_easy_perform looks at the progress callback only about once a second
+// while nothing arrives; this one wakes every 100 ms, so a cancel ends a stalled
+// transfer at once. Every exchange goes this way, so that they all share the
+// multi handle's kept-alive connection.
+CURLcode Perform(CURLM* multi, CURL* handle)
+{
+    constexpr int WakeMs = 100;
+    if (curl_multi_add_handle(multi, handle) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_OK;
+    for (int running = 1; running > 0;) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running > 0 && curl_multi_poll(multi, nullptr, 0, WakeMs, nullptr) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+    }
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left))
+        if (message->msg == CURLMSG_DONE && message->easy_handle == handle)
+            result = message->data.result;
+    curl_multi_remove_handle(multi, handle);
+    return result;
+}
+
 // Why an exchange brought no answer, in the user's words.
 std::string NoAnswerCause(CURLcode code, bool connected, const HttpStallLimit& stall,
                           const HttpTimeouts& timeouts)
@@ -165,6 +194,7 @@ HttpTimeouts EffectiveTimeouts(const HttpTimeouts& t)
 
 struct CurlTransport::Impl {
     CURL* handle = nullptr;
+    CURLM* multi = nullptr;
     curl_slist* headers = nullptr;
     std::string contentType;
 };
@@ -178,12 +208,15 @@ CurlTransport::CurlTransport(std::string host, std::string port, HttpTimeouts ti
     m_stall.bytes = std::max(1L, m_stall.bytes);
     GlobalInit();
     m_impl->handle = curl_easy_init();
+    m_impl->multi = curl_multi_init();
 }
 
 CurlTransport::~CurlTransport()
 {
     if (m_impl->headers)
         curl_slist_free_all(m_impl->headers);
+    if (m_impl->multi)
+        curl_multi_cleanup(m_impl->multi);
     if (m_impl->handle)
         curl_easy_cleanup(m_impl->handle);
 }
@@ -195,7 +228,7 @@ HttpResponse CurlTransport::Request(std::string_view method, std::string_view ta
 {
     HttpResponse response;
     CURL* h = m_impl->handle;
-    if (!h) {
+    if (!h || !m_impl->multi) {
         response.error = "не удалось подготовить соединение";
         return response;
     }
@@ -248,7 +281,7 @@ HttpResponse CurlTransport::Request(std::string_view method, std::string_view ta
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, cancel ? OnProgress : nullptr);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, cancel);
 
-    const CURLcode code = curl_easy_perform(h);
+    const CURLcode code = Perform(m_impl->multi, h);
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, nullptr);
     if (code != CURLE_OK) {
         curl_off_t connectedAfter = 0;

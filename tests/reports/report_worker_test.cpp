@@ -183,9 +183,8 @@ TEST(ReportWorkerTest, ACancelStopsTheReportAndTheEarlierWorkbookStays)
         if (canceller.joinable())
             canceller.join();
         relay.setFault(StallingRelay::Fault::None);
-        // the cancel came as the saving was told: the step itself stops the report
-        if (when == When::BeforeSaving)
-            EXPECT_TRUE(savingTold);
+        // the cancel came as the saving was told: the save itself stops
+        EXPECT_EQ(savingTold.load(), when == When::BeforeSaving);
 
         std::ifstream in(earlier, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
