@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "windows/dialogs/session_renewal.h"
 #include "windows/main/client_app.h"
 #include "windows/main/error_guard.h"
 #include "windows/main/page_switching.h"
@@ -121,6 +122,12 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frameless
     m_menu = new SideMenu(m_holder);
     m_menu->move(width(), 0); // closed: right of the visible area
     connectPages();
+    SetSessionRenewalActions(
+        []() {
+            if (frmMain != nullptr)
+                frmMain->close();
+        },
+        []() { ClientPrepare(); });
     ConnectMenuButtons(this);
     ConnectPageSwitching(this);
 }
