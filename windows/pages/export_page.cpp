@@ -4,9 +4,9 @@
 #include <QVBoxLayout>
 
 #include "reports/report_queries.h"
-#include "windows/main/error_guard.h"
 #include "windows/pages/report_launch.h"
 #include "windows/pages/report_panel.h"
+#include "windows/platform/guarded_call.h"
 #include "windows/widgets/period_frame.h"
 
 ExportPage::ExportPage(QWidget* parent) : ClientPage(QStringLiteral("tsExport"), parent)
