@@ -14,10 +14,12 @@
 #include "server_link/config_file.h"
 #include "server_link/connection.h"
 #include "server_link/globals.h"
+#include "server_link/program_folders.h"
 #include "server_link/server_options.h"
 #include "sql/value_texts.h"
 #include "windows/dialogs/message_window.h"
 #include "windows/main/client_app.h"
+#include "windows/main/drive_mode.h"
 #include "windows/main/error_guard.h"
 #include "windows/main/main_window.h"
 #include "windows/main/menu_sort.h"
@@ -184,13 +186,17 @@ void InitWindowResources() { Q_INIT_RESOURCE(windows); }
 int ClientMain(int argc, char** argv)
 {
     Screens::DisableHighDpiScaling();
+    ChooseFolderLayout();
     InitializeUnits();
     int code = 0;
     {
         TrimelonApplication application(argc, argv);
         UseRussianLocale();
         InitWindowResources();
+        // The menu entry's name: the desktop links the windows to its icon by it.
+        QGuiApplication::setDesktopFileName(QStringLiteral("org.trimelon.trimelon"));
         InstallBoxLogFromEnvironment();
+        InstallDriveFromEnvironment();
         InstallExcelMessageBox();
         try {
             code = RunMainBlock();
