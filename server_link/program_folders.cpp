@@ -121,6 +121,8 @@ void InitializePaths(std::span<const TPathDir> dirs)
         case pdBackUp: BackupDir = path; break;
         case pdDesktop: break;
         }
+        if (g_layout == FolderLayout::PerUser && dir == pdData)
+            continue;       // the templates are only read, from where they were put
         std::error_code ec; // a folder that cannot be made shows later, where it is used
         std::filesystem::create_directories(path, ec);
     }
@@ -155,5 +157,8 @@ std::string ConfigFilePath()
 std::string InstalledDataDir()
 {
     const std::string appDir = ExecutableDir();
-    return appDir.empty() ? std::string() : appDir + TRIMELON_INSTALLED_DATA_FROM_BIN "/";
+    if (appDir.empty())
+        return {};
+    return WithDelimiter(
+        (std::filesystem::path(appDir) / TRIMELON_INSTALLED_DATA_FROM_BIN).lexically_normal().string());
 }

@@ -114,8 +114,9 @@ private:
             }
             return;
         }
-        Say(stderr, QStringLiteral("message: ") + window->lblInfo->text() + QStringLiteral(": ") +
-                        (window->MsgType() == msgtButton ? window->lblMessage->text() : window->lblError->text()));
+        Say(stderr,
+            QStringLiteral("message: ") + window->lblInfo->text() + QStringLiteral(": ") +
+                (window->MsgType() == msgtButton ? window->lblMessage->text() : window->lblError->text()));
         window->btnCloseClick();
         reportEnded();
     }
@@ -168,7 +169,8 @@ void InstallDriveFromEnvironment()
     if (!qEnvironmentVariableIsSet("TRIMELON_DRIVE"))
         return;
     std::deque<Step> steps;
-    for (const QString& part : qEnvironmentVariable("TRIMELON_DRIVE").split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    for (const QString& part :
+         qEnvironmentVariable("TRIMELON_DRIVE").split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         QStringList words = part.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (words.isEmpty())
             continue;
