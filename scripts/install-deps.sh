@@ -23,7 +23,7 @@ packages=(
     xvfb xauth x11-utils x11-xkb-utils openbox imagemagick fonts-dejavu-core xdotool
     libqt6svg6 qt6-qpa-plugins
     # the Debian packages: made, checked and run as installed
-    dpkg-dev file fakeroot lintian desktop-file-utils appstream
+    dpkg-dev file lintian desktop-file-utils appstream
 )
 
 if [[ "${1:-}" == "--office" ]]; then
