@@ -109,11 +109,11 @@ grep -q "<port>$port</port>" "$config" || fail "config.xml lost the server's por
 
 echo "== a read-only copy with its templates beside it"
 chmod -R u+w "$root"
-rm -rf "$root/usr/share/trimelon" "$documents"
 stick=$work/stick
 mkdir -p "$stick/data"
 cp "$client" "$stick/"
-cp "$build"/bin/data/*.xls "$stick/data/"
+cp "$root"/usr/share/trimelon/data/*.xls "$stick/data/"
+rm -rf "$root/usr/share/trimelon" "$documents"
 chmod -R a-w "$stick"
 before=$(listing "$stick")
 run_client "$stick/trimelon" "login ДЗО DZO1; $report"
