@@ -140,8 +140,8 @@ TEST_F(PerUserFoldersTest, FoldersOfEachLayout)
          m_home + "/Documents/Тримелон/", custom + "/trimelon/"},
         {"a relative data home is ignored", "relative", std::nullopt, true, Installed(),
          m_home + "/Documents/Тримелон/", m_home + "/.local/share/trimelon/"},
-        {"no installed templates: those beside the program", std::nullopt, std::nullopt, false, m_bin + "/data/",
-         m_home + "/Documents/Тримелон/", m_home + "/.local/share/trimelon/"},
+        {"no installed templates: those beside the program", std::nullopt, std::nullopt, false,
+         m_bin + "/data/", m_home + "/Documents/Тримелон/", m_home + "/.local/share/trimelon/"},
     };
     SetFolderLayoutForTesting(FolderLayout::PerUser);
     for (const Case& c : cases) {
