@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QIcon>
 #include <QLocale>
 #include <QPointer>
 #include <QTextStream>
@@ -193,8 +194,10 @@ int ClientMain(int argc, char** argv)
         TrimelonApplication application(argc, argv);
         UseRussianLocale();
         InitWindowResources();
-        // The menu entry's name: the desktop links the windows to its icon by it.
+        // The menu entry's name and icon (found where the program is installed): the
+        // desktop shows the program's windows under them.
         QGuiApplication::setDesktopFileName(QStringLiteral("org.trimelon.trimelon"));
+        QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.trimelon.trimelon")));
         InstallBoxLogFromEnvironment();
         InstallDriveFromEnvironment();
         InstallExcelMessageBox();
