@@ -13,6 +13,8 @@ class CancelToken {
 public:
     void Cancel() { m_cancelled.store(true, std::memory_order_release); }
     bool Cancelled() const { return m_cancelled.load(std::memory_order_acquire); }
+    // For a token used again: no longer cancelled.
+    void Reset() { m_cancelled.store(false, std::memory_order_release); }
 
 private:
     std::atomic<bool> m_cancelled{false};

@@ -138,6 +138,43 @@ TEST(CancelRace, WorkerKeepAliveAndCancelShareOneSession)
     EXPECT_GT(pings.load(), 0);
 }
 
+TEST(CancelRace, ACancelledWorkEndsAKeepAliveExchangeThatHoldsTheLock)
+{
+    DevServer server;
+    auto relay = std::make_unique<StallingRelay>(server.port());
+    auto model = CreateModel();
+    std::atomic<int> pings{0};
+    TSQLHttpClient client(std::make_unique<CurlTransport>("127.0.0.1", relay->portText(), HttpTimeouts{},
+                                                          HttpStallLimit{1024, 30s}),
+                          *model, std::make_shared<SystemClock>(), std::make_unique<RapidKeepAlive>(pings));
+    ASSERT_TRUE(client.SetUser("ДЗО", "DZO1"));
+    // The next ping stalls and holds the session's lock for the whole stall limit.
+    const int before = relay->requests();
+    relay->setFault(StallingRelay::Fault::Stall);
+    while (relay->requests() == before)
+        std::this_thread::sleep_for(5ms);
+
+    CancelToken token;
+    std::atomic<bool> ended{false};
+    ServerFailure failure;
+    std::thread worker([&] {
+        const CancelScope scope(token);
+        EXPECT_EQ(client.ExecuteList(OrganisationsSql), nullptr);
+        failure = client.LastFailure();
+        ended = true;
+    });
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(ended); // waiting for the lock
+    const auto cancelled = std::chrono::steady_clock::now();
+    token.Cancel();
+    worker.join();
+    // not a speed figure (cancel_bench has those): far below the 30 s the ping would hold the lock
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, 10s);
+    EXPECT_EQ(failure.message, CancelledExchangeCause);
+    EXPECT_TRUE(client.HasSession());
+    relay.reset(); // closes the stalled connections, so the keep-alive stops at once
+}
+
 TEST(CancelRace, ASessionLostOnTheWorkerStopsTheKeepAliveAndANewLoginWorks)
 {
     auto server = std::make_unique<DevServer>();
