@@ -19,6 +19,7 @@
 #include "windows/pages/case_list_page.h"
 #include "windows/pages/export_page.h"
 #include "windows/pages/patient_info.h"
+#include "windows/pages/server_reason.h"
 #include "windows/pages/settings_page.h"
 #include "windows/pages/statistics_page.h"
 #include "windows/pages/stocks.h"
@@ -124,7 +125,12 @@ void ClientSave()
             SaveRecord(false);
         break;
     case 3:
-        SetMOOption("CurrentYear", std::int64_t{frmMain->settingsPage()->cbbCurrentYear()->currentIndex()});
+        if (!SetMOOption("CurrentYear",
+                         std::int64_t{frmMain->settingsPage()->cbbCurrentYear()->currentIndex()})) {
+            ShowServerFailure(QStringLiteral("Отчетный период не сохранён."), *Client,
+                              QStringLiteral("Отчетный период: сервер не подтвердил сохранение."));
+            return; // the page stays open with what was chosen
+        }
         if (!SaveRemaining())
             return; // the page stays open with what was typed
         frmMain->setTabVisible(Page::Setting, false);

@@ -10,6 +10,7 @@
 #include "windows/pages/case_list.h"
 #include "windows/pages/case_list_page.h"
 #include "windows/pages/case_store.h"
+#include "windows/widgets/page_control.h"
 
 void SaveRecord(bool newCase)
 {
@@ -31,18 +32,19 @@ void SaveRecord(bool newCase)
         return;
     }
     FormRecordFromControls(*record);
-    if (adding) {
-        const CaseWrite result = AddCase(*record);
-        if (result.ok)
-            BindFormToCase(record->ID);
-        else
-            ShowCaseError(QStringLiteral("Ошибка при добавления записи"), result.reason);
-    } else {
-        const CaseWrite result = UpdateCase(*record);
-        if (!result.ok)
-            ShowCaseError(QStringLiteral("Ошибка при изменении записи"), result.reason);
-    }
+    const CaseWrite result = adding ? AddCase(*record) : UpdateCase(*record);
+    if (result.ok && adding)
+        BindFormToCase(record->ID);
+    if (!result.ok)
+        ShowCaseError(adding ? QStringLiteral("Ошибка при добавления записи")
+                             : QStringLiteral("Ошибка при изменении записи"),
+                      result.reason);
+    // The list shows what the server holds, also after a write of unknown outcome;
+    // after a failure the form stays in front with what was typed.
+    QWidget* form = frmMain->pcMain()->activePage();
     LoadList();
+    if (!result.ok)
+        frmMain->pcMain()->setActivePage(form);
 }
 
 void DeleteRecord()

@@ -88,7 +88,8 @@ bool SaveObrab()
     }
     row.MO = CurrentMO;
     if (!WriteOrganisationRow(row, read)) {
-        ShowServerFailure(QStringLiteral("Данные об обработках не сохранены."), *Client);
+        ShowServerFailure(QStringLiteral("Данные об обработках не сохранены."), *Client,
+                          QStringLiteral("Данные об обработках: сервер не подтвердил сохранение."));
         return false;
     }
     return true;
