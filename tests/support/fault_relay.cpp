@@ -1,6 +1,7 @@
 #include "tests/support/fault_relay.h"
 
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -28,17 +29,22 @@ void sendAll(int fd, std::string_view data)
     }
 }
 
-int connectTo(int port)
+int connectTo(const std::string& host, int port)
 {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
         return -1;
+    int fd = -1;
+    for (const addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
+        fd = socket(a->ai_family, a->ai_socktype, a->ai_protocol);
+        if (fd >= 0 && connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
+            close(fd);
+            fd = -1;
+        }
     }
+    freeaddrinfo(found);
     return fd;
 }
 
@@ -101,12 +107,14 @@ std::string answer(int status, std::string_view reason, std::string_view type, s
 std::string errorAnswer(int status, std::string_view reason)
 {
     return answer(status, reason, "application/json; charset=UTF-8",
-                  "{\"errorCode\":" + std::to_string(status) + ",\"errorText\":\"" + std::string(reason) + "\"}");
+                  "{\"errorCode\":" + std::to_string(status) + ",\"errorText\":\"" + std::string(reason) +
+                      "\"}");
 }
 
 } // namespace
 
-FaultRelay::FaultRelay(int targetPort) : m_target(targetPort)
+FaultRelay::FaultRelay(int targetPort, std::string targetHost)
+    : m_target(targetPort), m_targetHost(std::move(targetHost))
 {
     m_listen = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -154,8 +162,8 @@ int FaultRelay::count(const std::string& method, const std::string& pathPattern)
     std::lock_guard lock(m_mutex);
     const std::string prefix = method + " ";
     return static_cast<int>(std::count_if(m_seen.begin(), m_seen.end(), [&](const std::string& seen) {
-        return seen.starts_with(prefix) && std::regex_search(seen.begin() + static_cast<long>(prefix.size()),
-                                                             seen.end(), path);
+        return seen.starts_with(prefix) &&
+               std::regex_search(seen.begin() + static_cast<long>(prefix.size()), seen.end(), path);
     }));
 }
 
@@ -215,12 +223,13 @@ void FaultRelay::serve(int client)
             fault == Fault::Html) {
             sendAll(client, fault == Fault::Answer400   ? errorAnswer(400, "Bad Request")
                             : fault == Fault::Answer403 ? errorAnswer(403, "Forbidden")
-                            : fault == Fault::Answer500 ? errorAnswer(500, "Internal Server Error")
-                                                        : answer(200, "OK", "text/html; charset=utf-8", HtmlPage));
+                            : fault == Fault::Answer500
+                                ? errorAnswer(500, "Internal Server Error")
+                                : answer(200, "OK", "text/html; charset=utf-8", HtmlPage));
             continue;
         }
         if (server < 0) {
-            server = connectTo(m_target);
+            server = connectTo(m_targetHost, m_target);
             fromServer.clear();
         }
         sendAll(server, *request);

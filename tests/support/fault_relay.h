@@ -33,7 +33,8 @@ public:
         Stall,              // not passed on; nothing sent, the connection held open
     };
 
-    explicit FaultRelay(int targetPort);
+    // Relays to the server at targetHost:targetPort (a name or an address).
+    explicit FaultRelay(int targetPort, std::string targetHost = "127.0.0.1");
     ~FaultRelay();
 
     FaultRelay(const FaultRelay&) = delete;
@@ -61,6 +62,7 @@ private:
     Fault faultFor(const std::string& method, const std::string& path);
 
     int m_target = 0;
+    std::string m_targetHost;
     int m_listen = -1;
     int m_port = 0;
     int m_wake[2] = {-1, -1};

@@ -55,8 +55,7 @@ const FaultCase FaultCases[] = {
     {"400", Fault::Answer400, "Сервер ответил: 400 Bad Request", false, false},
     {"403", Fault::Answer403, "Сервер ответил: 403 Forbidden", false, false},
     {"500", Fault::Answer500, "Сервер ответил: 500 Internal Server Error", false, false},
-    {"html", Fault::Html,
-     "Ответ сервера (127.0.0.1:%1) не удалось прочитать: ответ 200 (", false, true},
+    {"html", Fault::Html, "Ответ сервера (127.0.0.1:%1) не удалось прочитать: ответ 200 (", false, true},
     {"answer lost after storing", Fault::CloseAfterForward,
      "Сервер не отвечает (127.0.0.1:%1): сервер закрыл соединение, не ответив", true, true},
     {"closed before the server saw it", Fault::CloseBeforeForward,
@@ -97,13 +96,13 @@ private:
     // One write: what it sends, how a page makes it, and what it left on the server.
     struct Write {
         const char* method;
-        std::string path;      // pattern of the write's path
-        QString refused;       // the message's first line
-        QString unknown;       // ... when the outcome is unknown
+        std::string path;              // pattern of the write's path
+        QString refused;               // the message's first line
+        QString unknown;               // ... when the outcome is unknown
         std::function<void()> arrange; // before the fault is set
         std::function<void()> act;     // the page's own way to write
         std::function<void()> checkPage;
-        std::function<bool()> stored;  // the server holds the write
+        std::function<bool()> stored;      // the server holds the write
         ModalDriver::Step firstModal = {}; // a question the write asks before it goes out
     };
     Write write(const QString& name);
@@ -203,12 +202,17 @@ WriteFaultsTest::Write WriteFaultsTest::write(const QString& name)
     const std::string surname = "ЗАПИСЬ " + m_tag.toStdString();
     const std::string mo = std::to_string(CurrentMO);
     auto activePage = [] { return frmMain->pcMain()->activePage()->objectName(); };
-    auto caseExists = [this] { return count("select count(*) from recs where id = " + std::to_string(m_case)) == 1; };
+    auto caseExists = [this] {
+        return count("select count(*) from recs where id = " + std::to_string(m_case)) == 1;
+    };
     auto deleteCase = [] { ClientControl(2); };
 
     if (name == "add")
-        return {"POST", "^/root/Recs$", QStringLiteral("Ошибка при добавления записи"),
-                QStringLiteral("Ошибка при добавления записи"), [] {},
+        return {"POST",
+                "^/root/Recs$",
+                QStringLiteral("Ошибка при добавления записи"),
+                QStringLiteral("Ошибка при добавления записи"),
+                [] {},
                 [surname] {
                     ClientControl(0);
                     frmMain->casePatientPage()->cbbFam()->setEditText(Q(surname));
@@ -226,7 +230,9 @@ WriteFaultsTest::Write WriteFaultsTest::write(const QString& name)
                     return n == 1;
                 }};
     if (name == "change")
-        return {"PUT", "^/root/Recs/\\d+$", QStringLiteral("Ошибка при изменении записи"),
+        return {"PUT",
+                "^/root/Recs/\\d+$",
+                QStringLiteral("Ошибка при изменении записи"),
                 QStringLiteral("Ошибка при изменении записи"),
                 [this, surname] {
                     m_case = addCase(surname);
@@ -247,17 +253,23 @@ WriteFaultsTest::Write WriteFaultsTest::write(const QString& name)
                     return stored.OblUkusa == "СПИНА";
                 }};
     if (name == "delete")
-        return {"DELETE", "^/root/Recs/\\d+$", QStringLiteral("Ошибка при удалении записи"),
+        return {"DELETE",
+                "^/root/Recs/\\d+$",
+                QStringLiteral("Ошибка при удалении записи"),
                 QStringLiteral("Ошибка при удалении записи"),
                 [this, surname] {
                     m_case = addCase(surname);
                     cursorOn(m_case);
                 },
-                deleteCase, [activePage] { QCOMPARE(activePage(), QStringLiteral("tsList")); },
-                [caseExists] { return !caseExists(); }, PressEnter()};
+                deleteCase,
+                [activePage] { QCOMPARE(activePage(), QStringLiteral("tsList")); },
+                [caseExists] { return !caseExists(); },
+                PressEnter()};
     if (name == "blob call")
         // A refused blob call leaves the case whole: the delete is not sent.
-        return {"DELETE", "/blob$", QStringLiteral("Ошибка при удалении записи"),
+        return {"DELETE",
+                "/blob$",
+                QStringLiteral("Ошибка при удалении записи"),
                 QStringLiteral("Ошибка при удалении записи"),
                 [this, surname] {
                     m_case = addCase(surname);
@@ -275,13 +287,18 @@ WriteFaultsTest::Write WriteFaultsTest::write(const QString& name)
                 },
                 PressEnter()};
     if (name == "daily mark")
-        return {"POST", "^/root/Work$", QStringLiteral("Отметка не поставлена."),
-                QStringLiteral("Отметка: сервер не подтвердил, что она поставлена."), [] { ClientControl(9); },
+        return {"POST",
+                "^/root/Work$",
+                QStringLiteral("Отметка не поставлена."),
+                QStringLiteral("Отметка: сервер не подтвердил, что она поставлена."),
+                [] { ClientControl(9); },
                 [] { frmMain->workPage()->btnMarkClick(); },
                 [activePage] { QCOMPARE(activePage(), QStringLiteral("tsWork")); },
                 [this, mo] { return count("select count(*) from work where mo = " + mo) == 1; }};
     if (name == "options")
-        return {"PUT", "^/root/Options/\\d+$", QStringLiteral("Отчетный период не сохранён."),
+        return {"PUT",
+                "^/root/Options/\\d+$",
+                QStringLiteral("Отчетный период не сохранён."),
                 QStringLiteral("Отчетный период: сервер не подтвердил сохранение."),
                 [] { ClientControl(3); }, // the year's row is made as the page opens
                 [] {
@@ -297,7 +314,9 @@ WriteFaultsTest::Write WriteFaultsTest::write(const QString& name)
                                  " and value = '2'") == 1;
                 }};
     if (name == "stocks")
-        return {"POST", "^/root/Remaining$", QStringLiteral("Наличие противоклещевых средств не сохранено."),
+        return {"POST",
+                "^/root/Remaining$",
+                QStringLiteral("Наличие противоклещевых средств не сохранено."),
                 QStringLiteral("Наличие противоклещевых средств: сервер не подтвердил сохранение."),
                 [] { ClientControl(3); },
                 [] {
@@ -308,10 +327,15 @@ WriteFaultsTest::Write WriteFaultsTest::write(const QString& name)
                     QCOMPARE(activePage(), QStringLiteral("tsSetting"));
                     QCOMPARE(frmMain->settingsPage()->remainingEdits()[0]->text(), QStringLiteral("77"));
                 },
-                [this, mo] { return count("select count(*) from remaining where igmo = 77 and mo = " + mo) == 1; }};
+                [this, mo] {
+                    return count("select count(*) from remaining where igmo = 77 and mo = " + mo) == 1;
+                }};
     if (name == "treatments")
-        return {"POST", "^/root/Obrab$", QStringLiteral("Данные об обработках не сохранены."),
-                QStringLiteral("Данные об обработках: сервер не подтвердил сохранение."), [] { ClientControl(10); },
+        return {"POST",
+                "^/root/Obrab$",
+                QStringLiteral("Данные об обработках не сохранены."),
+                QStringLiteral("Данные об обработках: сервер не подтвердил сохранение."),
+                [] { ClientControl(10); },
                 [] {
                     frmMain->treatmentsPage()->akar().plan->setText(QStringLiteral("55"));
                     ClientSave();
@@ -322,7 +346,9 @@ WriteFaultsTest::Write WriteFaultsTest::write(const QString& name)
                 },
                 [this, mo] { return count("select count(*) from obrab where mo = " + mo) == 1; }};
     // the region clean-up: its first statement renames "П. ЛЕСОГОРСКИЙ"
-    return {"POST", "^/root$", QStringLiteral("Места укуса исправлены не все: выполнено изменений 0 из 16."),
+    return {"POST",
+            "^/root$",
+            QStringLiteral("Места укуса исправлены не все: выполнено изменений 0 из 16."),
             QStringLiteral("Места укуса исправлены не все: выполнено изменений 0 из 16, сервер не подтвердил "
                            "следующее."),
             [this] {
@@ -330,7 +356,8 @@ WriteFaultsTest::Write WriteFaultsTest::write(const QString& name)
                 record.UkusRegion = "П. ЛЕСОГОРСКИЙ";
                 m_case = Client->Add(record);
             },
-            [] { btnUpdateRZClick(); }, [] {},
+            [] { btnUpdateRZClick(); },
+            [] {},
             [this] {
                 TSQLRecs stored;
                 Client->Retrieve(m_case, stored);
