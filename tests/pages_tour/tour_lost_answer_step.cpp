@@ -30,8 +30,8 @@ constexpr const char* Surname = "ПОТЕРЯННЫЙ ОТВЕТ";
 
 std::int64_t casesNamed(TSQLHttpClient& client)
 {
-    const std::unique_ptr<TSQLTable> table =
-        client.ExecuteList(std::string("SELECT count(*) FROM Recs WHERE Fam = '") + Surname + "'");
+    const std::unique_ptr<TSQLTable> table = client.ExecuteList(
+        std::string("SELECT count(*) FROM Recs WHERE Fam = '") + Surname + "'");
     return table && table->RowCount() == 1 ? table->GetAsInteger(1, 0) : -1;
 }
 
@@ -75,6 +75,11 @@ TOUR_STEP(45, "lost answer")
                 return;
             watch.stop();
             shown = frmMessage->lblError->text();
+            try {
+                tour.shot("lost-answer-message", frmMessage);
+            } catch (const TourFailure&) {
+                // the message is checked below; a missing picture fails no write
+            }
             frmMessage->btnCloseClick();
         });
         watch.start(20);

@@ -60,5 +60,4 @@ TEST(KeptAliveFaults, AWriteWhoseConnectionDiesIsSentOnce)
     const ServerFailure failure = client->LastFailure();
     EXPECT_EQ(failure.kind, ServerFailure::Kind::NoAnswer);
     EXPECT_TRUE(failure.outcomeUnknown);
-
 }
