@@ -160,7 +160,7 @@ void WriteFaultsTest::init()
     Client = RelayClient(m_relay->port());
     QVERIFY(Client->SetUser("ДЗО", "DZO1"));
     CurrentMO = ++RowMO;
-    CurrentMode = 0;
+    frmMain->state().CurrentMode = 0;
     QVERIFY(OpenMainWindow());
     m_driver = std::make_unique<ModalDriver>();
 }
@@ -191,7 +191,7 @@ std::int64_t WriteFaultsTest::addCase(const std::string& surname, const std::str
 
 void WriteFaultsTest::cursorOn(std::int64_t id)
 {
-    LoadList();
+    frmMain->caseListPage()->LoadList();
     TSQLTableToGrid* adapter = TSQLTableToGrid::From(frmMain->caseListPage()->dgList());
     QVERIFY(adapter != nullptr);
     adapter->SetCurrentRow(adapter->GridRowFromID(id));
@@ -216,7 +216,7 @@ WriteFaultsTest::Write WriteFaultsTest::write(const QString& name)
                 [surname] {
                     ClientControl(0);
                     frmMain->casePatientPage()->cbbFam()->setEditText(Q(surname));
-                    SaveRecord(true);
+                    frmMain->caseForm()->SaveRecord(true);
                 },
                 [activePage, surname] {
                     QCOMPARE(activePage(), QStringLiteral("tsDataPat"));
@@ -241,7 +241,7 @@ WriteFaultsTest::Write WriteFaultsTest::write(const QString& name)
                 [] {
                     ClientControl(1);
                     frmMain->casePlacePage()->cbbOblUkusa()->setEditText(QStringLiteral("СПИНА"));
-                    SaveRecord(false);
+                    frmMain->caseForm()->SaveRecord(false);
                 },
                 [activePage] {
                     QCOMPARE(activePage(), QStringLiteral("tsDataPat"));

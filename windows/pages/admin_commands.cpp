@@ -112,4 +112,4 @@ void btnWorkMarkingClick()
 
 void btnUpdateClick() { }
 
-void btnClearClick() { SaveRecord(false); }
+void btnClearClick(CaseForm& form) { form.SaveRecord(false); }
