@@ -160,8 +160,8 @@ void WriteFaultsTest::init()
     Client = RelayClient(m_relay->port());
     QVERIFY(Client->SetUser("ДЗО", "DZO1"));
     CurrentMO = ++RowMO;
-    frmMain->state().CurrentMode = 0;
     QVERIFY(OpenMainWindow());
+    frmMain->state().CurrentMode = 0;
     m_driver = std::make_unique<ModalDriver>();
 }
 
