@@ -1,6 +1,6 @@
 #pragma once
-// The HTTP transport under the REST client: plain HTTP/1.1 to one host and port over
-// one kept-alive connection (libcurl, one easy handle reused), no compression asked.
+// The HTTP transport under the REST client: plain HTTP/1.1 to one host and port, reads
+// over one kept-alive connection (libcurl, one easy handle reused), no compression asked.
 
 #include <chrono>
 #include <cstdint>
