@@ -206,6 +206,10 @@ WriteFaultsTest::Write WriteFaultsTest::write(const QString& name)
         return count("select count(*) from recs where id = " + std::to_string(m_case)) == 1;
     };
     auto deleteCase = [] { ClientControl(2); };
+    auto caseUnderCursor = [this, surname] {
+        m_case = addCase(surname);
+        cursorOn(m_case);
+    };
 
     if (name == "add")
         return {"POST",
@@ -234,10 +238,7 @@ WriteFaultsTest::Write WriteFaultsTest::write(const QString& name)
                 "^/root/Recs/\\d+$",
                 QStringLiteral("Ошибка при изменении записи"),
                 QStringLiteral("Ошибка при изменении записи"),
-                [this, surname] {
-                    m_case = addCase(surname);
-                    cursorOn(m_case);
-                },
+                caseUnderCursor,
                 [] {
                     ClientControl(1);
                     frmMain->casePlacePage()->cbbOblUkusa()->setEditText(QStringLiteral("СПИНА"));
@@ -257,10 +258,7 @@ WriteFaultsTest::Write WriteFaultsTest::write(const QString& name)
                 "^/root/Recs/\\d+$",
                 QStringLiteral("Ошибка при удалении записи"),
                 QStringLiteral("Ошибка при удалении записи"),
-                [this, surname] {
-                    m_case = addCase(surname);
-                    cursorOn(m_case);
-                },
+                caseUnderCursor,
                 deleteCase,
                 [activePage] { QCOMPARE(activePage(), QStringLiteral("tsList")); },
                 [caseExists] { return !caseExists(); },
@@ -271,10 +269,7 @@ WriteFaultsTest::Write WriteFaultsTest::write(const QString& name)
                 "/blob$",
                 QStringLiteral("Ошибка при удалении записи"),
                 QStringLiteral("Ошибка при удалении записи"),
-                [this, surname] {
-                    m_case = addCase(surname);
-                    cursorOn(m_case);
-                },
+                caseUnderCursor,
                 deleteCase,
                 [this, activePage] {
                     QCOMPARE(activePage(), QStringLiteral("tsList"));
