@@ -150,7 +150,7 @@ int main(int argc, char** argv)
         CreateSortMenu();
         frmMain->show();
         Tour tour(options.shots);
-        tour.setServer(options.port, options.user, options.password);
+        tour.setLogin(options.user, options.password);
         failed = RunTourSteps(tour);
         delete frmMessage;
         frmMessage = nullptr;

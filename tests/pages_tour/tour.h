@@ -37,20 +37,17 @@ public:
     // when screenshots were asked for.
     void shot(const QString& name, QWidget* widget = nullptr) const;
 
-    // The server and the login the tour was given (steps that open a session of their own).
-    void setServer(QString port, QString user, QString password)
+    // The login the tour was given, for steps that open a session of their own.
+    void setLogin(QString user, QString password)
     {
-        m_port = std::move(port);
         m_user = std::move(user);
         m_password = std::move(password);
     }
-    const QString& serverPort() const { return m_port; }
     const QString& user() const { return m_user; }
     const QString& password() const { return m_password; }
 
 private:
     QString m_shotsDir;
-    QString m_port;
     QString m_user;
     QString m_password;
 };

@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "server_link/connection.h"
+#include "server_link/globals.h"
 #include "server_link/program_folders.h"
 #include "tests/support/stalling_relay.h"
 #include "tour.h"
@@ -33,7 +34,7 @@ TOUR_STEP(95, "cancel")
     page->frStatOP()->dedtEnd->setDate(QDate::currentDate());
 
     // The session goes through the relay for this step; the tour's own comes back after it.
-    StallingRelay relay(tour.serverPort().toInt());
+    StallingRelay relay(std::stoi(ServerPort));
     std::unique_ptr<TSQLHttpClient> direct = std::move(Client);
     Client = std::make_unique<TSQLHttpClient>("127.0.0.1", relay.portText(), *Model);
     QTemporaryDir exportDir;

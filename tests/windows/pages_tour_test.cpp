@@ -49,6 +49,7 @@ void PagesTourTest::tour_data()
                                         "ok a search by a record number",
                                         "ok the side menu opens and closes",
                                         "ok the sort drop-down opens and closes",
+                                        "ok lost answer",
                                         "ok cancel"};
     QTest::newRow("РПН without export")
         << "РПН"
