@@ -10,6 +10,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -183,9 +184,12 @@ public:
     explicit ExchangeGuard(TSQLHttpClient& client) : m_client(client)
     {
         if (const CancelToken* cancel = CurrentCancelToken()) {
-            while (!m_client.m_lock.try_lock_for(std::chrono::milliseconds(50)))
+            // polled rather than a timed wait, which ThreadSanitizer cannot follow
+            while (!m_client.m_lock.try_lock()) {
                 if (cancel->Cancelled())
                     m_client.m_pingCancel.Cancel();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
         } else {
             m_client.m_lock.lock();
         }

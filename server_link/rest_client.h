@@ -160,7 +160,7 @@ private:
     std::unique_ptr<HttpTransport> m_transport;
     std::shared_ptr<Clock> m_clock;
     std::unique_ptr<Scheduler> m_scheduler;
-    mutable std::recursive_timed_mutex m_lock;
+    mutable std::recursive_mutex m_lock;
     CancelToken m_pingCancel; // ends the keep-alive's exchange that holds the lock from a cancelled work
 
     double m_timeOffset = 0; // server minus local UTC, days; 0 = not synchronised
