@@ -62,6 +62,10 @@ LoginResult OpenSession(TSQLHttpClient& client, const std::string& name, const s
 bool Login(const std::string& name, const std::string& password);
 // "Удаленный сервер не отвечает. \n\rПроверьте поключение к интернету."
 std::string GetNoServerMessage();
+// Why Connect failed, for the message at start-up: the settings' problem, the
+// failed security check of an https server (which one, the host), else
+// GetNoServerMessage.
+std::string ConnectFailureText();
 // Frees Client (closing an open session), then Model.
 void FreeConnection();
 
