@@ -25,7 +25,8 @@ bool AcceptsGzip(const HttpRequest& request)
             continue;
         const std::string_view params = semicolon == std::string_view::npos ? "" : item.substr(semicolon);
         const std::size_t q = params.find("q=");
-        if (q != std::string_view::npos && params.substr(q + 2).find_first_not_of("0.") == std::string_view::npos)
+        if (q != std::string_view::npos &&
+            params.substr(q + 2).find_first_not_of("0.") == std::string_view::npos)
             continue; // q=0: refused
         return true;
     }

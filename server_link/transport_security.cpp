@@ -71,7 +71,8 @@ std::optional<std::string> UntrustedCause(CURL* h, CURLcode code, std::string_vi
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
         return "открытый ключ сервера не совпадает с закреплённым в config.xml (pin)";
     case CURLE_SSL_CACERT_BADFILE:
-        return fmt::format("файл доверенных сертификатов «{}» (ca_file) не удалось прочитать", security.caFile);
+        return fmt::format("файл доверенных сертификатов «{}» (ca_file) не удалось прочитать",
+                           security.caFile);
     case CURLE_SSL_CONNECT_ERROR:
         if (IsPlainAnswer(detail))
             return "сервер ответил не по защищённому протоколу TLS (на этом порту, видимо, работает обычный HTTP)";

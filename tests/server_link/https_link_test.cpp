@@ -29,7 +29,8 @@ const TestCertificates& Certificates()
 
 std::vector<std::string> TlsArgs(const std::string& certificate)
 {
-    return {"--tls-cert", Certificates().certFile(certificate), "--tls-key", Certificates().keyFile(certificate)};
+    return {"--tls-cert", Certificates().certFile(certificate), "--tls-key",
+            Certificates().keyFile(certificate)};
 }
 
 void WriteConfig(const LinkEnv& env, const std::string& port, const ConnectionTransport& transport)
@@ -38,7 +39,10 @@ void WriteConfig(const LinkEnv& env, const std::string& port, const ConnectionTr
     out << ConfigFileText("127.0.0.1", port, 0, transport);
 }
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
 
 TEST(HttpsLink, ASessionGoesWhollyOverTls)
 {
@@ -57,7 +61,8 @@ TEST(HttpsLink, ASessionGoesWhollyOverTls)
         place.Name = "Шея «защищённая»";
         const std::int64_t id = Client->Add(place);
         ASSERT_GT(id, 0);
-        const auto list = Client->ExecuteList("SELECT ID, Name FROM MestoUkusa WHERE ID = " + std::to_string(id));
+        const auto list = Client->ExecuteList("SELECT ID, Name FROM MestoUkusa WHERE ID = " +
+                                              std::to_string(id));
         ASSERT_NE(list, nullptr);
         ASSERT_EQ(list->RowCount(), 1);
         EXPECT_EQ(list->Get(1, list->FieldIndex("Name")), place.Name);
@@ -119,14 +124,16 @@ TEST(HttpsLink, ServersThatFailTheChecksAreRefusedWithTheCause)
 TEST(HttpsLink, ARedirectToPlainHttpIsRefused)
 {
     StallingRelay plainTarget(1); // counts what would come in clear
-    LinkEnv env({"--tls-cert", Certificates().certFile("server"), "--tls-key", Certificates().keyFile("server"),
-                 "--redirect-to", "http://127.0.0.1:" + plainTarget.portText()},
+    LinkEnv env({"--tls-cert", Certificates().certFile("server"), "--tls-key",
+                 Certificates().keyFile("server"), "--redirect-to",
+                 "http://127.0.0.1:" + plainTarget.portText()},
                 false);
     StallingRelay relay(env.server->port());
     WriteConfig(env, relay.portText(), {"https", Certificates().file("ca.pem"), {}});
 
     EXPECT_FALSE(Connect(0));
-    EXPECT_TRUE(Contains(ConnectFailureText(), "перенаправляет на незащищённый адрес")) << ConnectFailureText();
+    EXPECT_TRUE(Contains(ConnectFailureText(), "перенаправляет на незащищённый адрес"))
+        << ConnectFailureText();
     const LoginResult login = TryLogin("ДЗО", "DZO1");
     EXPECT_EQ(login.outcome, LoginOutcome::Failed);
     EXPECT_TRUE(Contains(login.reason, "перенаправляет на незащищённый адрес")) << login.reason;

@@ -11,8 +11,8 @@ TestCertificates::TestCertificates()
     const char* source = std::getenv("TRIMELON_SOURCE_DIR");
     if (!source)
         throw std::runtime_error("TRIMELON_SOURCE_DIR is not set");
-    const std::string command =
-        "bash '" + std::string(source) + "/scripts/make-test-certs.sh' '" + m_folder.path() + "'";
+    const std::string command = "bash '" + std::string(source) + "/scripts/make-test-certs.sh' '" +
+                                m_folder.path() + "'";
     if (std::system(command.c_str()) != 0)
         throw std::runtime_error("make-test-certs.sh failed");
 }
