@@ -66,12 +66,12 @@ TEST_F(ConfigTransportTest, ElementsAreReadCheckedAndWrittenBackWhenPresent)
 {
     struct Case {
         const char* name;
-        std::string extra;                 // elements between port and mo_id
-        bool tls;                          // what the transport uses
-        std::string caFile;                //
-        std::string pin;                   //
-        const char* problem;               // a part of ConnectionSettingsProblem, "" none
-        ConnectionTransport written;       // what SaveConfig writes back
+        std::string extra;           // elements between port and mo_id
+        bool tls;                    // what the transport uses
+        std::string caFile;          //
+        std::string pin;             //
+        const char* problem;         // a part of ConnectionSettingsProblem, "" none
+        ConnectionTransport written; // what SaveConfig writes back
     };
     const Case cases[] = {
         {"none: today's file", "", false, "", "", "", {}},
@@ -79,30 +79,83 @@ TEST_F(ConfigTransportTest, ElementsAreReadCheckedAndWrittenBackWhenPresent)
         {"https in capitals", "<protocol>HTTPS</protocol>", true, "", "", "", {"HTTPS", {}, {}}},
         {"http", "<protocol>http</protocol>", false, "", "", "", {"http", {}, {}}},
         {"empty protocol", "<protocol/>", false, "", "", "", {"", {}, {}}},
-        {"unknown protocol", "<protocol>ftp</protocol>", false, "", "", "протокол «ftp» (protocol) — не http и не https",
+        {"unknown protocol",
+         "<protocol>ftp</protocol>",
+         false,
+         "",
+         "",
+         "протокол «ftp» (protocol) — не http и не https",
          {"ftp", {}, {}}},
-        {"a bundle", "<protocol>https</protocol><ca_file> ca.pem </ca_file>", true, "ca.pem", "", "",
+        {"a bundle",
+         "<protocol>https</protocol><ca_file> ca.pem </ca_file>",
+         true,
+         "ca.pem",
+         "",
+         "",
          {"https", "ca.pem", {}}},
-        {"a missing bundle", "<protocol>https</protocol><ca_file>gone.pem</ca_file>", true, "gone.pem", "",
-         "«gone.pem» (ca_file) не удалось открыть", {"https", "gone.pem", {}}},
-        {"a bundle without certificates", "<ca_file>notes.txt</ca_file>", false, "notes.txt", "",
-         "в файле «notes.txt» (ca_file) нет сертификатов", {{}, "notes.txt", {}}},
-        {"an empty bundle name", "<ca_file>  </ca_file>", false, "", "", "не указан файл доверенных сертификатов",
+        {"a missing bundle",
+         "<protocol>https</protocol><ca_file>gone.pem</ca_file>",
+         true,
+         "gone.pem",
+         "",
+         "«gone.pem» (ca_file) не удалось открыть",
+         {"https", "gone.pem", {}}},
+        {"a bundle without certificates",
+         "<ca_file>notes.txt</ca_file>",
+         false,
+         "notes.txt",
+         "",
+         "в файле «notes.txt» (ca_file) нет сертификатов",
+         {{}, "notes.txt", {}}},
+        {"an empty bundle name",
+         "<ca_file>  </ca_file>",
+         false,
+         "",
+         "",
+         "не указан файл доверенных сертификатов",
          {{}, "", {}}},
-        {"a pin with blanks", "<protocol>https</protocol><pin> " + GoodPin + "\n</pin>", true, "", GoodPin, "",
+        {"a pin with blanks",
+         "<protocol>https</protocol><pin> " + GoodPin + "\n</pin>",
+         true,
+         "",
+         GoodPin,
+         "",
          {"https", {}, GoodPin}},
-        {"two pins", "<pin>" + GoodPin + ";" + OtherPin + "</pin>", false, "", GoodPin + ";" + OtherPin, "",
+        {"two pins",
+         "<pin>" + GoodPin + ";" + OtherPin + "</pin>",
+         false,
+         "",
+         GoodPin + ";" + OtherPin,
+         "",
          {{}, {}, GoodPin + ";" + OtherPin}},
-        {"a pin without its prefix", "<pin>mK9hUb+7yoCp9bD+Zz6DyNbDPOdCDIBCsNciEJlu5ic=</pin>", false, "",
-         "mK9hUb+7yoCp9bD+Zz6DyNbDPOdCDIBCsNciEJlu5ic=", "ключ сервера (pin)",
+        {"a pin without its prefix",
+         "<pin>mK9hUb+7yoCp9bD+Zz6DyNbDPOdCDIBCsNciEJlu5ic=</pin>",
+         false,
+         "",
+         "mK9hUb+7yoCp9bD+Zz6DyNbDPOdCDIBCsNciEJlu5ic=",
+         "ключ сервера (pin)",
          {{}, {}, "mK9hUb+7yoCp9bD+Zz6DyNbDPOdCDIBCsNciEJlu5ic="}},
-        {"a short pin", "<pin>sha256//mK9hUb+7yoCp9bD</pin>", false, "", "sha256//mK9hUb+7yoCp9bD",
-         "ключ сервера (pin)", {{}, {}, "sha256//mK9hUb+7yoCp9bD"}},
-        {"a pin that is no base64", "<pin>sha256//mK9hUb+7yoCp9bD+Zz6DyNbDPOdCDIBCsNciEJlu5i!=</pin>", false, "",
-         "sha256//mK9hUb+7yoCp9bD+Zz6DyNbDPOdCDIBCsNciEJlu5i!=", "ключ сервера (pin)",
+        {"a short pin",
+         "<pin>sha256//mK9hUb+7yoCp9bD</pin>",
+         false,
+         "",
+         "sha256//mK9hUb+7yoCp9bD",
+         "ключ сервера (pin)",
+         {{}, {}, "sha256//mK9hUb+7yoCp9bD"}},
+        {"a pin that is no base64",
+         "<pin>sha256//mK9hUb+7yoCp9bD+Zz6DyNbDPOdCDIBCsNciEJlu5i!=</pin>",
+         false,
+         "",
+         "sha256//mK9hUb+7yoCp9bD+Zz6DyNbDPOdCDIBCsNciEJlu5i!=",
+         "ключ сервера (pin)",
          {{}, {}, "sha256//mK9hUb+7yoCp9bD+Zz6DyNbDPOdCDIBCsNciEJlu5i!="}},
-        {"one bad pin of two", "<pin>" + GoodPin + ";sha256//x</pin>", false, "", GoodPin + ";sha256//x",
-         "ключ сервера (pin)", {{}, {}, GoodPin + ";sha256//x"}},
+        {"one bad pin of two",
+         "<pin>" + GoodPin + ";sha256//x</pin>",
+         false,
+         "",
+         GoodPin + ";sha256//x",
+         "ключ сервера (pin)",
+         {{}, {}, GoodPin + ";sha256//x"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,10 +189,11 @@ TEST_F(ConfigTransportTest, TodaysFileComesBackByteForByte)
     EXPECT_EQ(ReadFile("config.xml"), today);
 
     const std::string secured = ConfigFileText("10.0.0.5", "443", 7, {"https", "ca.pem", GoodPin});
-    EXPECT_NE(secured.find("\t\t<port>443</port>\r\n\t\t<protocol>https</protocol>\r\n\t\t<ca_file>ca.pem</ca_file>"
-                           "\r\n\t\t<pin>" +
-                           GoodPin + "</pin>\r\n\t\t<mo_id>7</mo_id>"),
-              std::string::npos)
+    EXPECT_NE(
+        secured.find("\t\t<port>443</port>\r\n\t\t<protocol>https</protocol>\r\n\t\t<ca_file>ca.pem</ca_file>"
+                     "\r\n\t\t<pin>" +
+                     GoodPin + "</pin>\r\n\t\t<mo_id>7</mo_id>"),
+        std::string::npos)
         << secured;
     WriteFile("config.xml", secured);
     LoadConfig();
