@@ -10,7 +10,8 @@ namespace devserver {
 
 bool AcceptsGzip(const HttpRequest& request)
 {
-    std::string_view list = request.Header("Accept-Encoding");
+    const std::string header = request.Header("Accept-Encoding");
+    std::string_view list = header;
     while (!list.empty()) {
         const std::size_t comma = list.find(',');
         std::string_view item = list.substr(0, comma);

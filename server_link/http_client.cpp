@@ -253,6 +253,7 @@ HttpResponse CurlTransport::Request(std::string_view method, std::string_view ta
         curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connectedAfter);
         response.status = 0;
         response.error = NoAnswerCause(code, connectedAfter > 0, m_stall, m_timeouts);
+        response.undecodable = code == CURLE_BAD_CONTENT_ENCODING;
         response.body.clear();
         return response;
     }

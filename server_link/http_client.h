@@ -34,14 +34,16 @@ struct HttpSecurity {
 };
 
 struct HttpResponse {
-    int status = 0;          // 0 when no answer came (network error, timeout)
-    std::string body;        // the answer's body; SIMDJSON padding reserved after it
-    std::string location;    // the "Location" header, if any
-    std::string contentType; // the "Content-Type" header, if any
-    std::string error;       // when status is 0: why no answer came, in Russian
-    bool untrusted = false;  // when status is 0: the server failed the connection's
-                             // security checks (its certificate, plain HTTP where
-                             // TLS was asked, a redirect to plain HTTP)
+    int status = 0;           // 0 when no answer came (network error, timeout)
+    std::string body;         // the answer's body; SIMDJSON padding reserved after it
+    std::string location;     // the "Location" header, if any
+    std::string contentType;  // the "Content-Type" header, if any
+    std::string error;        // when status is 0: why no answer came, in Russian
+    bool untrusted = false;   // when status is 0: the server failed the connection's
+                              // security checks (its certificate, plain HTTP where
+                              // TLS was asked, a redirect to plain HTTP)
+    bool undecodable = false; // when status is 0: the answer came in an encoding that
+                              // could not be decoded (a damaged compressed stream)
 };
 
 // One request/answer exchange. Implementations never throw: a failure gives

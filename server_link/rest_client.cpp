@@ -311,7 +311,9 @@ void TSQLHttpClient::RecordOutcome(const HttpResponse& response, bool signedRequ
     m_failure.address = m_transport->Address();
     m_failure.status = response.status;
     if (response.status == 0) {
-        m_failure.kind = response.untrusted ? ServerFailure::Kind::Untrusted : ServerFailure::Kind::NoAnswer;
+        m_failure.kind = response.untrusted     ? ServerFailure::Kind::Untrusted
+                         : response.undecodable ? ServerFailure::Kind::BadAnswer
+                                                : ServerFailure::Kind::NoAnswer;
         m_failure.message = response.error;
         return;
     }

@@ -158,6 +158,7 @@ void StallingRelay::run()
             }
             const std::string_view chunk(buffer.data(), static_cast<std::size_t>(got));
             if (!owners[i - 2].second) {
+                m_bytesToClient += got;
                 sendAll(link.client, chunk.data(), chunk.size());
                 continue;
             }
