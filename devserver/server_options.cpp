@@ -84,6 +84,8 @@ ServerOptions ParseOptions(const std::vector<std::string>& args)
             o.tlsKey = value();
         } else if (a == "--no-gzip") {
             o.gzip = false;
+        } else if (a == "--gzip") {
+            o.gzip = true;
         } else if (a == "--redirect-to") {
             o.redirectTo = value();
         } else {
@@ -147,6 +149,7 @@ Options (the last value of an option wins):
   --tls-key FILE         the certificate's private key (PEM)
   --no-gzip              never compress answers (default: answers of more
                          than 1 KB are sent gzipped to clients that accept it)
+  --gzip                 compress them (the default; undoes an earlier --no-gzip)
   --redirect-to URL      answer every request with 301 to URL followed by the
                          request's target (tests of clients that must refuse it)
   --help                 this text
