@@ -39,7 +39,8 @@ ThrottlingRelay::ThrottlingRelay(int targetPort, double bytesPerSecond)
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(m_listen, 8) != 0) {
+    if (bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(m_listen, 8) != 0) {
         close(m_listen);
         throw std::runtime_error("the throttling relay cannot listen on 127.0.0.1");
     }
@@ -106,7 +107,8 @@ void ThrottlingRelay::pump(int from, int to, bool towardsClient)
         free += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(got / m_rate));
         std::size_t sent = 0;
         while (sent < static_cast<std::size_t>(got)) {
-            const ssize_t n = send(to, chunk.data() + sent, static_cast<std::size_t>(got) - sent, MSG_NOSIGNAL);
+            const ssize_t n = send(to, chunk.data() + sent, static_cast<std::size_t>(got) - sent,
+                                   MSG_NOSIGNAL);
             if (n <= 0)
                 break;
             sent += static_cast<std::size_t>(n);
