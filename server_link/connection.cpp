@@ -31,8 +31,7 @@ std::string LoginFailureReason(const ServerFailure& failure)
     switch (failure.kind) {
     case ServerFailure::Kind::NoAnswer: return server + " не ответил на вход" + detail + ".";
     case ServerFailure::Kind::Untrusted:
-        return server + " не прошёл проверку защищённого соединения: " + failure.message +
-               ". Вход не выполнен, данные по незащищённому соединению не отправлялись.";
+        return server + " не прошёл проверку соединения: " + failure.message + ". Вход не выполнен.";
     case ServerFailure::Kind::ErrorAnswer:
     case ServerFailure::Kind::SessionEnded:
         return server + " ответил на вход ошибкой " + std::to_string(failure.status) + detail + ".";

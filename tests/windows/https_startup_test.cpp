@@ -38,8 +38,9 @@ private:
     }
     void writeConfig(const std::string& port)
     {
-        QVERIFY(WriteWholeFile(m_config, QByteArray::fromStdString(ConfigFileText(
-                                             "127.0.0.1", port, 0, {"https", m_certificates->file("ca.pem"), {}}))));
+        QVERIFY(WriteWholeFile(m_config,
+                               QByteArray::fromStdString(ConfigFileText(
+                                   "127.0.0.1", port, 0, {"https", m_certificates->file("ca.pem"), {}}))));
     }
     int runClient()
     {
@@ -77,7 +78,8 @@ void HttpsStartupTest::untrustedServerAtStart()
     QCOMPARE(told.title, QStringLiteral("Ошибка!"));
     QVERIFY2(told.errorText.contains(QStringLiteral("срок действия сертификата сервера истёк")),
              qPrintable(told.errorText));
-    QVERIFY2(told.errorText.contains(QStringLiteral("127.0.0.1:%1").arg(server.port())), qPrintable(told.errorText));
+    QVERIFY2(told.errorText.contains(QStringLiteral("127.0.0.1:%1").arg(server.port())),
+             qPrintable(told.errorText));
     QVERIFY(!told.errorText.contains(QStringLiteral("не отвечает")));
 }
 
@@ -119,8 +121,10 @@ void HttpsStartupTest::untrustedServerAtLogin()
     const SeenMessage& told = driver.seen()[1];
     QCOMPARE(told.mode, msgtError);
     QCOMPARE(told.title, QStringLiteral("Ошибка!"));
-    QVERIFY2(told.errorText.contains(QStringLiteral("выдан не на имя «127.0.0.1»")), qPrintable(told.errorText));
-    QVERIFY2(told.errorText.contains(QStringLiteral("127.0.0.1:%1").arg(relay.port())), qPrintable(told.errorText));
+    QVERIFY2(told.errorText.contains(QStringLiteral("выдан не на имя «127.0.0.1»")),
+             qPrintable(told.errorText));
+    QVERIFY2(told.errorText.contains(QStringLiteral("127.0.0.1:%1").arg(relay.port())),
+             qPrintable(told.errorText));
     QVERIFY(loginStayed);
     QCOMPARE(frmMain, nullptr);
     QCOMPARE(relay.requests(), 0);
