@@ -49,14 +49,19 @@ bool Connect(unsigned mode, const AdminLogon& admin)
     Client.reset();
     Model = CreateModel();
     LoadConfig();
-    Client = std::make_unique<TSQLHttpClient>(ServerAddress, ServerPort, *Model, TimeoutsForMode(mode),
-                                              ConfiguredSecurity());
+    Client = NewServerClient(mode);
     if (!ConnectionSettingsProblem().empty())
         return false; // no address to ask: the caller shows the problem, not a network failure
     const bool answered = Client->ServerTimestampSynchronize();
     if (answered)
         AfterConnect(mode, admin);
     return answered;
+}
+
+std::unique_ptr<TSQLHttpClient> NewServerClient(unsigned mode)
+{
+    return std::make_unique<TSQLHttpClient>(ServerAddress, ServerPort, *Model, TimeoutsForMode(mode),
+                                            ConfiguredSecurity());
 }
 
 void AfterConnect(unsigned mode, const AdminLogon& admin)

@@ -44,6 +44,9 @@ void SetDefaults();
 // Makes no request and returns false while ConnectionSettingsProblem (config_file.h)
 // is not empty. Errors of the import mode (1) propagate to the caller.
 bool Connect(unsigned mode, const AdminLogon& admin = {});
+// A new client of the configured server (address, port, http or https with its
+// checks) on Model, with the timeouts of `mode`. Model must exist.
+std::unique_ptr<TSQLHttpClient> NewServerClient(unsigned mode);
 // Makes the data and export folders. Modes 1 (import) and 3 (version) then log in
 // as `admin`, do their work and close the session; a refused administrator login
 // skips the work. Mode 0 and the other modes open no session.

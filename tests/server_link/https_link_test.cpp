@@ -69,6 +69,11 @@ TEST(HttpsLink, ASessionGoesWhollyOverTls)
         TSQLMestoUkusa again;
         ASSERT_TRUE(Client->Retrieve(id, again));
         EXPECT_EQ(again.Name, place.Name);
+        {
+            // the administrative commands' own session takes the same way
+            const auto admin = NewServerClient(0);
+            EXPECT_EQ(OpenSession(*admin, AdminUserName, AdminPassword).outcome, LoginOutcome::Accepted);
+        }
         FreeConnection(); // the logout goes the same way
         EXPECT_EQ(relay.requests(), 0) << "a request went out readable";
     }

@@ -11,8 +11,8 @@ AdminSession::AdminSession(const std::string& name, const std::string& password)
         m_logon.reason = "Соединение с сервером не установлено.";
         return;
     }
-    // the timeouts of the client program's own connection (mode 0)
-    m_client = std::make_unique<TSQLHttpClient>(ServerAddress, ServerPort, *Model, TimeoutsForMode(0));
+    // the client program's own connection: its server, its checks, its timeouts (mode 0)
+    m_client = NewServerClient(0);
     m_logon = OpenSession(*m_client, name, password);
 }
 
