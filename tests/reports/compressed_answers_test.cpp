@@ -132,6 +132,17 @@ TEST(CompressedAnswers, AnAnswerThatCannotBeDecodedIsAReadableFailure)
         EXPECT_EQ(answer.error, "сжатый ответ сервера не удалось распаковать");
         EXPECT_TRUE(answer.body.empty());
     }
+    // through the client, the failure names the answer, not a silent server
+    CannedServer server("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: gzip\r\n"
+                        "Content-Length: " +
+                        std::to_string(damaged.size()) + "\r\nConnection: close\r\n\r\n" + damaged);
+    auto model = CreateModel();
+    TSQLHttpClient client("127.0.0.1", server.port(), *model, {2000, 2000, 2000});
+    EXPECT_FALSE(client.ServerTimestampSynchronize());
+    EXPECT_EQ(client.LastFailure().kind, ServerFailure::Kind::BadAnswer);
+    EXPECT_EQ(client.LastFailure().Reason(),
+              "Ответ сервера (127.0.0.1:" + server.port() +
+                  ") не удалось прочитать: сжатый ответ сервера не удалось распаковать");
 }
 
 } // namespace
