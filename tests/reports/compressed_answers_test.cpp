@@ -14,6 +14,7 @@
 #include "records/date_time.h"
 #include "reports/stat_report.h"
 #include "tests/reports/report_fixture.h"
+#include "tests/support/loopback_socket.h"
 #include "tests/support/stalling_relay.h"
 
 using namespace reports_testing;
@@ -73,15 +74,7 @@ class CannedServer {
 public:
     explicit CannedServer(std::string answer) : m_answer(std::move(answer))
     {
-        m_listen = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(m_listen, 4);
-        socklen_t length = sizeof address;
-        getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        m_listen = trimelon::testing::ListenOnLoopback(m_port);
         m_thread = std::thread([this] {
             const int fd = accept(m_listen, nullptr, nullptr);
             if (fd < 0)

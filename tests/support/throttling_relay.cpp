@@ -1,5 +1,7 @@
 #include "tests/support/throttling_relay.h"
 
+#include "tests/support/loopback_socket.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -16,37 +18,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int connectTo(int port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 } // namespace
 
 ThrottlingRelay::ThrottlingRelay(int targetPort, double bytesPerSecond)
     : m_target(targetPort), m_rate(bytesPerSecond)
 {
-    m_listen = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(m_listen, 8) != 0) {
-        close(m_listen);
-        throw std::runtime_error("the throttling relay cannot listen on 127.0.0.1");
-    }
-    socklen_t length = sizeof address;
-    getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
-    m_port = ntohs(address.sin_port);
+    m_listen = ListenOnLoopback(m_port);
     m_acceptor = std::thread([this] { acceptLoop(); });
 }
 
@@ -73,7 +50,7 @@ void ThrottlingRelay::acceptLoop()
         const int client = accept(m_listen, nullptr, nullptr);
         if (client < 0)
             return;
-        const int server = connectTo(m_target);
+        const int server = ConnectToLoopback(m_target);
         if (server < 0) {
             close(client);
             continue;

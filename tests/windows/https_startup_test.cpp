@@ -42,6 +42,16 @@ private:
                                QByteArray::fromStdString(ConfigFileText(
                                    "127.0.0.1", port, 0, {"https", m_certificates->file("ca.pem"), {}}))));
     }
+    // The error message names the failed check and the server, and is no network failure.
+    static void verifyRefusal(const SeenMessage& told, const QString& cause, int port)
+    {
+        QCOMPARE(told.mode, msgtError);
+        QCOMPARE(told.title, QStringLiteral("Ошибка!"));
+        QVERIFY2(told.errorText.contains(cause), qPrintable(told.errorText));
+        QVERIFY2(told.errorText.contains(QStringLiteral("127.0.0.1:%1").arg(port)),
+                 qPrintable(told.errorText));
+        QVERIFY(!told.errorText.contains(QStringLiteral("не отвечает")));
+    }
     int runClient()
     {
         InitializeUnits();
@@ -73,14 +83,8 @@ void HttpsStartupTest::untrustedServerAtStart()
     QCOMPARE(runClient(), 0);
     QCOMPARE(driver.unexpected(), 0);
     QCOMPARE(driver.seen().size(), std::size_t(1));
-    const SeenMessage& told = driver.seen().front();
-    QCOMPARE(told.mode, msgtError);
-    QCOMPARE(told.title, QStringLiteral("Ошибка!"));
-    QVERIFY2(told.errorText.contains(QStringLiteral("срок действия сертификата сервера истёк")),
-             qPrintable(told.errorText));
-    QVERIFY2(told.errorText.contains(QStringLiteral("127.0.0.1:%1").arg(server.port())),
-             qPrintable(told.errorText));
-    QVERIFY(!told.errorText.contains(QStringLiteral("не отвечает")));
+    verifyRefusal(driver.seen().front(), QStringLiteral("срок действия сертификата сервера истёк"),
+                  server.port());
 }
 
 void HttpsStartupTest::untrustedServerAtLogin()
@@ -118,13 +122,7 @@ void HttpsStartupTest::untrustedServerAtLogin()
     QCOMPARE(runClient(), 0);
     QCOMPARE(driver.unexpected(), 0);
     QCOMPARE(driver.seen().size(), std::size_t(2));
-    const SeenMessage& told = driver.seen()[1];
-    QCOMPARE(told.mode, msgtError);
-    QCOMPARE(told.title, QStringLiteral("Ошибка!"));
-    QVERIFY2(told.errorText.contains(QStringLiteral("выдан не на имя «127.0.0.1»")),
-             qPrintable(told.errorText));
-    QVERIFY2(told.errorText.contains(QStringLiteral("127.0.0.1:%1").arg(relay.port())),
-             qPrintable(told.errorText));
+    verifyRefusal(driver.seen()[1], QStringLiteral("выдан не на имя «127.0.0.1»"), relay.port());
     QVERIFY(loginStayed);
     QCOMPARE(frmMain, nullptr);
     QCOMPARE(relay.requests(), 0);
