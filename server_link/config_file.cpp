@@ -148,12 +148,22 @@ bool IsPinList(std::string_view pins)
     }
 }
 
+// The "ca_file" as a path: a relative one is taken from config.xml's folder.
+std::string CaFilePath(const std::string& name)
+{
+    if (name.empty() || name.front() == '/')
+        return name;
+    const std::string config = ConfigFilePath();
+    const std::size_t slash = config.rfind('/');
+    return slash == std::string::npos ? name : config.substr(0, slash + 1) + name;
+}
+
 // Why the "ca_file" cannot serve as the bundle of trusted certificates; "" when it can.
 std::string CaFileProblem(const std::string& name)
 {
     if (name.empty())
         return "не указан файл доверенных сертификатов (ca_file).";
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(CaFilePath(name).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return fmt::format("файл доверенных сертификатов «{}» (ca_file) не удалось открыть: {}.", name,
                            std::strerror(errno));
@@ -334,7 +344,7 @@ HttpSecurity ConfiguredSecurity()
 {
     HttpSecurity security;
     security.tls = IsHttps(ServerTransport.protocol);
-    security.caFile = ServerTransport.caFile.value_or(std::string());
+    security.caFile = CaFilePath(ServerTransport.caFile.value_or(std::string()));
     security.pin = ServerTransport.pin.value_or(std::string());
     return security;
 }

@@ -17,7 +17,7 @@
 // Optional elements of "connection", written back only when the file had them
 // (between "port" and "mo_id"): "protocol" ("http", the default, or "https"),
 // "ca_file" (a PEM bundle trusted for https instead of the system's store, a path
-// relative to the current folder or absolute) and "pin" (the server key's SHA-256
+// relative to config.xml's folder or absolute) and "pin" (the server key's SHA-256
 // in curl's "sha256//<base64>" form; several joined by ";"). They go to
 // ServerTransport.
 

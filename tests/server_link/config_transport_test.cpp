@@ -1,6 +1,7 @@
 // config.xml's optional transport elements (protocol, ca_file, pin): read with the
 // leniency of ip and port, bad values named before any connection is tried, and
 // written back only when the file had them.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include "server_link/config_file.h"
 #include "server_link/globals.h"
+#include "server_link/program_folders.h"
 #include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
@@ -199,6 +201,30 @@ TEST_F(ConfigTransportTest, TodaysFileComesBackByteForByte)
     LoadConfig();
     SaveConfig();
     EXPECT_EQ(ReadFile("config.xml"), secured);
+}
+
+// A relative bundle is found beside config.xml, wherever that lives, not in the
+// current folder.
+TEST_F(ConfigTransportTest, ARelativeBundleIsTakenFromTheFolderOfConfigXml)
+{
+    const std::string folder = m_folder.file("xdg/trimelon");
+    fs::create_directories(folder);
+    const char* oldHome = std::getenv("XDG_CONFIG_HOME");
+    const std::string keptHome = oldHome ? oldHome : "";
+    setenv("XDG_CONFIG_HOME", m_folder.file("xdg").c_str(), 1);
+    SetFolderLayoutForTesting(FolderLayout::PerUser);
+    fs::rename("ca.pem", folder + "/region-ca.pem");
+    WriteFile(folder + "/config.xml", Config("<protocol>https</protocol><ca_file>region-ca.pem</ca_file>"));
+
+    LoadConfig();
+    EXPECT_EQ(ConnectionSettingsProblem(), "");
+    EXPECT_EQ(ConfiguredSecurity().caFile, folder + "/region-ca.pem");
+
+    SetFolderLayoutForTesting(FolderLayout::BesideProgram);
+    if (oldHome)
+        setenv("XDG_CONFIG_HOME", keptHome.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
 }
 
 // A file the client cannot read keeps none of its transport elements: the default
