@@ -70,7 +70,7 @@ CONF
 "$nginx" -p "$scratch/nginx" -c "$scratch/nginx/nginx.conf" -e "$scratch/nginx/error.log" &
 nginx_pid=$!
 for _ in $(seq 100); do
-    curl -s -o /dev/null --cacert "$scratch/certs/ca.pem" "https://127.0.0.1:$port/root/Timestamp" && break
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
     sleep 0.1
 done
 
