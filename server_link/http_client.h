@@ -1,7 +1,7 @@
 #pragma once
 // The HTTP transport under the REST client: HTTP/1.1, plain or over TLS, to one host
-// and port over one kept-alive connection (libcurl, one easy handle reused), asking
-// for the compressed answers libcurl can decode.
+// and port, reads over one kept-alive connection (libcurl, one easy handle reused),
+// asking for the compressed answers libcurl can decode.
 
 #include <chrono>
 #include <cstdint>
@@ -39,6 +39,8 @@ struct HttpResponse {
     std::string location;     // the "Location" header, if any
     std::string contentType;  // the "Content-Type" header, if any
     std::string error;        // when status is 0: why no answer came, in Russian
+    bool requestSent = false; // the request, or a part of it, went out: when no answer
+                              // came, the server may have acted on it all the same
     bool untrusted = false;   // when status is 0: the server failed the connection's
                               // security checks (its certificate, plain HTTP where
                               // TLS was asked, a redirect to plain HTTP)
@@ -62,6 +64,10 @@ public:
 // "Keep-Alive: 20000", a User-Agent holding "mORMot" and the Accept-Encoding of the
 // codecs libcurl decodes (gzip, deflate); a compressed answer is decoded as it
 // arrives, so only the decoded body is kept. Request bodies go uncompressed.
+// Reads (GET) share one kept-alive connection. Every other method goes out on a
+// connection of its own, closed after the answer: libcurl sends a request again
+// when a reused connection dies before the answer, and a write sent twice may be
+// stored twice.
 // With `security.tls` every exchange goes over TLS (1.2 or later) and nothing else:
 // no fallback to plain HTTP, and an answer that redirects to a plain "http:" address
 // is refused as untrusted.

@@ -17,10 +17,12 @@ struct ServerFailure {
                       // plain HTTP where TLS was asked, a redirect to plain HTTP)
     };
     Kind kind = Kind::None;
-    int status = 0;      // HTTP status of the answer; 0 when none came
-    std::string message; // the server's error text (its "errorText", or the body);
-                         // for NoAnswer, BadAnswer and Untrusted the cause in Russian
-    std::string address; // "host:port" of the server
+    int status = 0;              // HTTP status of the answer; 0 when none came
+    std::string message;         // the server's error text (its "errorText", or the body);
+                                 // for NoAnswer, BadAnswer and Untrusted the cause in Russian
+    std::string address;         // "host:port" of the server
+    bool outcomeUnknown = false; // a write went out and no readable answer came back:
+                                 // the server may have stored it or not
 
     bool Failed() const { return kind != Kind::None; }
     bool SessionEnded() const { return kind == Kind::SessionEnded; }
@@ -30,6 +32,8 @@ struct ServerFailure {
     //   "Сеанс работы с сервером завершён: сервер его больше не знает (403 ...)"
     //   "Защищённое соединение с сервером 127.0.0.1:443 не установлено: срок действия
     //    сертификата сервера истёк"
+    // followed, for an unknown outcome, by a line that says the change may or may
+    // not have been stored.
     std::string Reason() const;
 };
 

@@ -176,6 +176,7 @@ int main(int argc, char** argv)
         CreateSortMenu();
         frmMain->show();
         Tour tour(options.shots);
+        tour.setLogin(options.user, options.password);
         failed = RunTourSteps(tour);
         delete frmMessage;
         frmMessage = nullptr;

@@ -11,9 +11,15 @@ AdminSession::AdminSession(const std::string& name, const std::string& password)
         m_logon.reason = "Соединение с сервером не установлено.";
         return;
     }
-    // the client program's own connection: its server, its checks, its timeouts (mode 0)
-    m_client = NewServerClient(0);
+    m_client = clientSeam()();
     m_logon = OpenSession(*m_client, name, password);
+}
+
+Seam<std::unique_ptr<TSQLHttpClient>()>& AdminSession::clientSeam()
+{
+    // the client program's own connection: its server, its checks, its timeouts (mode 0)
+    static Seam<std::unique_ptr<TSQLHttpClient>()> seam([] { return NewServerClient(0); });
+    return seam;
 }
 
 AdminSession::~AdminSession()
