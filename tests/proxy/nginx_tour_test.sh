@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The pages tour through a real nginx that terminates TLS in front of the
-# development server: with the local authority's bundle every step passes; without
-# it the tour's login step fails and names the certificate's fault.
+# development server: with the local authority's bundle every step passes (a step
+# that needs a plain relay of its own is skipped); without it the tour's login step
+# fails and names the certificate's fault.
 #
 #   nginx_tour_test.sh BIN_DIR SOURCE_DIR
 set -euo pipefail
