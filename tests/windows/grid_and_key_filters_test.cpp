@@ -22,6 +22,7 @@
 #include "windows/platform/png_resources.h"
 #include "windows/platform/sql_table_grid.h"
 #include "windows/widgets/key_filters.h"
+#include "windows/widgets/limited_edit.h"
 
 namespace {
 
@@ -90,6 +91,8 @@ private slots:
     void keyFilterOnEdit_data();
     void keyFilterOnEdit();
     void pasteIntoUnfilteringEdit();
+    void typingLimitHoldsForTheUserOnly_data();
+    void typingLimitHoldsForTheUserOnly();
 
     void pngResources_data();
     void pngResources();
@@ -750,6 +753,58 @@ void GridAndKeyFiltersTest::pasteIntoUnfilteringEdit()
     QGuiApplication::clipboard()->setText(QStringLiteral("#15"));
     QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(edit.text(), QStringLiteral("#15"));
+}
+
+void GridAndKeyFiltersTest::typingLimitHoldsForTheUserOnly_data()
+{
+    QTest::addColumn<QString>("shown"); // set by the program
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<int>("selected");  // characters selected after the cursor
+    QTest::addColumn<QString>("input"); // typed, or pasted when it starts with "paste:"
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<int>("cursorAfter");
+    QTest::newRow("typed up to the limit") << "АБВ" << 3 << 0 << "ГДЕЖ"
+                                           << "АБВГД" << 5;
+    QTest::newRow("typed in the middle") << "АБВГ" << 1 << 0 << "ЯЮ"
+                                         << "АЯБВГ" << 2;
+    QTest::newRow("a longer stored text is kept") << "АБВГДЕЖЗ" << 8 << 0 << "И"
+                                                  << "АБВГДЕЖЗ" << 8;
+    QTest::newRow("kept, typing in its middle") << "АБВГДЕЖЗ" << 2 << 0 << "И"
+                                                << "АБВГДЕЖЗ" << 2;
+    QTest::newRow("over a selection, then no more") << "АБВГДЕЖЗ" << 2 << 3 << "ИЙКЛ"
+                                                    << "АБИЕЖЗ" << 3;
+    QTest::newRow("a paste is cut to the room") << "АБ" << 1 << 0 << "paste:12345"
+                                                << "А123Б" << 4;
+    QTest::newRow("a paste into a longer text") << "АБВГДЕЖЗ" << 8 << 0 << "paste:12"
+                                                << "АБВГДЕЖЗ" << 8;
+}
+
+void GridAndKeyFiltersTest::typingLimitHoldsForTheUserOnly()
+{
+    QFETCH(QString, shown);
+    QFETCH(int, cursor);
+    QFETCH(int, selected);
+    QFETCH(QString, input);
+    QFETCH(QString, result);
+    QFETCH(int, cursorAfter);
+    LimitedEdit edit;
+    edit.setTypingLimit(5);
+    edit.show();
+    edit.setText(shown);
+    QCOMPARE(edit.text(), shown); // whole, however long
+    edit.setFocus();
+    edit.setSelection(cursor, selected);
+    if (selected == 0)
+        edit.setCursorPosition(cursor);
+    if (input.startsWith(QStringLiteral("paste:"))) {
+        QGuiApplication::clipboard()->setText(input.mid(6));
+        QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        for (const QChar c : input)
+            QTest::sendKeyEvent(QTest::Click, &edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    QCOMPARE(edit.text(), result);
+    QCOMPARE(edit.cursorPosition(), cursorAfter);
 }
 
 // ---- pictures ---------------------------------------------------------------------

@@ -94,8 +94,8 @@ void ReportMessageTest::lastLineOfEveryFailureIsVisible_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("text"); // shown as it stands when there is no button
     for (const char* button :
-         {"btnStatPril1", "btnStatPril2", "btnStatPril2CGIE", "btnStatPril3", "btnStatRemaining", "btnStatObrab",
-          "PngSpeedButton1", "btnExportExcel", "btnExportListUnic", "btnExportExcelPodZabol"})
+         {"btnStatPril1", "btnStatPril2", "btnStatPril2CGIE", "btnStatPril3", "btnStatRemaining",
+          "btnStatObrab", "PngSpeedButton1", "btnExportExcel", "btnExportListUnic", "btnExportExcelPodZabol"})
         QTest::newRow(button) << QString::fromUtf8(button) << QString();
     // A list longer than a sheet holds.
     try {
@@ -118,7 +118,8 @@ void ReportMessageTest::lastLineOfEveryFailureIsVisible()
         const MessageText* view = window->lblError;
         lastLine = LastLine(view);
         lastLine.moveTopLeft(view->viewport()->mapTo(window, lastLine.topLeft()));
-        visible = QRect(view->viewport()->mapTo(window, QPoint(0, 0)), view->viewport()->size()) & window->rect();
+        visible = QRect(view->viewport()->mapTo(window, QPoint(0, 0)), view->viewport()->size()) &
+                  window->rect();
         scrollRange = view->verticalScrollBar()->maximum();
         PressKey(window, Qt::Key_Escape);
     });
@@ -136,14 +137,15 @@ void ReportMessageTest::lastLineOfEveryFailureIsVisible()
         QCOMPARE(shown, text);
     else
         QVERIFY2(shown.contains(QStringLiteral("Сервер не отвечает")), qPrintable(shown));
-    QVERIFY2(visible.contains(lastLine), qPrintable(QStringLiteral("%1: the last line at %2,%3 %4x%5 in %6x%7")
-                                                      .arg(shown)
-                                                      .arg(lastLine.x())
-                                                      .arg(lastLine.y())
-                                                      .arg(lastLine.width())
-                                                      .arg(lastLine.height())
-                                                      .arg(visible.width())
-                                                      .arg(visible.height())));
+    QVERIFY2(visible.contains(lastLine),
+             qPrintable(QStringLiteral("%1: the last line at %2,%3 %4x%5 in %6x%7")
+                            .arg(shown)
+                            .arg(lastLine.x())
+                            .arg(lastLine.y())
+                            .arg(lastLine.width())
+                            .arg(lastLine.height())
+                            .arg(visible.width())
+                            .arg(visible.height())));
     QCOMPARE(scrollRange, 0); // nothing above the first line either
 }
 
