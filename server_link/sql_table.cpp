@@ -411,6 +411,23 @@ struct AnswerScanner {
         return true;
     }
 
+    // A data cell of either layout at p: kept in the table, its text noted for
+    // UnescapeAll when it holds escapes; or, for a column the first row lacked,
+    // only passed over.
+    [[gnu::always_inline]] bool DataCell(bool keep)
+    {
+        TSQLTable::CellRef cell{};
+        bool hasEscape = false;
+        if (!Value(cell, hasEscape))
+            return false;
+        if (keep) {
+            if (hasEscape)
+                escaped.push_back(table.m_cells.size());
+            table.m_cells.push_back(cell);
+        }
+        return true;
+    }
+
     // A count: plain decimal digits only.
     bool Count(std::int64_t& out)
     {
@@ -461,15 +478,7 @@ struct AnswerScanner {
                     return -1;
                 haveValues = true;
                 ++p;
-                // every value takes at least two bytes of the answer, so no more cells
-                // than that are reserved, whatever rowCount claims; only the pages
-                // really filled become resident
-                const std::size_t most = static_cast<std::size_t>(end - base) / 2 + 1;
-                const auto fields = static_cast<std::size_t>(fieldCount);
-                table.m_cells.reserve(rowCount >= 0 && fields != 0 &&
-                                              static_cast<std::uint64_t>(rowCount) <= most / fields
-                                          ? static_cast<std::size_t>(rowCount) * fields
-                                          : most);
+                table.ReserveValues(rowCount, fieldCount);
                 Blanks();
                 std::int64_t index = 0;
                 if (p < end && *p == ']') {
@@ -478,19 +487,15 @@ struct AnswerScanner {
                     for (;;) {
                         if (p >= end)
                             return -1;
-                        TSQLTable::CellRef cell{};
-                        bool hasEscape = false;
                         if (index < fieldCount) {
                             // a column name: a text without escapes
+                            TSQLTable::CellRef cell{};
+                            bool hasEscape = false;
                             if (*p != '"' || !Value(cell, hasEscape) || hasEscape)
                                 return -1;
                             table.m_names.emplace_back(base + cell.offset, cell.length);
-                        } else {
-                            if (!Value(cell, hasEscape))
-                                return -1;
-                            if (hasEscape)
-                                escaped.push_back(table.m_cells.size());
-                            table.m_cells.push_back(cell);
+                        } else if (!DataCell(true)) {
+                            return -1;
                         }
                         ++index;
                         const int next = NextInList(']');
@@ -516,23 +521,12 @@ struct AnswerScanner {
             return -1;
         if (fieldCount < 0 || fieldCount > 1000000)
             return -1;
-        if (fieldCount == 0) {
-            table.m_names.clear();
-            table.m_cells.clear();
-            table.m_fieldCount = 0;
-            table.m_rowCount = 0;
-            return 1;
-        }
-        if (!haveValues || table.m_names.size() != static_cast<std::size_t>(fieldCount) ||
-            table.m_cells.size() % static_cast<std::size_t>(fieldCount) != 0)
+        if (!table.SettleValues(fieldCount, rowCount, haveValues))
             return 0;
-        const auto rows = static_cast<std::int64_t>(table.m_cells.size()) / fieldCount;
-        if (rowCount >= 0 && rowCount != rows)
+        // the counts agree: now the texts with escapes are undone in place (an
+        // empty table has dropped its cells)
+        if (fieldCount != 0 && !UnescapeAll())
             return 0;
-        if (!UnescapeAll())
-            return 0;
-        table.m_fieldCount = static_cast<int>(fieldCount);
-        table.m_rowCount = static_cast<int>(rows);
         return 1;
     }
 
@@ -585,21 +579,8 @@ struct AnswerScanner {
                         Blanks();
                         if (p >= end)
                             return -1;
-                        TSQLTable::CellRef cell{};
-                        if (*p == '"') {
-                            const char* text = nullptr;
-                            bool hasEscape = false;
-                            if (!String(text, hasEscape))
-                                return -1;
-                            cell = MakeCell(static_cast<std::uint32_t>(text - base),
-                                            static_cast<std::uint32_t>(p - 1 - text));
-                            if (hasEscape && (row == 0 || col < fields))
-                                escaped.push_back(table.m_cells.size());
-                        } else if (!Scalar(cell)) {
+                        if (!DataCell(row == 0 || col < fields))
                             return -1;
-                        }
-                        if (row == 0 || col < fields)
-                            table.m_cells.push_back(cell);
                         ++col;
                         const int next = NextInList('}');
                         if (next < 0)
@@ -619,9 +600,7 @@ struct AnswerScanner {
                         const auto stride = static_cast<std::size_t>(p - rowOpen);
                         table.m_cells.reserve((static_cast<std::size_t>(end - base) / stride + 2) * fields);
                     }
-                    // an object that stops early: its missing trailing cells are null
-                    while (table.m_cells.size() < rowStart + fields)
-                        table.m_cells.push_back({0, TSQLTable::NullLength});
+                    table.PadRow(rowStart, fields);
                 }
                 ++row;
                 const int next = NextInList(']');
@@ -698,21 +677,14 @@ std::unique_ptr<TSQLTable> TSQLTable::Parse(std::string json)
         return nullptr;
     bool ok = false;
     try {
-        if (text[first] == '[') {
-            const int direct = table->ParseExpandedDirect();
+        if (text[first] == '[' || text[first] == '{') {
+            const bool expanded = text[first] == '[';
+            const int direct = expanded ? table->ParseExpandedDirect() : table->ParseNotExpandedDirect();
             if (direct < 0) {
+                // an answer the direct walk leaves goes to the general parser
                 table->m_names.clear();
                 table->m_cells.clear();
-                ok = table->ParseExpanded();
-            } else {
-                ok = direct == 1;
-            }
-        } else if (text[first] == '{') {
-            const int direct = table->ParseNotExpandedDirect();
-            if (direct < 0) {
-                table->m_names.clear();
-                table->m_cells.clear();
-                ok = table->ParseNotExpanded();
+                ok = expanded ? table->ParseExpanded() : table->ParseNotExpanded();
             } else {
                 ok = direct == 1;
             }
@@ -784,9 +756,7 @@ bool TSQLTable::ParseExpanded()
                 const std::size_t stride = m_cells[base].offset - m_cells[0].offset;
                 m_cells.reserve((m_json.size() / stride + 2) * fields);
             }
-            // an object that stops early: its missing trailing cells are null
-            while (m_cells.size() < base + fields)
-                m_cells.push_back({0, NullLength});
+            PadRow(base, fields);
         }
         ++row;
     }
@@ -815,15 +785,7 @@ bool TSQLTable::ParseNotExpanded()
                 return false; // the names come first and need the count
             haveValues = true;
             auto values = field.value().get_array().value();
-            // every value takes at least two bytes of the answer, so no more cells
-            // than that are reserved, whatever rowCount claims; only the pages really
-            // filled become resident
-            const std::size_t most = m_json.size() / 2 + 1;
-            const auto fields = static_cast<std::size_t>(fieldCount);
-            m_cells.reserve(rowCount >= 0 && fields != 0 &&
-                                    static_cast<std::uint64_t>(rowCount) <= most / fields
-                                ? static_cast<std::size_t>(rowCount) * fields
-                                : most);
+            ReserveValues(rowCount, fieldCount);
             std::int64_t index = 0;
             for (auto item : values) {
                 simdjson::ondemand::value v = item.value();
@@ -836,6 +798,29 @@ bool TSQLTable::ParseNotExpanded()
     }
     if (fieldCount < 0 || fieldCount > 1000000)
         return false;
+    return SettleValues(fieldCount, rowCount, haveValues);
+}
+
+void TSQLTable::ReserveValues(std::int64_t rowCount, std::int64_t fieldCount)
+{
+    // every value takes at least two bytes of the answer, so no more cells than
+    // that are reserved, whatever rowCount claims; only the pages really filled
+    // become resident
+    const std::size_t most = m_json.size() / 2 + 1;
+    const auto fields = static_cast<std::size_t>(fieldCount);
+    m_cells.reserve(rowCount >= 0 && fields != 0 && static_cast<std::uint64_t>(rowCount) <= most / fields
+                        ? static_cast<std::size_t>(rowCount) * fields
+                        : most);
+}
+
+void TSQLTable::PadRow(std::size_t rowStart, std::size_t fields)
+{
+    while (m_cells.size() < rowStart + fields)
+        m_cells.push_back({0, NullLength});
+}
+
+bool TSQLTable::SettleValues(std::int64_t fieldCount, std::int64_t rowCount, bool haveValues)
+{
     if (fieldCount == 0) {
         m_names.clear();
         m_cells.clear();

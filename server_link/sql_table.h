@@ -49,6 +49,15 @@ private:
     int ParseNotExpandedDirect();
     bool ParseExpanded();
     bool ParseNotExpanded();
+    // Shared by the direct walk and the general parser of each layout:
+    // the cells reserved for a values array of `fieldCount` columns;
+    void ReserveValues(std::int64_t rowCount, std::int64_t fieldCount);
+    // an expanded row that stops early gets null for its missing trailing cells;
+    void PadRow(std::size_t rowStart, std::size_t fields);
+    // the counts of a values array (fieldCount within range) checked against what
+    // was read, and the table's set; false when they disagree. No fields make the
+    // empty table.
+    bool SettleValues(std::int64_t fieldCount, std::int64_t rowCount, bool haveValues);
 
     // A data cell: a slice of m_json (texts are unescaped in place), or null.
     struct CellRef {

@@ -56,8 +56,8 @@ public:
     ListWindow()
     {
         m_window = new TfrmMain();
-        OrderBy = ToggleSortOrder("", OrderById);
-        CurrentMode = 0;
+        m_window->state().OrderBy = ToggleSortOrder("", OrderById);
+        m_window->state().CurrentMode = 0;
         m_window->resize(1000, 700);
         m_window->show();
         QApplication::processEvents();
@@ -73,7 +73,7 @@ public:
     TSQLTableToGrid* show() const
     {
         const TSQLTable* before = ListTable.get();
-        LoadList();
+        m_window->caseListPage()->LoadList();
         return ListTable.get() != before ? TSQLTableToGrid::From(&grid()) : nullptr;
     }
 

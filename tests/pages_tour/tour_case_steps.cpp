@@ -45,7 +45,7 @@ TSQLRecs serverCase(std::int64_t id)
 // Puts the list's cursor on the tour's case.
 void pointAtTourCase(Tour& tour)
 {
-    LoadList();
+    frmMain->caseListPage()->LoadList();
     TSQLTableToGrid* grid = TSQLTableToGrid::From(tour.window()->caseListPage()->dgList());
     tour.require(grid != nullptr && ListTable != nullptr, "the case list did not load");
     grid->SetCurrentRow(grid->GridRowFromID(tourCaseId));

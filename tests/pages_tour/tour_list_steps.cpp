@@ -111,9 +111,10 @@ TOUR_STEP(20, "the case list for each year")
     List(tour)->cbbFilter()->setCurrentIndex(0);
     for (int index = years->count() - 1; index >= 0; --index) {
         years->setCurrentIndex(index);
-        LoadList();
+        frmMain->caseListPage()->LoadList();
         const std::string year = years->currentText().toStdString();
-        RequireSameIds(tour, ShownIds(tour), ServerIds(tour, AddYearFilter("", year), OrderBy),
+        RequireSameIds(tour, ShownIds(tour),
+                       ServerIds(tour, AddYearFilter("", year), frmMain->state().OrderBy),
                        years->currentText());
         tour.require(window->pcMain()->activePage() == List(tour), "the list page is not the active one");
         tour.require(window->lblCountInfo()->text() ==
@@ -128,14 +129,15 @@ TOUR_STEP(21, "the case list for each filter")
     QComboBox* filter = List(tour)->cbbFilter();
     for (int kind = 0; kind < filter->count(); ++kind) {
         filter->setCurrentIndex(kind);
-        LoadList();
+        frmMain->caseListPage()->LoadList();
         std::string sql;
         AddRecsFilter(sql, kind);
         const std::string condition = sql.empty() ? std::string() : sql.substr(std::string(" WHERE ").size());
-        RequireSameIds(tour, ShownIds(tour), ServerIds(tour, condition, OrderBy), filter->currentText());
+        RequireSameIds(tour, ShownIds(tour), ServerIds(tour, condition, frmMain->state().OrderBy),
+                       filter->currentText());
     }
     filter->setCurrentIndex(0);
-    LoadList();
+    frmMain->caseListPage()->LoadList();
 }
 
 TOUR_STEP(22, "each sort order in both directions")
@@ -146,8 +148,9 @@ TOUR_STEP(22, "each sort order in both directions")
             tour.waitFor([]() { return AlphaBlendValue(frmMenuSort) == 255; },
                          "the sort drop-down does not open");
             frmMenuSort->orderButton(kind)->click();
-            RequireSameIds(tour, ShownIds(tour), ServerIds(tour, "", OrderBy),
-                           frmMenuSort->orderButton(kind)->text() + QString::fromStdString(OrderBy));
+            RequireSameIds(tour, ShownIds(tour), ServerIds(tour, "", frmMain->state().OrderBy),
+                           frmMenuSort->orderButton(kind)->text() +
+                               QString::fromStdString(frmMain->state().OrderBy));
             tour.waitFor([]() { return AlphaBlendValue(frmMenuSort) == 0; },
                          "the sort drop-down does not close");
         }

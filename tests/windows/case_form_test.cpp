@@ -251,7 +251,7 @@ void CaseFormTest::cleanupTestCase()
 void CaseFormTest::init()
 {
     QVERIFY(OpenMainWindow());
-    CurrentMode = 0;
+    frmMain->state().CurrentMode = 0;
     m_driver = std::make_unique<ModalDriver>();
 }
 
@@ -276,10 +276,10 @@ std::int64_t CaseFormTest::addCase(TSQLRecs record)
 
 void CaseFormTest::reloadList(std::int64_t cursorOnId)
 {
-    LoadList();
+    frmMain->caseListPage()->LoadList();
     TSQLTableToGrid* adapter = TSQLTableToGrid::From(frmMain->caseListPage()->dgList());
     QVERIFY(adapter != nullptr && ListTable != nullptr);
-    UpdateRecordButtons(); // as after a deletion: the record buttons follow the rows
+    frmMain->caseListPage()->UpdateRecordButtons(); // as after a deletion: the record buttons follow the rows
     if (cursorOnId != 0)
         adapter->SetCurrentRow(adapter->GridRowFromID(cursorOnId));
 }
@@ -323,7 +323,7 @@ void CaseFormTest::newCaseIsAddedAndReadBack()
 {
     reloadList();
     frmMain->caseListPage()->btnAdd()->click();
-    QCOMPARE(CurrentMode, std::uint8_t{0});
+    QCOMPARE(frmMain->state().CurrentMode, std::uint8_t{0});
     QCOMPARE(frmMain->lblInfo()->text(), QStringLiteral("Добавление данных"));
     QCOMPARE(frmMain->pcMain()->activePage(), static_cast<QWidget*>(pat()));
     TSQLRecs wanted = fullCase();
@@ -371,7 +371,7 @@ void CaseFormTest::changeIsStoredOverTheOpenedCase()
     const std::int64_t secondId = addCase(second);
     reloadList(firstId);
     frmMain->caseListPage()->btnEdit()->click();
-    QCOMPARE(CurrentMode, std::uint8_t{1});
+    QCOMPARE(frmMain->state().CurrentMode, std::uint8_t{1});
     QCOMPARE(frmMain->lblInfo()->text(), QStringLiteral("Изменение данных"));
     QCOMPARE(pat()->cbbFam()->currentText(), QStringLiteral("ПЕРВОВ"));
 
@@ -423,7 +423,7 @@ void CaseFormTest::formShowsTheCase()
     QVERIFY(place()->edtFlat()->isHidden());
     QVERIFY(place()->lblFlat()->isHidden());
     QCOMPARE(place()->mComment()->toPlainText(), QString::fromStdString(shown.Comment));
-    for (QWidget* c : RequiredControls + OptionalControls)
+    for (QWidget* c : frmMain->caseForm()->RequiredControls + frmMain->caseForm()->OptionalControls)
         QCOMPARE(ControlFrameColor(c), FrameNeutral);
     QVERIFY(frmMain->pcMain()->tabVisible(pat()));
     QVERIFY(frmMain->pcMain()->tabVisible(place()));
@@ -493,7 +493,7 @@ void CaseFormTest::newCaseAfterChangeStartsEmpty()
     const std::int64_t id = addCase(shown);
     reloadList(id);
     ClientControl(1);
-    ValidateForm(); // colours the frames
+    frmMain->caseForm()->ValidateForm(); // colours the frames
     ClientControl(0);
     for (QComboBox* c :
          {pat()->cbbFam(), pat()->cbbIm(), pat()->cbbOt(), place()->cbbMestoName(), place()->cbbRegion(),
@@ -515,7 +515,7 @@ void CaseFormTest::newCaseAfterChangeStartsEmpty()
     for (QToolButton* t : pat()->toggles())
         QVERIFY(!t->isChecked());
     QVERIFY(pat()->btnSexM()->isChecked()); // the pair keeps its state
-    for (QWidget* c : RequiredControls + OptionalControls)
+    for (QWidget* c : frmMain->caseForm()->RequiredControls + frmMain->caseForm()->OptionalControls)
         QCOMPARE(ControlFrameColor(c), FrameNeutral);
     QCOMPARE(frmMain->pcMain()->activePage(), static_cast<QWidget*>(pat()));
     QCOMPARE(FormCaseId(), std::int64_t{0});
@@ -606,7 +606,7 @@ void CaseFormTest::validation()
     if (!page.isEmpty())
         m_driver->then(PressEsc());
 
-    const bool valid = ValidateForm();
+    const bool valid = frmMain->caseForm()->ValidateForm();
     QCOMPARE(valid, page.isEmpty());
     const QColor expected = colour == "valid"     ? FrameValid
                             : colour == "invalid" ? FrameInvalid
@@ -632,13 +632,13 @@ void CaseFormTest::freshNewCaseFocusesTheRemovalTime()
 {
     ClientControl(0);
     m_driver->then(PressEnter());
-    QVERIFY(!ValidateForm());
+    QVERIFY(!frmMain->caseForm()->ValidateForm());
     QCOMPARE(InvalidControlName, QStringLiteral("dedtTimeIzvl"));
     for (QWidget* c :
          {control("dedtDr"), control("dedtDateNapad"), control("dedtDateObr"), control("dedtDateIzvl"),
           control("cbbRegion"), control("cbbLocality"), control("cbbOblUkusa")})
         QCOMPARE(ControlFrameColor(c), FrameInvalid);
-    for (QWidget* c : OptionalControls)
+    for (QWidget* c : frmMain->caseForm()->OptionalControls)
         QCOMPARE(ControlFrameColor(c), FrameNeutral);
     QCOMPARE(frmMain->pcMain()->activePage(), static_cast<QWidget*>(pat()));
     QWidget* time = control("dedtTimeIzvl");
@@ -653,7 +653,7 @@ void CaseFormTest::emptyRegionOpensThePlacePage()
     pat()->dedtDr()->clear();
     place()->cbbRegion()->setEditText(QString());
     m_driver->then(PressEsc());
-    QVERIFY(!ValidateForm());
+    QVERIFY(!frmMain->caseForm()->ValidateForm());
     QCOMPARE(InvalidControlName, QStringLiteral("dedtDr"));
     QCOMPARE(frmMain->pcMain()->activePage(), static_cast<QWidget*>(pat()));
     QCOMPARE(ControlFrameColor(place()->cbbRegion()), FrameInvalid);
@@ -661,7 +661,7 @@ void CaseFormTest::emptyRegionOpensThePlacePage()
     // Only the second page invalid: its page opens and the region is focused.
     pat()->dedtDr()->setDay(day(1980, 1, 1));
     m_driver->then(PressEsc());
-    QVERIFY(!ValidateForm());
+    QVERIFY(!frmMain->caseForm()->ValidateForm());
     QCOMPARE(InvalidControlName, QStringLiteral("cbbRegion"));
     QCOMPARE(frmMain->pcMain()->activePage(), static_cast<QWidget*>(place()));
     QTRY_VERIFY(frmMain->focusWidget() == place()->cbbRegion() ||
@@ -816,7 +816,7 @@ void CaseFormTest::deleteConfirmedRemovesTheCase()
     reloadList(gone);
     m_driver->then(PressEnter());
     frmMain->caseListPage()->btnDel()->click();
-    QCOMPARE(CurrentMode, std::uint8_t{2});
+    QCOMPARE(frmMain->state().CurrentMode, std::uint8_t{2});
     QCOMPARE(m_driver->seen().size(), std::size_t{1});
     QCOMPARE(m_driver->seen()[0].title, QStringLiteral("Удаление записи"));
     QCOMPARE(m_driver->seen()[0].messageText,
@@ -934,7 +934,7 @@ void CaseFormTest::pagesByMode()
     TfrOP* frame = frmMain->statisticsPage()->frStatOP();
     frame->dedtBegin->setDay(day(2020, 2, 2));
     ClientControl(static_cast<std::uint8_t>(mode));
-    QCOMPARE(CurrentMode, static_cast<std::uint8_t>(mode));
+    QCOMPARE(frmMain->state().CurrentMode, static_cast<std::uint8_t>(mode));
     QCOMPARE(frmMain->pcMain()->visibleTabCaptions(), tabs);
     QCOMPARE(frmMain->pcMain()->activePage()->objectName(), active);
     if (mode == 5) {
@@ -986,7 +986,7 @@ void CaseFormTest::treatmentsStayOpenUntilStored()
 void CaseFormTest::pageSwitchingKeepsEveryMode()
 {
     ClientControl(12);
-    QCOMPARE(CurrentMode, std::uint8_t{12});
+    QCOMPARE(frmMain->state().CurrentMode, std::uint8_t{12});
     QCOMPARE(frmMain->pcMain()->activePage(), frmMain->page(Page::Statistics)); // nothing else happened
     ClientSave();                                                               // no page of mode 12: nothing
     QCOMPARE(m_driver->seen().size(), std::size_t{0});
@@ -996,19 +996,19 @@ void CaseFormTest::doubleClickOnEmptyListDoesNothing()
 {
     ListTable = Client->ExecuteList("select * from recs r WHERE r.id < 0");
     QVERIFY(ListTable != nullptr);
-    CurrentMode = 5;
+    frmMain->state().CurrentMode = 5;
     dgListDblClick();
-    QCOMPARE(CurrentMode, std::uint8_t{5});
+    QCOMPARE(frmMain->state().CurrentMode, std::uint8_t{5});
     ListTable.reset();
     dgListDblClick();
-    QCOMPARE(CurrentMode, std::uint8_t{5});
+    QCOMPARE(frmMain->state().CurrentMode, std::uint8_t{5});
     // With a case in the list the double click opens it for a change.
     const std::int64_t id = addCase(sparseCase());
     reloadList(id);
-    CurrentMode = 5;
+    frmMain->state().CurrentMode = 5;
     QTableView* grid = frmMain->caseListPage()->dgList();
     emit grid->doubleClicked(grid->currentIndex());
-    QCOMPARE(CurrentMode, std::uint8_t{1});
+    QCOMPARE(frmMain->state().CurrentMode, std::uint8_t{1});
     QCOMPARE(pat()->cbbFam()->currentText(), QStringLiteral("ПУСТОВ"));
 }
 

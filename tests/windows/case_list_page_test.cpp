@@ -157,10 +157,10 @@ void CaseListPageTest::initTestCase()
 void CaseListPageTest::init()
 {
     m_fast.emplace(60);
-    OrderBy.clear(); // as at the program's start: the creation makes it ascending
+    // A new window's order is empty, as at the program's start: the creation makes it ascending.
     QVERIFY(OpenMainWindow(CreateSortMenu));
     ListTable.reset();
-    CurrentMode = 0;
+    frmMain->state().CurrentMode = 0;
     m_queries.clear();
 }
 
@@ -169,7 +169,6 @@ void CaseListPageTest::cleanup()
     delete frmMenuSort;
     CloseMainWindow();
     ListTable.reset();
-    CurrentMode = 0;
     m_fast.reset();
 }
 
@@ -182,7 +181,7 @@ void CaseListPageTest::cleanupTestCase()
 void CaseListPageTest::loadFresh()
 {
     SelectYear("Все года");
-    LoadList();
+    frmMain->caseListPage()->LoadList();
     QVERIFY(Grid() != nullptr);
     QVERIFY(ListTable && ListTable->RowCount() > 20);
 }
@@ -224,7 +223,7 @@ void CaseListPageTest::statementsOnTheWire()
     for (int kind : sorts)
         SortListBy(kind); // each choice reloads too
     m_queries.clear();
-    LoadList();
+    frmMain->caseListPage()->LoadList();
     QCOMPARE(m_queries.size(), std::size_t{1});
     QCOMPARE(Q(m_queries.front()), expected);
     QVERIFY(ListTable);
@@ -259,10 +258,10 @@ void CaseListPageTest::cursorAfterReload()
     QFETCH(QString, where);
     loadFresh();
     QCOMPARE(Grid()->CurrentRow(), Grid()->GridRowCount()); // mode 0 at the first load
-    CurrentMode = static_cast<std::uint8_t>(mode);
+    frmMain->state().CurrentMode = static_cast<std::uint8_t>(mode);
     Grid()->SetCurrentRow(row);
     ListPage()->cbbFilter()->setCurrentIndex(filter);
-    LoadList();
+    frmMain->caseListPage()->LoadList();
     QVERIFY(Grid()->GridRowCount() < row || where != "last" || mode == 0);
     QCOMPARE(Grid()->CurrentRow(), where == "last" ? Grid()->GridRowCount() : row);
 }
@@ -287,7 +286,7 @@ void CaseListPageTest::failedReloadKeepsTheShownTable()
     ModalDriver driver;
     driver.then(PressEnter());
     ListPage()->cbbFilter()->setCurrentIndex(3); // the laboratory filter fails on this server
-    cbbFilterChange();
+    frmMain->caseListPage()->cbbFilterChange();
     QTRY_VERIFY(!driver.seen().empty() && !frmMessage->isVisible());
     QCOMPARE(driver.seen().size(), std::size_t{1});
     QCOMPARE(driver.seen().front().title, QStringLiteral("Ошибка!"));
@@ -390,11 +389,11 @@ void CaseListPageTest::searchByTyping()
     expected.replace("ID", id).replace("FAM", fam).replace("IM", im);
     if (lands == "last") {
         ListPage()->cbbFilter()->setCurrentIndex(1);
-        LoadList();
+        frmMain->caseListPage()->LoadList();
         grid = Grid();
         QVERIFY(grid->GridRowCount() > 1);
     }
-    CurrentMode = 1;
+    frmMain->state().CurrentMode = 1;
     grid->SetCurrentRow(1);
     ListPage()->dgList()->setFocus();
     m_queries.clear();
@@ -476,7 +475,7 @@ void CaseListPageTest::numberTextsThatStandForNoNumberFindNothingQuietly()
         QString neverMarker; // a number that must never be asked for
     };
     for (const Case& test : {Case{"$15", 1, ":(21):"}, Case{"2147483648", 9, ":(2147483648):"}}) {
-        CurrentMode = 1;
+        frmMain->state().CurrentMode = 1;
         grid->SetCurrentRow(4);
         ListPage()->dgList()->setFocus();
         m_queries.clear();
@@ -612,7 +611,7 @@ void CaseListPageTest::sortChoicesToggleAndMarkOneLine()
         QTRY_VERIFY(AlphaBlendValue(frmMenuSort) == 255);
         m_queries.clear();
         QTest::mouseClick(frmMenuSort->orderButton(choice.kind), Qt::LeftButton);
-        QCOMPARE(Q(OrderBy), QString::fromUtf8(choice.order));
+        QCOMPARE(Q(frmMain->state().OrderBy), QString::fromUtf8(choice.order));
         QCOMPARE(Q(lastQuery()), "select * from recs r" + QString::fromUtf8(choice.order));
         QVERIFY(frmMenuSort->orderButton(choice.kind)->isChecked());
         for (int kind = 0; kind < 4; ++kind)
@@ -623,10 +622,10 @@ void CaseListPageTest::sortChoicesToggleAndMarkOneLine()
     }
     // A kind beyond the four changes neither the order nor an arrow, and still reloads.
     m_queries.clear();
-    const std::string before = OrderBy;
+    const std::string before = frmMain->state().OrderBy;
     ToggleSortMenu();
     SortListBy(7);
-    QCOMPARE(OrderBy, before);
+    QCOMPARE(frmMain->state().OrderBy, before);
     QCOMPARE(m_queries.size(), std::size_t{1});
     for (int kind = 0; kind < 4; ++kind)
         QCOMPARE(Glyph(frmMenuSort->orderButton(kind)), none);

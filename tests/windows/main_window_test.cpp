@@ -29,6 +29,7 @@
 #include "windows/main/startup.h"
 #include "windows/main/title_bar.h"
 #include "windows/pages/about_page.h"
+#include "windows/pages/case_form.h"
 #include "windows/pages/case_form_pages.h"
 #include "windows/pages/case_list_page.h"
 #include "windows/pages/settings_page.h"
@@ -130,9 +131,9 @@ void MainWindowTest::creationFillsListsAndHidesDataEntry()
     QCOMPARE(year->currentIndex(), 0);                                // the option was added with 0
     QCOMPARE(frmMain->casePlacePage()->cbbMestoUkusa()->count(), 16); // the demo dictionary of bite places
     QVERIFY(frmMain->casePatientPage()->cbbFam()->count() > 0);
-    QCOMPARE(OrderBy, std::string(" ORDER BY r.id ASC"));
-    QCOMPARE(RequiredControls.size(), 9);
-    QCOMPARE(OptionalControls.size(), 9);
+    QCOMPARE(frmMain->state().OrderBy, std::string(" ORDER BY r.id ASC"));
+    QCOMPARE(frmMain->caseForm()->RequiredControls.size(), 9);
+    QCOMPARE(frmMain->caseForm()->OptionalControls.size(), 9);
     QCOMPARE(Tag(frmMain->pnlMenu()->btnObrab()), 10);
     QCOMPARE(Tag(frmMain->caseListPage()->btnInfoAdmin()), 7);
     QCOMPARE(LanguageSetting::Recorded(), QStringLiteral("ru"));

@@ -38,7 +38,6 @@
 #include "windows/pages/stocks.h"
 #include "windows/pages/treatments.h"
 #include "windows/pages/treatments_page.h"
-#include "windows/pages/work_list.h"
 #include "windows/pages/work_page.h"
 #include "windows/platform/keyboard_layout.h"
 #include "windows/platform/message_boxes.h"
@@ -297,7 +296,7 @@ void OrgPagesTest::workListRowsPerYear()
                         " where mo = " + std::to_string(mo)));
 
     settings()->cbbCurrentYear()->setCurrentText(year);
-    LoadWorkList();
+    frmMain->workPage()->LoadWorkList();
     TSQLTableToGrid* adapter = TSQLTableToGrid::From(work()->dgWork());
     QVERIFY(adapter);
     QStringList shown;
@@ -314,7 +313,7 @@ void OrgPagesTest::workListRowsPerYear()
 void OrgPagesTest::failedMarkLookupAndWorkListAreReported()
 {
     CurrentMO = 130;
-    LoadWorkList();
+    frmMain->workPage()->LoadWorkList();
     TSQLTableToGrid* before = TSQLTableToGrid::From(work()->dgWork());
     QVERIFY(before);
     useServer(*m_failing);
@@ -356,16 +355,16 @@ void OrgPagesTest::refusedMarkIsReportedAndListReloaded()
 void OrgPagesTest::stocksWithoutRowThenWithIt()
 {
     CurrentMO = 201;
-    LoadRemaining();
+    LoadRemaining(*frmMain->settingsPage(), frmMain->state());
     for (QLineEdit* edit : settings()->remainingEdits())
         QCOMPARE(edit->text(), QStringLiteral("0"));
-    QVERIFY(SaveRemaining());
+    QVERIFY(SaveRemaining(*frmMain->settingsPage(), frmMain->state()));
     QCOMPARE(count("select count(*) from remaining where mo = 201 and IGMO = 0 and ANAO = 0"), 1);
 
     const QStringList entered{"1500", "20", "300", "4000", "5", "1234567"};
     for (int i = 0; i < 6; ++i)
         settings()->remainingEdits()[static_cast<std::size_t>(i)]->setText(entered[i]);
-    QVERIFY(SaveRemaining());
+    QVERIFY(SaveRemaining(*frmMain->settingsPage(), frmMain->state()));
     QCOMPARE(count("select count(*) from remaining where mo = 201"), 1); // the same row, updated
     const auto row = query("select IGMO, IGAO, YOMO, YOAO, ANMO, ANAO from remaining where mo = 201");
     QVERIFY(row);
@@ -374,28 +373,28 @@ void OrgPagesTest::stocksWithoutRowThenWithIt()
 
     for (QLineEdit* edit : settings()->remainingEdits())
         edit->clear();
-    LoadRemaining();
+    LoadRemaining(*frmMain->settingsPage(), frmMain->state());
     for (int i = 0; i < 6; ++i)
         QCOMPARE(settings()->remainingEdits()[static_cast<std::size_t>(i)]->text(), entered[i]);
     // another organisation still has none; the organisation -1 has its own row
     CurrentMO = -1;
-    LoadRemaining();
+    LoadRemaining(*frmMain->settingsPage(), frmMain->state());
     QCOMPARE(settings()->remainingEdits()[0]->text(), QStringLiteral("0"));
-    QVERIFY(SaveRemaining());
+    QVERIFY(SaveRemaining(*frmMain->settingsPage(), frmMain->state()));
     QCOMPARE(count("select count(*) from remaining where mo = -1"), 1);
 }
 
 void OrgPagesTest::treatmentsWithoutRowThenWithIt()
 {
     CurrentMO = 202;
-    LoadObrab();
+    LoadObrab(*frmMain->treatmentsPage(), frmMain->state());
     for (const TreatmentEdits* group : {&treatments()->akar(), &treatments()->dera()}) {
         for (QLineEdit* edit : {group->plan, group->treated, group->untreated, group->objects, group->cost})
             QCOMPARE(edit->text(), QStringLiteral("0"));
         QVERIFY(group->group->yes()->isChecked());
         QVERIFY(!group->group->no()->isChecked());
     }
-    QVERIFY(SaveObrab());
+    QVERIFY(SaveObrab(*frmMain->treatmentsPage(), frmMain->state()));
     QCOMPARE(count("select count(*) from obrab where mo = 202 and ObrabAkarKem = 'Д' and ObrabDeraKem = 'Д'"
                    " and ObrabAkarPlan = 0 and ObrabDeraSumma = 0"),
              1);
@@ -410,14 +409,14 @@ void OrgPagesTest::treatmentsWithoutRowThenWithIt()
     dera.plan->setText("7,25");
     dera.objects->setText("3");
     dera.group->no()->click();
-    QVERIFY(SaveObrab());
+    QVERIFY(SaveObrab(*frmMain->treatmentsPage(), frmMain->state()));
     QCOMPARE(count("select count(*) from obrab where mo = 202"), 1);
     QCOMPARE(
         count("select count(*) from obrab where mo = 202 and ObrabAkarPlan = 120.5 and ObrabAkarNeOb = 20.5"
               " and ObrabAkarKolOb = 12 and ObrabAkarSumma = 185000.75 and ObrabDeraPlan = 7.25"
               " and ObrabDeraKolOb = 3 and ObrabAkarKem = 'Д' and ObrabDeraKem = 'Н'"),
         1);
-    LoadObrab(); // opened again: the stored row
+    LoadObrab(*frmMain->treatmentsPage(), frmMain->state()); // opened again: the stored row
     QCOMPARE(akar.cost->text(), QStringLiteral("185000,75"));
     QCOMPARE(dera.plan->text(), QStringLiteral("7,25"));
     QVERIFY(dera.group->no()->isChecked());
@@ -448,12 +447,12 @@ void OrgPagesTest::treatmentAmountsUnderBothSeparators()
     row.ObrabAkarKem = "Д";
     row.ObrabDeraKem = "Д";
     QVERIFY(Client->Add(row) != 0);
-    LoadObrab();
+    LoadObrab(*frmMain->treatmentsPage(), frmMain->state());
     QCOMPARE(treatments()->akar().plan->text(), shown);
     treatments()->dera().cost->clear();
     TypeText(treatments()->dera().cost, typed.left(2) + "," + typed.mid(3)); // "," arrives as the separator
     QCOMPARE(treatments()->dera().cost->text(), typed);
-    QVERIFY(SaveObrab());
+    QVERIFY(SaveObrab(*frmMain->treatmentsPage(), frmMain->state()));
     const std::string mo = std::to_string(CurrentMO);
     QCOMPARE(count("select count(*) from obrab where mo = " + mo +
                    " and ObrabAkarPlan = 1234.5"
@@ -527,10 +526,10 @@ void OrgPagesTest::ownForcesOtherThanYesPressesNo()
     row.ObrabAkarKem = "Н";
     row.ObrabDeraKem = "";
     QVERIFY(Client->Add(row) != 0);
-    LoadObrab();
+    LoadObrab(*frmMain->treatmentsPage(), frmMain->state());
     QVERIFY(treatments()->akar().group->no()->isChecked());
     QVERIFY(treatments()->dera().group->no()->isChecked());
-    QVERIFY(SaveObrab());
+    QVERIFY(SaveObrab(*frmMain->treatmentsPage(), frmMain->state()));
     QCOMPARE(count("select count(*) from obrab where mo = 205 and ObrabAkarKem = 'Н' and ObrabDeraKem = 'Н'"),
              1);
 }
@@ -563,11 +562,14 @@ void OrgPagesTest::emptiedEditShowsConversionErrorAndSendsNothing()
     QFETCH(int, mo);
     CurrentMO = mo;
     const bool stocks = edit.startsWith("edtRemaining");
-    stocks ? LoadRemaining() : LoadObrab();
+    stocks ? LoadRemaining(*frmMain->settingsPage(), frmMain->state())
+           : LoadObrab(*frmMain->treatmentsPage(), frmMain->state());
     auto* target = frmMain->findChild<QLineEdit*>(edit);
     QVERIFY(target);
     target->setText(text);
-    QCOMPARE(stocks ? SaveRemaining() : SaveObrab(), false);
+    QCOMPARE(stocks ? SaveRemaining(*frmMain->settingsPage(), frmMain->state())
+                    : SaveObrab(*frmMain->treatmentsPage(), frmMain->state()),
+             false);
     QCOMPARE(m_boxes, QStringList{error});
     QCOMPARE(target->text(), text); // the entry stays for the user to mend
     QCOMPARE(count("select count(*) from " + std::string(stocks ? "remaining" : "obrab") +
@@ -620,10 +622,10 @@ void OrgPagesTest::failedReadIsNoEmptyRow()
     driver.then(PressEsc()); // saving them
     driver.then(PressEsc()); // opening the treatments
     driver.then(PressEsc()); // saving them
-    LoadRemaining();
-    QCOMPARE(SaveRemaining(), false);
-    LoadObrab();
-    QCOMPARE(SaveObrab(), false);
+    LoadRemaining(*frmMain->settingsPage(), frmMain->state());
+    QCOMPARE(SaveRemaining(*frmMain->settingsPage(), frmMain->state()), false);
+    LoadObrab(*frmMain->treatmentsPage(), frmMain->state());
+    QCOMPARE(SaveObrab(*frmMain->treatmentsPage(), frmMain->state()), false);
     QTRY_COMPARE(driver.stepsLeft(), std::size_t{0});
     QCOMPARE(driver.unexpected(), 0);
     const QStringList starts{"Не удалось прочитать наличие противоклещевых средств.\n",
@@ -646,12 +648,12 @@ void OrgPagesTest::refusedWriteKeepsThePageOpen()
     ModalDriver driver;
     driver.then(PressEsc());
     driver.then(PressEsc());
-    LoadRemaining();
+    LoadRemaining(*frmMain->settingsPage(), frmMain->state());
     settings()->remainingEdits()[2]->setText("77");
-    QCOMPARE(SaveRemaining(), false);
-    LoadObrab();
+    QCOMPARE(SaveRemaining(*frmMain->settingsPage(), frmMain->state()), false);
+    LoadObrab(*frmMain->treatmentsPage(), frmMain->state());
     treatments()->akar().plan->setText("5,5");
-    QCOMPARE(SaveObrab(), false);
+    QCOMPARE(SaveObrab(*frmMain->treatmentsPage(), frmMain->state()), false);
     QTRY_COMPARE(driver.stepsLeft(), std::size_t{0});
     QCOMPARE(driver.unexpected(), 0);
     QVERIFY2(driver.seen()[0].errorText.startsWith("Наличие противоклещевых средств не сохранено.\n"),
@@ -671,7 +673,7 @@ void OrgPagesTest::endedSessionIsRenewedAndTheSaveRepeated()
     Client = std::make_unique<TSQLHttpClient>(ServerAddress, ServerPort, *Model);
     QVERIFY(Client->SetUser("ДЗО", "DZO1"));
     CurrentMO = 0; // the account's own, as the new login sets it again
-    LoadRemaining();
+    LoadRemaining(*frmMain->settingsPage(), frmMain->state());
     settings()->remainingEdits()[1]->setText("15");
     first.reset(); // a server started anew knows no session of the old one
     DevServer second(std::vector<std::string>{"--seed", "none"});
@@ -680,14 +682,15 @@ void OrgPagesTest::endedSessionIsRenewedAndTheSaveRepeated()
     ModalDriver driver;
     driver.then(PressEnter());
     driver.then(LogIn(QStringLiteral("дзо"), QStringLiteral("dzo1")));
-    QCOMPARE(SaveRemaining(), false); // nothing stored; the page keeps the entry
+    QCOMPARE(SaveRemaining(*frmMain->settingsPage(), frmMain->state()),
+             false); // nothing stored; the page keeps the entry
     QCOMPARE(driver.unexpected(), 0);
     QCOMPARE(driver.seen().size(), std::size_t{2});
     QVERIFY2(driver.seen()[0].errorText.contains(QStringLiteral("Сеанс работы с сервером завершён")),
              qPrintable(driver.seen()[0].errorText));
     QCOMPARE(driver.seen()[1].mode, msgtLogin);
     QCOMPARE(settings()->remainingEdits()[1]->text(), QStringLiteral("15"));
-    QVERIFY(SaveRemaining()); // repeated after the new login
+    QVERIFY(SaveRemaining(*frmMain->settingsPage(), frmMain->state())); // repeated after the new login
     QCOMPARE(count("select count(*) from remaining where mo = 0 and IGAO = 15"), 1);
 }
 
@@ -841,7 +844,7 @@ void OrgPagesTest::pagesOpenedByMode()
     QFETCH(bool, withSave);
     CurrentMO = 400 + mode;
     ClientControl(static_cast<std::uint8_t>(mode));
-    QCOMPARE(CurrentMode, mode);
+    QCOMPARE(frmMain->state().CurrentMode, mode);
     PageControl* pages = frmMain->pcMain();
     QCOMPARE(pages->activePage()->objectName(), page);
     QVERIFY(pages->tabVisible(pages->activePage()));
@@ -855,7 +858,7 @@ void OrgPagesTest::pagesOpenedByMode()
                  QStringLiteral("0"));
     // a mode above 10 is kept and changes nothing else
     ClientControl(11);
-    QCOMPARE(CurrentMode, 11);
+    QCOMPARE(frmMain->state().CurrentMode, 11);
     QCOMPARE(pages->activePage()->objectName(), page);
     QCOMPARE(frmMain->lblInfo()->text(), header);
 }

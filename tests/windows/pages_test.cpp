@@ -13,9 +13,11 @@
 #include "windows/pages/about_page.h"
 #include "windows/pages/case_form_pages.h"
 #include "windows/pages/case_list_page.h"
+#include "windows/pages/client_state.h"
 #include "windows/pages/export_page.h"
 #include "windows/pages/help_page.h"
 #include "windows/pages/patient_info_page.h"
+#include "windows/pages/server_queries.h"
 #include "windows/pages/settings_page.h"
 #include "windows/pages/statistics_page.h"
 #include "windows/pages/treatments_page.h"
@@ -25,6 +27,14 @@
 
 using PageFactory = std::function<ClientPage*()>;
 Q_DECLARE_METATYPE(PageFactory)
+
+namespace {
+
+// What the list pages are built with; nothing here reaches a server.
+ClientState pageState;
+ClientQueries pageServer;
+
+} // namespace
 
 class PagesTest : public QObject {
     Q_OBJECT
@@ -41,7 +51,7 @@ void PagesTest::pageBuildsAlone_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("controls");
     QTest::newRow("case list") << PageFactory([] {
-        return new CaseListPage();
+        return new CaseListPage(pageState, pageServer);
     }) << "tsList" << QStringList{"tsClient", "btnAdd",     "btnEdit",      "btnDel",       "btnInfo",
                                   "btnSort",  "btnMenu",    "btnInfoAdmin", "btnMenuAdmin", "btnAuditorMenu",
                                   "dgList",   "pnlFilters", "cbbFilter",    "pnlSearch",    "edtSearch"};
@@ -67,7 +77,8 @@ void PagesTest::pageBuildsAlone_data()
     QTest::newRow("export") << PageFactory([] { return new ExportPage(); }) << "tsExport"
                             << QStringList{"frExportOP", "btnExportExcel", "btnExportListUnic",
                                            "btnExportExcelPodZabol"};
-    QTest::newRow("work") << PageFactory([] { return new WorkPage(); }) << "tsWork" << QStringList{};
+    QTest::newRow("work") << PageFactory([] { return new WorkPage(pageState, pageServer); }) << "tsWork"
+                          << QStringList{};
     QTest::newRow("treatments") << PageFactory([] { return new TreatmentsPage(); }) << "tsObrab"
                                 << QStringList{};
 }

@@ -3,9 +3,26 @@
 #include "server_link/connection.h"
 #include "server_link/globals.h"
 #include "windows/dialogs/message_window.h"
-#include "windows/main/client_app.h"
-#include "windows/main/main_window.h"
 #include "windows/platform/message_boxes.h"
+
+namespace {
+
+std::function<void()> closeWindowAction;
+std::function<void()> prepareForAccountAction;
+
+void Run(const std::function<void()>& action)
+{
+    if (action)
+        action();
+}
+
+} // namespace
+
+void SetSessionRenewalActions(std::function<void()> closeWindow, std::function<void()> prepareForAccount)
+{
+    closeWindowAction = std::move(closeWindow);
+    prepareForAccountAction = std::move(prepareForAccount);
+}
 
 QString SessionEndedText(const QString& failure)
 {
@@ -26,13 +43,12 @@ bool RenewSession(const QString& failure)
     const int organisation = CurrentMO;
     frmMessage->ShowModalForm(msgtError, QStringLiteral("Ошибка!"), SessionEndedText(failure));
     if (frmMessage->ShowModalForm(msgtLogin, QStringLiteral("Авторизация"), QString()) != mrOk) {
-        if (frmMain != nullptr)
-            frmMain->close();
+        Run(closeWindowAction);
         return false;
     }
     // The other supervisor sees other pages.
     if (CurrentMO != organisation)
-        ClientPrepare();
+        Run(prepareForAccountAction);
     return true;
 }
 

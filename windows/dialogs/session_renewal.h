@@ -10,6 +10,7 @@
 // repeats the action; nothing of the failed action was saved.
 
 #include <QString>
+#include <functional>
 
 // The message under "Ошибка!": the failure as the server link words it (what was
 // asked and why), then "Войдите снова и повторите действие.".
@@ -20,6 +21,11 @@ QString SessionEndedText(const QString& failure);
 // then closed, which ends the program as closing the login page at start does.
 // A login as the other supervisor prepares the main window for that account.
 bool RenewSession(const QString& failure);
+
+// What the main window does at the end of a renewal: close itself when the user
+// closed the login page, prepare itself when the other supervisor logged in. The
+// main window sets both when it is made; until then neither does anything.
+void SetSessionRenewalActions(std::function<void()> closeWindow, std::function<void()> prepareForAccount);
 
 // For the server calls that report failure by their result: when the client's
 // last call found the session ended, RenewSession with its reason and true (the

@@ -17,7 +17,7 @@
 #include "windows/main/main_window.h"
 #include "windows/main/side_menu.h"
 #include "windows/pages/about_page.h"
-#include "windows/pages/case_form_pages.h"
+#include "windows/pages/case_form.h"
 #include "windows/pages/case_list_page.h"
 #include "windows/pages/export_page.h"
 #include "windows/pages/statistics_page.h"
@@ -29,10 +29,6 @@
 #include "windows/widgets/page_control.h"
 #include "windows/widgets/period_frame.h"
 #include "windows/widgets/time_edit.h"
-
-std::string OrderBy;
-QList<QWidget*> RequiredControls;
-QList<QWidget*> OptionalControls;
 
 void ClientCreate()
 {
@@ -61,21 +57,12 @@ void ClientCreate()
 
     window->loadPages();
 
-    BuildControlLists();
-    SetControlsColor(RequiredControls, static_cast<int>(RequiredControls.size()) - 1, QColor(160, 210, 255));
-    OrderBy = ToggleSortOrder(OrderBy, " ORDER BY r.id ?");
-}
-
-void BuildControlLists()
-{
-    const CasePatientPage* pat = frmMain->casePatientPage();
-    const CasePlacePage* place = frmMain->casePlacePage();
-    RequiredControls = {pat->dedtDr(),        pat->dedtDateNapad(),   pat->dedtDateObr(),
-                        pat->dedtDateIzvl(),  pat->dedtTimeIzvl(),    place->cbbRegion(),
-                        place->cbbLocality(), place->cbbMestoUkusa(), place->cbbOblUkusa()};
-    OptionalControls = {pat->cbbFam(),          pat->cbbIm(),          pat->cbbOt(),
-                        pat->dedtDateImmunog(), pat->dedtDateVakzin(), place->cbbStreet(),
-                        place->edtHouse(),      place->edtFlat(),      place->mComment()};
+    CaseForm* form = window->caseForm();
+    form->BuildControlLists();
+    SetControlsColor(form->RequiredControls, static_cast<int>(form->RequiredControls.size()) - 1,
+                     QColor(160, 210, 255));
+    std::string& order = window->state().OrderBy;
+    order = ToggleSortOrder(order, " ORDER BY r.id ?");
 }
 
 void SetControlsColor(const QList<QWidget*>& controls, int lastIndex, const QColor& color)

@@ -14,17 +14,12 @@ class QColor;
 class QToolButton;
 class QWidget;
 
-// ORDER BY clause of the case list.
-extern std::string OrderBy;
-// The case form's required and optional controls (nine each, in a fixed order).
-extern QList<QWidget*> RequiredControls;
-extern QList<QWidget*> OptionalControls;
-
 // Creation, after login and once frmMain is built: records Russian as the
 // interface language, switches the keyboard to Russian, hides every tab, tags the
 // page buttons, runs every page's load step (the settings page selects the option
 // "CurrentYear", the case form fills its nine value lists from the server),
-// builds the control groups, colours the required ones, sets the list order.
+// builds the case form's control groups, colours the required ones, sets the
+// list order.
 // Server failures leave lists empty and the year at its first entry.
 void ClientCreate();
 // After login: fits the window, fills both basis lists, hides the side menu, shows
@@ -45,6 +40,5 @@ void AdjustSortButton(QToolButton* menuButton, QToolButton* sortButton);
 void ClientShow();
 // Fades the window out (300 ms) and then closes it.
 void ClientOnClose();
-void BuildControlLists();
 // Background colour of the framed inputs among controls[0..lastIndex].
 void SetControlsColor(const QList<QWidget*>& controls, int lastIndex, const QColor& color);

@@ -5,10 +5,8 @@
 // goes on.
 
 #include <QApplication>
-#include <functional>
 
-// Runs `work`; an exception shows the default error box with its text.
-void GuardedCall(const std::function<void()>& work);
+#include "windows/platform/guarded_call.h"
 
 class TrimelonApplication : public QApplication {
 public:

@@ -1,12 +1,15 @@
 #include "windows/main/main_window.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "windows/dialogs/session_renewal.h"
 #include "windows/main/client_app.h"
 #include "windows/main/error_guard.h"
 #include "windows/main/page_switching.h"
@@ -14,8 +17,10 @@
 #include "windows/main/side_menu.h"
 #include "windows/main/title_bar.h"
 #include "windows/pages/about_page.h"
+#include "windows/pages/case_form.h"
 #include "windows/pages/case_form_pages.h"
 #include "windows/pages/case_list_page.h"
+#include "windows/pages/case_list_query.h"
 #include "windows/pages/export_page.h"
 #include "windows/pages/help_page.h"
 #include "windows/pages/patient_info_page.h"
@@ -28,6 +33,38 @@
 #include "windows/widgets/widget_style.h"
 
 TfrmMain* frmMain = nullptr;
+
+namespace {
+
+// Keeps the count label at the bottom right of the page frame, by the tabs.
+class BottomRightAnchor : public QObject {
+public:
+    BottomRightAnchor(QLabel* label, QWidget* frame) : QObject(label), m_label(label), m_frame(frame)
+    {
+        frame->installEventFilter(this);
+        place();
+    }
+    void place()
+    {
+        m_label->adjustSize();
+        m_label->move(m_frame->width() - m_label->width() - 10, m_frame->height() - m_label->height() - 8);
+        m_label->raise();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            place();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QLabel* m_label;
+    QWidget* m_frame;
+};
+
+} // namespace
 
 TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
@@ -69,7 +106,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frameless
         m_pages->addPage(page, QString::fromUtf8(caption));
         return page;
     };
-    m_caseList = add(new CaseListPage(m_pages), "Список");
+    m_caseList = add(new CaseListPage(m_state, m_server, m_pages), "Список");
     m_casePatient = add(new CasePatientPage(m_pages), "Сведения и даты");
     m_casePlace = add(new CasePlacePage(m_pages), "Территория и область укуса");
     m_settings = add(new SettingsPage(m_pages), "Настройки");
@@ -78,19 +115,62 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frameless
     m_patientInfo = add(new PatientInfoPage(m_pages), "Информация");
     m_statistics = add(new StatisticsPage(m_pages), "Статистика");
     m_export = add(new ExportPage(m_pages), "Экспорт");
-    m_work = add(new WorkPage(m_pages), "Работа");
+    m_work = add(new WorkPage(m_state, m_server, m_pages), "Работа");
     m_treatments = add(new TreatmentsPage(m_pages), "Обработки");
+    m_caseForm = new CaseForm(m_state, m_caseList, m_casePatient, m_casePlace, this);
 
     m_menu = new SideMenu(m_holder);
     m_menu->move(width(), 0); // closed: right of the visible area
+    connectPages();
+    SetSessionRenewalActions(
+        []() {
+            if (frmMain != nullptr)
+                frmMain->close();
+        },
+        []() { ClientPrepare(); });
     ConnectMenuButtons(this);
     ConnectPageSwitching(this);
 }
 
 TfrmMain::~TfrmMain()
 {
+    m_caseList->setWindowGoing();
     if (frmMain == this)
         frmMain = nullptr;
+}
+
+void TfrmMain::connectPages()
+{
+    // The reporting year is the settings page's choice, saved or not.
+    QComboBox* year = m_settings->cbbCurrentYear();
+    m_state.CurrentYear = year->currentText();
+    connect(year, &QComboBox::currentTextChanged, this,
+            [this](const QString& text) { m_state.CurrentYear = text; });
+
+    connect(m_caseList, &CaseListPage::caseCountChanged, this, &TfrmMain::showCaseCount);
+    connect(m_caseList, &CaseListPage::listShown, this, [this]() {
+        m_pages->update(); // painted with the next event, not inside the load
+        setTabVisible(Page::List, true);
+        setActivePage(Page::List);
+    });
+    connect(m_caseList, &CaseListPage::openMenuCloseRequested, this, [this]() {
+        if (m_menu->x() != width())
+            HideMenu();
+    });
+    connect(m_caseForm, &CaseForm::pageRequested, this,
+            [this](QWidget* page) { m_pages->setActivePage(page); });
+    connect(m_caseForm, &CaseForm::menuCloseRequested, this, []() { HideMenu(); });
+}
+
+void TfrmMain::showCaseCount(int count)
+{
+    m_countInfo->setText(QString::fromStdString(ListCountText(count)));
+    // One anchor per label; it goes with the label's window.
+    static QPointer<BottomRightAnchor> anchor;
+    if (anchor.isNull() || anchor->parent() != m_countInfo)
+        anchor = new BottomRightAnchor(m_countInfo, m_holder);
+    anchor->place();
+    m_countInfo->show();
 }
 
 void TfrmMain::loadPages()

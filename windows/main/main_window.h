@@ -7,12 +7,18 @@
 // window offers the statistics page and, unless the current organisation is -1,
 // the export page; the data-entry pages and the side menu stay hidden.
 //
-// The procedures of windows/main/client_app.h and the page switching work on the
-// one window through the global frmMain.
+// The window builds the pages, hands them the client state and the server
+// queries they work with, and connects what they ask for (another page, the count
+// of cases, the side menu) to itself. The procedures of windows/main/client_app.h
+// and the page switching work on the one window through the global frmMain.
 
 #include <QWidget>
 
+#include "windows/pages/client_state.h"
+#include "windows/pages/server_queries.h"
+
 class AboutPage;
+class CaseForm;
 class CaseListPage;
 class CasePatientPage;
 class CasePlacePage;
@@ -61,6 +67,9 @@ public:
     QLabel* lblCountInfo() const { return m_countInfo; }
     SideMenu* pnlMenu() const { return m_menu; }
 
+    // The account state the pages share.
+    ClientState& state() { return m_state; }
+
     // Pages.
     ClientPage* page(Page page) const;
     void setTabVisible(Page page, bool visible);
@@ -76,6 +85,8 @@ public:
     ExportPage* exportPage() const { return m_export; }
     WorkPage* workPage() const { return m_work; }
     TreatmentsPage* treatmentsPage() const { return m_treatments; }
+    // The case form over the two form pages.
+    CaseForm* caseForm() const { return m_caseForm; }
 
     void btnCloseClick();
 
@@ -88,6 +99,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void connectPages();
+    // The case list's count at the bottom right of the page frame.
+    void showCaseCount(int count);
+
+    ClientState m_state;
+    ClientQueries m_server;
     TitleBar* m_title;
     QWidget* m_holder;
     PageControl* m_pages;
@@ -104,6 +121,7 @@ private:
     ExportPage* m_export;
     WorkPage* m_work;
     TreatmentsPage* m_treatments;
+    CaseForm* m_caseForm;
     QList<ClientPage*> m_pageList; // in Page order
 };
 

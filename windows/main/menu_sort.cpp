@@ -232,15 +232,16 @@ void SortListBy(int kind)
     for (int line = 0; line < 4; ++line)
         frmMenuSort->orderButton(line)->setIcon(Glyph("sort_none"));
     if (kind >= 0 && kind < 4) {
-        OrderBy = ToggleSortOrder(OrderBy, SortLines[kind].orderTemplate);
+        std::string& order = frmMain->state().OrderBy;
+        order = ToggleSortOrder(order, SortLines[kind].orderTemplate);
         SetSortArrow(frmMenuSort->orderButton(kind));
     }
     frmMenuSort->pnlHolder()->repaint();
     ToggleSortMenu();
-    LoadList();
+    frmMain->caseListPage()->LoadList();
 }
 
 void SetSortArrow(QToolButton* button)
 {
-    button->setIcon(Glyph(OrderBy.ends_with(" ASC") ? "sort_up" : "sort_down"));
+    button->setIcon(Glyph(frmMain->state().OrderBy.ends_with(" ASC") ? "sort_up" : "sort_down"));
 }

@@ -5,6 +5,7 @@
 #include <QToolButton>
 
 #include "records/constants.h"
+#include "records/data_records.h"
 #include "server_link/connection.h"
 #include "server_link/globals.h"
 #include "server_link/server_options.h"
@@ -19,15 +20,15 @@
 #include "windows/pages/case_list_page.h"
 #include "windows/pages/export_page.h"
 #include "windows/pages/patient_info.h"
+#include "windows/pages/patient_info_page.h"
 #include "windows/pages/settings_page.h"
 #include "windows/pages/statistics_page.h"
 #include "windows/pages/stocks.h"
 #include "windows/pages/treatments.h"
-#include "windows/pages/work_list.h"
+#include "windows/pages/treatments_page.h"
+#include "windows/pages/work_page.h"
 #include "windows/widgets/button_tag.h"
 #include "windows/widgets/period_frame.h"
-
-std::uint8_t CurrentMode = 0;
 
 namespace {
 
@@ -60,29 +61,30 @@ void openCaseForm(bool newCase)
     frmMain->setTabVisible(Page::List, false);
     frmMain->setTabVisible(Page::DataPat, true);
     frmMain->setTabVisible(Page::DataInfo, true);
+    CaseForm* form = frmMain->caseForm();
     if (newCase) {
         ShowPanelHeader(QStringLiteral("Добавление данных"), true);
-        PrepareNewCase();
+        form->PrepareNewCase();
     } else {
         ShowPanelHeader(QStringLiteral("Изменение данных"), true);
-        FillFormFromRecord();
+        form->FillFormFromRecord();
     }
-    FinishFormPreparation();
+    form->FinishFormPreparation();
 }
 
 } // namespace
 
 void ClientControl(std::uint8_t mode)
 {
-    CurrentMode = mode;
+    frmMain->state().CurrentMode = mode;
     switch (mode) {
     case 0:
     case 1: openCaseForm(mode == 0); break;
-    case 2: DeleteRecord(); break;
+    case 2: frmMain->caseForm()->DeleteRecord(); break;
     case 3:
         openPage(Page::Setting, "Настройки", true);
         frmMain->settingsPage()->load(); // the stored reporting year
-        LoadRemaining();
+        LoadRemaining(*frmMain->settingsPage(), frmMain->state());
         break;
     case 4: openPage(Page::About, "О программе", false); break;
     case 5:
@@ -95,16 +97,16 @@ void ClientControl(std::uint8_t mode)
         frmMain->setTabVisible(Page::Info, true);
         frmMain->setActivePage(Page::Info);
         ShowPanelHeader(QStringLiteral("Информация о пациенте"), false);
-        ShowPatientInfo();
+        ShowPatientInfo(*frmMain->patientInfoPage(), *frmMain->caseForm()->LoadListCase());
         break;
     case 8: openReportPage(Page::Export, frmMain->exportPage()->frExportOP(), nullptr, "Экспорт"); break;
     case 9:
         openPage(Page::Work, "Сведения о работе", false);
-        LoadWorkList();
+        frmMain->workPage()->LoadWorkList();
         break;
     case 10:
         openPage(Page::Obrab, "Обработки", true);
-        LoadObrab();
+        LoadObrab(*frmMain->treatmentsPage(), frmMain->state());
         break;
     default: break; // no page
     }
@@ -114,26 +116,27 @@ void ClientControlClick(QObject* sender) { ClientControl(static_cast<std::uint8_
 
 void ClientSave()
 {
-    switch (CurrentMode) {
+    CaseForm* form = frmMain->caseForm();
+    switch (frmMain->state().CurrentMode) {
     case 0:
-        if (ValidateForm())
-            SaveRecord(true);
+        if (form->ValidateForm())
+            form->SaveRecord(true);
         break;
     case 1:
-        if (ValidateForm())
-            SaveRecord(false);
+        if (form->ValidateForm())
+            form->SaveRecord(false);
         break;
     case 3:
         SetMOOption("CurrentYear", std::int64_t{frmMain->settingsPage()->cbbCurrentYear()->currentIndex()});
-        if (!SaveRemaining())
+        if (!SaveRemaining(*frmMain->settingsPage(), frmMain->state()))
             return; // the page stays open with what was typed
         frmMain->setTabVisible(Page::Setting, false);
         ClientCancelClick();
-        LoadList();
+        frmMain->caseListPage()->LoadList();
         SetProgramTitle(QString::fromStdString(ProgramTitle), ClientVersion);
         break;
     case 10:
-        if (!SaveObrab())
+        if (!SaveObrab(*frmMain->treatmentsPage(), frmMain->state()))
             return;
         frmMain->setTabVisible(Page::Obrab, false);
         ClientCancelClick();
@@ -161,6 +164,6 @@ void ConnectPageSwitching(TfrmMain* window)
     }
     QObject::connect(window->pnlTitle()->btnSave(), &QToolButton::clicked, window,
                      []() { GuardedCall([]() { ClientSave(); }); });
-    QObject::connect(list->dgList(), &QTableView::doubleClicked, window,
-                     []() { GuardedCall([]() { dgListDblClick(); }); });
+    QObject::connect(list, &CaseListPage::caseOpenRequested, window,
+                     [list]() { ClientControlClick(list->btnEdit()); });
 }

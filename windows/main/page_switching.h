@@ -11,11 +11,8 @@
 class QObject;
 class TfrmMain;
 
-// Tag of the last button that went through page switching; 0 until the first.
-extern std::uint8_t CurrentMode;
-
 // Opens the page of a mode (the tag of the pressed button); stores the mode in
-// CurrentMode whatever its value.
+// the window's CurrentMode whatever its value.
 void ClientControl(std::uint8_t mode);
 // The click handler of the list's record buttons and the menu's page buttons:
 // ClientControl with the low byte of the sender's tag.
@@ -28,6 +25,6 @@ void ClientSave();
 // a row; otherwise nothing.
 void dgListDblClick();
 
-// Connects the window's page buttons, the Save button and the list's double
-// click to the procedures above.
+// Connects the window's page buttons, the Save button and the list's request to
+// open a case to the procedures above.
 void ConnectPageSwitching(TfrmMain* window);

@@ -100,4 +100,4 @@ void btnWorkMarkingClick()
 
 void btnUpdateClick() { }
 
-void btnClearClick() { SaveRecord(false); }
+void btnClearClick(CaseForm& form) { form.SaveRecord(false); }

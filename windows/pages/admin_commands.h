@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class CaseForm;
 class TSQLHttpClient;
 
 // Asks for the administrator's password and runs `command` in the session; false
@@ -27,4 +28,4 @@ void btnWorkMarkingClick();
 // Nothing.
 void btnUpdateClick();
 // Stores the case form over the case under the list's cursor (SaveRecord(false)).
-void btnClearClick();
+void btnClearClick(CaseForm& form);

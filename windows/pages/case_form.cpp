@@ -10,12 +10,11 @@
 #include "server_link/globals.h"
 #include "windows/dialogs/message_window.h"
 #include "windows/dialogs/session_renewal.h"
-#include "windows/main/client_app.h"
-#include "windows/main/main_window.h"
 #include "windows/pages/case_form_pages.h"
 #include "windows/pages/case_form_rules.h"
 #include "windows/pages/case_list_page.h"
 #include "windows/pages/case_store.h"
+#include "windows/pages/client_state.h"
 #include "windows/platform/sql_table_grid.h"
 #include "windows/widgets/day_edit.h"
 #include "windows/widgets/time_edit.h"
@@ -25,7 +24,6 @@ QString InvalidControlName;
 namespace {
 
 std::int64_t boundCaseId = 0; // the case the form stores over; 0 for a new one
-bool formPageChosen = false;  // ValidateForm has made a page active
 
 const char* const FrameColorProperty = "frameColor";
 const char* const FrameBaseProperty = "frameBackground";
@@ -68,10 +66,28 @@ std::string text(const QString& value) { return value.toStdString(); }
 
 } // namespace
 
-void FormRecordFromControls(TSQLRecs& r)
+CaseForm::CaseForm(ClientState& state, CaseListPage* list, CasePatientPage* patient, CasePlacePage* place,
+                   QObject* parent)
+    : QObject(parent), m_state(state), m_list(list), m_patient(patient), m_place(place)
 {
-    const CasePatientPage* pat = frmMain->casePatientPage();
-    const CasePlacePage* place = frmMain->casePlacePage();
+}
+
+void CaseForm::BuildControlLists()
+{
+    const CasePatientPage* pat = m_patient;
+    const CasePlacePage* place = m_place;
+    RequiredControls = {pat->dedtDr(),        pat->dedtDateNapad(),   pat->dedtDateObr(),
+                        pat->dedtDateIzvl(),  pat->dedtTimeIzvl(),    place->cbbRegion(),
+                        place->cbbLocality(), place->cbbMestoUkusa(), place->cbbOblUkusa()};
+    OptionalControls = {pat->cbbFam(),          pat->cbbIm(),          pat->cbbOt(),
+                        pat->dedtDateImmunog(), pat->dedtDateVakzin(), place->cbbStreet(),
+                        place->edtHouse(),      place->edtFlat(),      place->mComment()};
+}
+
+void CaseForm::FormRecordFromControls(TSQLRecs& r) const
+{
+    const CasePatientPage* pat = m_patient;
+    const CasePlacePage* place = m_place;
     r.Fam = text(pat->cbbFam()->currentText());
     r.Im = text(pat->cbbIm()->currentText());
     r.Ot = text(pat->cbbOt()->currentText());
@@ -98,9 +114,9 @@ void FormRecordFromControls(TSQLRecs& r)
 
 void BindFormToCase(std::int64_t id) { boundCaseId = id; }
 
-int ListCursorRow()
+int CaseForm::ListCursorRow() const
 {
-    const TSQLTableToGrid* grid = TSQLTableToGrid::From(frmMain->caseListPage()->dgList());
+    const TSQLTableToGrid* grid = TSQLTableToGrid::From(m_list->dgList());
     return grid != nullptr ? grid->CurrentTableRow() : 0;
 }
 
@@ -113,7 +129,7 @@ void ShowCaseError(const QString& what, const std::string& reason)
     ShowErrorText(what + "\n" + QString::fromStdString(reason));
 }
 
-std::unique_ptr<TSQLRecs> LoadListCase()
+std::unique_ptr<TSQLRecs> CaseForm::LoadListCase() const
 {
     std::string failure;
     std::unique_ptr<TSQLRecs> record = CaseAtListRow(ListCursorRow(), failure);
@@ -187,7 +203,7 @@ QColor ControlFrameColor(const QWidget* control)
     return control->property(FrameColorProperty).value<QColor>();
 }
 
-bool ValidateControls(const QList<QWidget*>& controls)
+bool CaseForm::ValidateControls(const QList<QWidget*>& controls)
 {
     for (QWidget* control : controls) {
         const FrameState state = stateOf(control, OptionalControls.contains(control));
@@ -198,45 +214,48 @@ bool ValidateControls(const QList<QWidget*>& controls)
     return InvalidControlName.isEmpty();
 }
 
-void ActivateFormPage(Page page)
+void CaseForm::ActivateFormPage(QWidget* page)
 {
-    frmMain->setActivePage(page);
-    formPageChosen = true;
+    emit pageRequested(page);
+    m_pageChosen = true;
 }
 
-bool ValidateForm()
+bool CaseForm::ValidateForm()
 {
-    const CasePatientPage* pat = frmMain->casePatientPage();
-    const CasePlacePage* place = frmMain->casePlacePage();
+    const CasePatientPage* pat = m_patient;
+    const CasePlacePage* place = m_place;
     InvalidControlName.clear();
-    formPageChosen = false;
+    m_pageChosen = false;
 
     const bool patientValid = ValidateControls(
         {pat->cbbFam(), pat->cbbIm(), pat->cbbOt(), pat->dedtTimeIzvl(), pat->dedtDr(), pat->dedtDateNapad(),
          pat->dedtDateObr(), pat->dedtDateIzvl(), pat->dedtDateImmunog(), pat->dedtDateVakzin()});
     if (!patientValid)
-        ActivateFormPage(Page::DataPat);
+        ActivateFormPage(m_patient);
     const bool placeValid = ValidateControls({place->cbbRegion(), place->cbbLocality(), place->cbbOblUkusa(),
                                               place->cbbStreet(), place->edtHouse(), place->edtFlat(),
                                               place->mComment()});
     // The page of the first invalid input is the active one.
-    if (!placeValid && !formPageChosen)
-        ActivateFormPage(Page::DataInfo);
+    if (!placeValid && !m_pageChosen)
+        ActivateFormPage(m_place);
     if (patientValid && placeValid)
         return true;
 
     if (frmMessage->ShowModalForm(msgtError, QStringLiteral("Внимание"),
                                   QStringLiteral("Все поля должны быть верно заполнены")) == mrCancel) {
-        if (auto* control = frmMain->findChild<QWidget*>(InvalidControlName))
+        QWidget* control = m_patient->findChild<QWidget*>(InvalidControlName);
+        if (control == nullptr)
+            control = m_place->findChild<QWidget*>(InvalidControlName);
+        if (control != nullptr)
             control->setFocus(Qt::OtherFocusReason);
     }
     return false;
 }
 
-void FillFormFromRecord()
+void CaseForm::FillFormFromRecord()
 {
-    CasePatientPage* pat = frmMain->casePatientPage();
-    CasePlacePage* place = frmMain->casePlacePage();
+    CasePatientPage* pat = m_patient;
+    CasePlacePage* place = m_place;
     const std::unique_ptr<TSQLRecs> r = LoadListCase();
     boundCaseId = r->ID;
 
@@ -271,10 +290,10 @@ void FillFormFromRecord()
     place->mComment()->setPlainText(text(r->Comment));
 }
 
-void PrepareNewCase()
+void CaseForm::PrepareNewCase()
 {
-    CasePatientPage* pat = frmMain->casePatientPage();
-    CasePlacePage* place = frmMain->casePlacePage();
+    CasePatientPage* pat = m_patient;
+    CasePlacePage* place = m_place;
     boundCaseId = 0;
     ClearControls(
         {pat->cbbFam(),          pat->cbbIm(),          pat->cbbOt(),         pat->dedtDr(),
@@ -287,9 +306,9 @@ void PrepareNewCase()
     ResetButtons(pat->toggles());
 }
 
-void FinishFormPreparation()
+void CaseForm::FinishFormPreparation()
 {
     SetControlsFrameColor(OptionalControls, FrameNeutral);
     SetControlsFrameColor(RequiredControls, FrameNeutral);
-    frmMain->setActivePage(Page::DataPat);
+    emit pageRequested(m_patient);
 }

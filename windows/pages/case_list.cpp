@@ -1,9 +1,6 @@
 #include "windows/pages/case_list.h"
 
 #include <QComboBox>
-#include <QEvent>
-#include <QLabel>
-#include <QPointer>
 #include <QTableView>
 #include <QToolButton>
 
@@ -12,70 +9,16 @@
 
 #include "records/constants.h"
 #include "server_link/connection.h"
-#include "windows/dialogs/message_window.h"
-#include "windows/main/client_app.h"
-#include "windows/main/error_guard.h"
-#include "windows/main/main_window.h"
 #include "windows/pages/case_list_colors.h"
 #include "windows/pages/case_list_page.h"
 #include "windows/pages/case_list_query.h"
+#include "windows/pages/client_state.h"
 #include "windows/pages/record_search.h"
-#include "windows/pages/server_reason.h"
-#include "windows/pages/settings_page.h"
+#include "windows/pages/server_queries.h"
+#include "windows/platform/guarded_call.h"
 #include "windows/platform/sql_table_grid.h"
-#include "windows/widgets/page_control.h"
 
 namespace {
-
-// A session the server no longer knows is told as such, with a new login.
-void ShowLoadFailure()
-{
-    const QString what = QStringLiteral("Список случаев не загружен.");
-    if (Client)
-        ShowServerFailure(what, *Client);
-    else
-        ShowErrorText(what + QStringLiteral("\nнет связи с сервером"));
-}
-
-// Keeps the count label at the bottom right of the page frame, by the tabs.
-class BottomRightAnchor : public QObject {
-public:
-    BottomRightAnchor(QLabel* label, QWidget* frame) : QObject(label), m_label(label), m_frame(frame)
-    {
-        frame->installEventFilter(this);
-        place();
-    }
-    void place()
-    {
-        m_label->adjustSize();
-        m_label->move(m_frame->width() - m_label->width() - 10, m_frame->height() - m_label->height() - 8);
-        m_label->raise();
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Resize)
-            place();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QLabel* m_label;
-    QWidget* m_frame;
-};
-
-void ShowCount(int count)
-{
-    QLabel* label = frmMain->lblCountInfo();
-    label->setText(QString::fromStdString(ListCountText(count)));
-    // One anchor per label; it goes with the label's window.
-    static QPointer<BottomRightAnchor> anchor;
-    if (anchor.isNull() || anchor->parent() != label)
-        anchor = new BottomRightAnchor(label, frmMain->pnlHolderBG());
-    anchor->place();
-    label->show();
-}
 
 // The colour rules paint whole rows; the header is never tinted.
 void ClientDrawCellBackground(const TSQLTableToGrid::CellDraw& cell, QColor& brush)
@@ -89,18 +32,16 @@ void ClientDrawCellBackground(const TSQLTableToGrid::CellDraw& cell, QColor& bru
 
 } // namespace
 
-void LoadList()
+void CaseListPage::LoadList()
 {
-    CaseListPage* page = frmMain->caseListPage();
-    const QString year = frmMain->settingsPage()->cbbCurrentYear()->currentText();
-    const std::string sql = ListStatement(year.toStdString(), page->cbbFilter()->currentIndex(), OrderBy);
-    std::shared_ptr<TSQLTable> table = Client ? std::shared_ptr<TSQLTable>(Client->ExecuteList(sql))
-                                              : nullptr;
+    const std::string sql = ListStatement(m_state.CurrentYear.toStdString(), m_filter->currentIndex(),
+                                          m_state.OrderBy);
+    std::shared_ptr<TSQLTable> table = m_server.ExecuteList(sql);
     if (!table) {
-        ShowLoadFailure();
+        m_server.ShowFailure(QStringLiteral("Список случаев не загружен."));
         return;
     }
-    QTableView* grid = page->dgList();
+    QTableView* grid = m_grid;
     TSQLTableToGrid* previous = TSQLTableToGrid::From(grid);
     const int rememberedRow = previous != nullptr ? std::max(previous->CurrentRow(), 1) : 1;
 
@@ -123,29 +64,32 @@ void LoadList()
     adapter->Resize();
 
     const int lastRow = adapter->GridRowCount();
-    adapter->SetCurrentRow(CurrentMode == 0 ? lastRow : std::min(rememberedRow, lastRow));
-    adapter->OnKeyPress = [](QChar key) { GuardedCall([key]() { SearchFromListKey(key); }); };
+    adapter->SetCurrentRow(m_state.CurrentMode == 0 ? lastRow : std::min(rememberedRow, lastRow));
+    adapter->OnKeyPress = [this](QChar key) { GuardedCall([this, key]() { SearchFromListKey(this, key); }); };
 
-    ShowCount(ListTable->RowCount());
-    UpdateRecordButtons();       // edit, delete and information only while the list has rows
-    frmMain->pcMain()->update(); // painted with the next event, not inside the load
-    frmMain->setTabVisible(Page::List, true);
-    frmMain->setActivePage(Page::List);
+    emit caseCountChanged(ListTable->RowCount());
+    UpdateRecordButtons(); // edit, delete and information only while the list has rows
+    emit listShown();
 }
 
-bool UpdateRecordButtons(const TSQLTable* table, QToolButton* buttonA, QToolButton* buttonB)
+bool CaseListPage::UpdateRecordButtons()
 {
-    const bool hasRows = table != nullptr && table->RowCount() != 0;
-    frmMain->caseListPage()->btnInfo()->setEnabled(hasRows);
-    buttonA->setEnabled(hasRows);
-    buttonB->setEnabled(hasRows);
+    const bool hasRows = ListTable != nullptr && ListTable->RowCount() != 0;
+    m_info->setEnabled(hasRows);
+    m_edit->setEnabled(hasRows);
+    m_delete->setEnabled(hasRows);
     return hasRows;
 }
 
-void UpdateRecordButtons()
+std::int64_t CaseListPage::currentCaseId() const
 {
-    CaseListPage* page = frmMain->caseListPage();
-    UpdateRecordButtons(ListTable.get(), page->btnEdit(), page->btnDel());
+    const TSQLTableToGrid* grid = TSQLTableToGrid::From(m_grid);
+    if (grid == nullptr)
+        return 0;
+    const TSQLTable& table = grid->Table();
+    const int row = grid->CurrentTableRow();
+    const int column = table.FieldIndex("id");
+    return row >= 1 && row <= table.RowCount() && column >= 0 ? table.GetAsInteger(row, column) : 0;
 }
 
 bool ListValueText(const TSQLTable* table, int field, int row, QString& text)
@@ -157,5 +101,3 @@ bool ListValueText(const TSQLTable* table, int field, int row, QString& text)
                                  static_cast<qsizetype>(ListCaptions[field].size()));
     return true;
 }
-
-void cbbFilterChange() { LoadList(); }

@@ -9,10 +9,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "windows/main/error_guard.h"
+#include "server_link/connection.h"
 #include "windows/pages/case_list.h"
 #include "windows/pages/case_list_query.h"
 #include "windows/pages/record_search.h"
+#include "windows/platform/guarded_call.h"
 #include "windows/widgets/animation_module.h"
 #include "windows/widgets/button_tag.h"
 #include "windows/widgets/upper_case_edit.h"
@@ -48,7 +49,8 @@ private:
 
 } // namespace
 
-CaseListPage::CaseListPage(QWidget* parent) : ClientPage(QStringLiteral("tsList"), parent)
+CaseListPage::CaseListPage(ClientState& state, ServerQueries& server, QWidget* parent)
+    : ClientPage(QStringLiteral("tsList"), parent), m_state(state), m_server(server)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -95,7 +97,8 @@ CaseListPage::CaseListPage(QWidget* parent) : ClientPage(QStringLiteral("tsList"
         m_filter->addItem(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
     m_filter->setCurrentIndex(0);
     filterLayout->addWidget(m_filter);
-    connect(m_filter, &QComboBox::activated, this, []() { GuardedCall(cbbFilterChange); });
+    connect(m_filter, &QComboBox::activated, this,
+            [this]() { GuardedCall([this]() { cbbFilterChange(); }); });
     layout->addWidget(m_filters);
 
     m_grid = MakeNamed<QTableView>(this, "dgList");
@@ -103,6 +106,12 @@ CaseListPage::CaseListPage(QWidget* parent) : ClientPage(QStringLiteral("tsList"
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     WidgetStyle::SetFont(m_grid, QStringLiteral("Tahoma"), 16);
     layout->addWidget(m_grid, 1);
+    connect(m_grid, &QTableView::doubleClicked, this, [this]() {
+        GuardedCall([this]() {
+            if (ListTable && ListTable->RowCount() > 0)
+                emit caseOpenRequested(currentCaseId());
+        });
+    });
 
     m_search = WidgetStyle::MakePanel(this, QStringLiteral("pnlSearch"), QColor(128, 128, 128));
     m_search->resize(SearchPanelWidth, SearchPanelHeight);

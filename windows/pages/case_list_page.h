@@ -8,9 +8,18 @@
 // bottom edge (out of view); open, 64 px higher. A panel on its way counts as
 // what it was sent to be, so that keys typed faster than the slide find it in
 // the state they expect. It keeps to its line as the page resizes.
+//
+// The page reads its cases through the server queries it is given, in the order
+// and for the reporting year of the client state; what only the window can do (the
+// count of cases, showing the list, opening a case, closing the side menu) it asks
+// for by its signals.
+
+#include <cstdint>
 
 #include "windows/pages/client_page.h"
 
+struct ClientState;
+class ServerQueries;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -20,7 +29,30 @@ class QToolButton;
 class CaseListPage : public ClientPage {
     Q_OBJECT
 public:
-    explicit CaseListPage(QWidget* parent = nullptr);
+    CaseListPage(ClientState& state, ServerQueries& server, QWidget* parent = nullptr);
+
+    ClientState& state() const { return m_state; }
+    ServerQueries& server() const { return m_server; }
+
+    // Reads the cases of the reporting year (CurrentYear), narrowed by the list
+    // filter and ordered by OrderBy, into ListTable and shows them in dgList; puts
+    // the cursor on the last row while CurrentMode is 0, else on the row number it
+    // stood on (or the last row of a shorter list); reports the count, enables the
+    // record buttons while the list has rows (UpdateRecordButtons) and asks to be
+    // shown. A failed query keeps the table the grid shows as ListTable, changes
+    // nothing on the page and shows the reason once in the message window.
+    void LoadList();
+    // Enables btnInfo, btnEdit and btnDel when ListTable has at least one row, else
+    // disables them; true when it has rows.
+    bool UpdateRecordButtons();
+    // The list filter's change: LoadList.
+    void cbbFilterChange() { LoadList(); }
+    // The ID of the case under the list's cursor; 0 when the list shows none.
+    std::int64_t currentCaseId() const;
+
+    // The window is going: the search box no longer acts on its focus and keys.
+    void setWindowGoing() { m_windowGoing = true; }
+    bool windowGoing() const { return m_windowGoing; }
 
     QTableView* dgList() const { return m_grid; }
     QToolButton* btnAdd() const { return m_add; }
@@ -51,10 +83,22 @@ public:
     static constexpr int SearchPanelWidth = 312;
     static constexpr int SearchPanelHeight = 64;
 
+signals:
+    // A double click on a list with rows: the case under the cursor is to open.
+    void caseOpenRequested(std::int64_t id);
+    // LoadList read `count` cases.
+    void caseCountChanged(int count);
+    // LoadList has filled the grid: the list's tab is to show, the page active.
+    void listShown();
+    // A key was released in the search box: an open side menu is to close.
+    void openMenuCloseRequested();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    ClientState& m_state;
+    ServerQueries& m_server;
     QTableView* m_grid;
     QToolButton* m_add;
     QToolButton* m_edit;
@@ -72,4 +116,5 @@ private:
     QLineEdit* m_searchBox;
     int m_rowBeforeSearch = 1;
     bool m_searchOpen = false;
+    bool m_windowGoing = false;
 };

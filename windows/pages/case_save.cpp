@@ -3,22 +3,21 @@
 
 #include "server_link/globals.h"
 #include "windows/dialogs/message_window.h"
-#include "windows/main/main_window.h"
-#include "windows/main/panel_header.h"
 #include "windows/pages/case_form.h"
 #include "windows/pages/case_form_rules.h"
 #include "windows/pages/case_list.h"
 #include "windows/pages/case_list_page.h"
 #include "windows/pages/case_store.h"
+#include "windows/pages/client_state.h"
 
-void SaveRecord(bool newCase)
+void CaseForm::SaveRecord(bool newCase)
 {
     // Once an add has succeeded the form stands for that case.
     const bool adding = newCase && FormCaseId() == 0;
     std::unique_ptr<TSQLRecs> record;
     if (adding) {
         record = std::make_unique<TSQLRecs>();
-        record->MO = NewCaseMO(CurrentMO);
+        record->MO = NewCaseMO(m_state.CurrentMO);
     } else {
         record = LoadCase(FormCaseId()); // keeps MO and Children as stored
     }
@@ -27,7 +26,7 @@ void SaveRecord(bool newCase)
         const std::string reason = LastFailureReason();
         ShowCaseError(QStringLiteral("Ошибка при изменении записи"),
                       reason.empty() ? std::string("Запись не найдена на сервере.") : reason);
-        LoadList();
+        m_list->LoadList();
         return;
     }
     FormRecordFromControls(*record);
@@ -42,12 +41,12 @@ void SaveRecord(bool newCase)
         if (!result.ok)
             ShowCaseError(QStringLiteral("Ошибка при изменении записи"), result.reason);
     }
-    LoadList();
+    m_list->LoadList();
 }
 
-void DeleteRecord()
+void CaseForm::DeleteRecord()
 {
-    HideMenu();
+    emit menuCloseRequested();
     if (frmMessage->ShowModalForm(msgtButton, QStringLiteral("Удаление записи"),
                                   QStringLiteral("Вы действительно хотите удалить выбранную запись?")) !=
         mrOk)
@@ -58,7 +57,7 @@ void DeleteRecord()
         if (!result.ok)
             ShowCaseError(QStringLiteral("Ошибка при удалении записи"), result.reason);
     }
-    LoadList();
-    frmMain->caseListPage()->dgList()->setFocus();
-    UpdateRecordButtons();
+    m_list->LoadList();
+    m_list->dgList()->setFocus();
+    m_list->UpdateRecordButtons();
 }

@@ -16,6 +16,10 @@ public:
 
     // After login: reads what the page shows from the server.
     virtual void load() { }
+
+    // Whether the page is the one its page control shows; a page outside a page
+    // control is its own.
+    bool isActivePage() const;
 };
 
 // A child widget of the type under an object name.

@@ -3,15 +3,14 @@
 #include <QLineEdit>
 
 #include "server_link/connection.h"
-#include "server_link/globals.h"
 #include "windows/pages/figure_texts.h"
 #include "windows/pages/server_reason.h"
 #include "windows/platform/message_boxes.h"
 #include "windows/widgets/key_filters.h"
 
-RowRead ReadOrganisationRow(TSQLRecord& record)
+RowRead ReadOrganisationRow(TSQLRecord& record, std::int32_t organisation)
 {
-    if (Client->Retrieve("mo = ?", {CurrentMO}, record))
+    if (Client->Retrieve("mo = ?", {organisation}, record))
         return RowRead::Found;
     return LastCallFailed(*Client) ? RowRead::Failed : RowRead::Missing;
 }

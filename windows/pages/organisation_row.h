@@ -14,8 +14,8 @@ enum class RowRead {
     Failed,  // the server refused or did not answer: nothing is known
 };
 
-// Loads the first row with "mo = ?" bound to CurrentMO into `record`.
-RowRead ReadOrganisationRow(TSQLRecord& record);
+// Loads the first row with "mo = ?" bound to the organisation into `record`.
+RowRead ReadOrganisationRow(TSQLRecord& record, std::int32_t organisation);
 
 // Stores `record` (MO set by the caller): an update of the row that `read` found, a
 // new row when the organisation had none. False when the server refused or did

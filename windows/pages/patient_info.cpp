@@ -3,25 +3,22 @@
 #include <QTextEdit>
 
 #include "records/data_records.h"
-#include "windows/main/main_window.h"
-#include "windows/pages/case_form.h"
 #include "windows/pages/case_store.h"
 #include "windows/pages/patient_info_page.h"
 #include "windows/pages/patient_info_text.h"
 
-void ShowPatientInfo()
+void ShowPatientInfo(PatientInfoPage& page, const TSQLRecs& record)
 {
-    const std::unique_ptr<TSQLRecs> record = LoadListCase();
     QStringList lines;
-    for (const std::string& line : PatientInfoLines(*record, BitePlaceName(record->MestoUkusa)))
+    for (const std::string& line : PatientInfoLines(record, BitePlaceName(record.MestoUkusa)))
         lines.append(QString::fromStdString(line));
-    frmMain->patientInfoPage()->showLines(lines);
+    page.showLines(lines);
 }
 
-void CopyPatientInfo() { frmMain->patientInfoPage()->mInfo()->copy(); }
+void CopyPatientInfo(PatientInfoPage& page) { page.mInfo()->copy(); }
 
-void CopyAllPatientInfo()
+void CopyAllPatientInfo(PatientInfoPage& page)
 {
-    frmMain->patientInfoPage()->mInfo()->selectAll();
-    CopyPatientInfo();
+    page.mInfo()->selectAll();
+    CopyPatientInfo(page);
 }

@@ -1,10 +1,13 @@
 #pragma once
-// The patient information page's procedures over frmMain.
+// The patient information page's procedures.
 
-// Shows the information on the case under the case list's cursor.
-void ShowPatientInfo();
+class PatientInfoPage;
+class TSQLRecs;
+
+// Shows the information on the case (the case under the case list's cursor).
+void ShowPatientInfo(PatientInfoPage& page, const TSQLRecs& record);
 // Copies the selected text of the information to the clipboard (nothing when
 // nothing is selected).
-void CopyPatientInfo();
+void CopyPatientInfo(PatientInfoPage& page);
 // Selects the whole information and copies it; it stays selected.
-void CopyAllPatientInfo();
+void CopyAllPatientInfo(PatientInfoPage& page);

@@ -27,8 +27,8 @@ PatientInfoPage::PatientInfoPage(QWidget* parent) : ClientPage(QStringLiteral("t
     m_copySelected->setObjectName(QStringLiteral("miCopySelected"));
     m_copyAll = m_menu->addAction(QStringLiteral("Копировать все"));
     m_copyAll->setObjectName(QStringLiteral("miCopyAll"));
-    connect(m_copySelected, &QAction::triggered, this, []() { CopyPatientInfo(); });
-    connect(m_copyAll, &QAction::triggered, this, []() { CopyAllPatientInfo(); });
+    connect(m_copySelected, &QAction::triggered, this, [this]() { CopyPatientInfo(*this); });
+    connect(m_copyAll, &QAction::triggered, this, [this]() { CopyAllPatientInfo(*this); });
     m_info->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_info, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& position) { m_menu->popup(m_info->viewport()->mapToGlobal(position)); });

@@ -1,6 +1,5 @@
 #include "windows/pages/record_search.h"
 
-#include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -12,22 +11,16 @@
 #include <optional>
 #include <string>
 
-#include "server_link/connection.h"
-#include "windows/main/client_app.h"
-#include "windows/main/error_guard.h"
-#include "windows/main/main_window.h"
-#include "windows/main/panel_header.h"
-#include "windows/main/side_menu.h"
+#include "server_link/sql_table.h"
 #include "windows/pages/case_list_page.h"
+#include "windows/pages/client_state.h"
 #include "windows/pages/record_search_query.h"
-#include "windows/pages/settings_page.h"
+#include "windows/pages/server_queries.h"
+#include "windows/platform/guarded_call.h"
 #include "windows/platform/sql_table_grid.h"
 #include "windows/widgets/key_filters.h"
-#include "windows/widgets/page_control.h"
 
 namespace {
-
-CaseListPage* ListPage() { return frmMain != nullptr ? frmMain->caseListPage() : nullptr; }
 
 void SetTextColor(QLineEdit* edit, const QColor& color)
 {
@@ -39,23 +32,26 @@ void SetTextColor(QLineEdit* edit, const QColor& color)
 // Enter and Esc in the box end the search; every key release searches again.
 class SearchBoxKeys : public QObject {
 public:
-    explicit SearchBoxKeys(QLineEdit* box) : QObject(box) { box->installEventFilter(this); }
+    SearchBoxKeys(CaseListPage* page, QLineEdit* box) : QObject(box), m_page(page)
+    {
+        box->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (frmMain == nullptr) // the window is going: its focus moves
+        CaseListPage* page = m_page;
+        if (page->windowGoing()) // its focus moves
             return QObject::eventFilter(watched, event);
         switch (event->type()) {
         case QEvent::KeyPress: {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                GuardedCall([]() { ListPage()->dgList()->setFocus(); });
+                GuardedCall([page]() { page->dgList()->setFocus(); });
                 return true;
             }
             if (key == Qt::Key_Escape) {
-                GuardedCall([]() {
-                    CaseListPage* page = ListPage();
+                GuardedCall([page]() {
                     if (TSQLTableToGrid* grid = TSQLTableToGrid::From(page->dgList()))
                         grid->SetCurrentRow(page->rowBeforeSearch());
                     page->dgList()->setFocus();
@@ -64,35 +60,37 @@ protected:
             }
             break;
         }
-        case QEvent::KeyRelease: GuardedCall([]() { SearchOnKeyUp(); }); break;
-        case QEvent::FocusIn: GuardedCall([]() { SearchEditEnter(); }); break;
+        case QEvent::KeyRelease: GuardedCall([page]() { SearchOnKeyUp(page); }); break;
+        case QEvent::FocusIn: GuardedCall([page]() { SearchEditEnter(page); }); break;
         case QEvent::FocusOut: {
             // Another window taking the focus for a while is no leaving of the box:
             // the focus comes back to it with the window, and the panel stays open.
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
             if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-                GuardedCall([]() { SearchEditExit(); });
+                GuardedCall([page]() { SearchEditExit(page); });
             break;
         }
         default: break;
         }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    CaseListPage* m_page;
 };
 
 } // namespace
 
-void SearchFromListKey(QChar key)
+void SearchFromListKey(CaseListPage* page, QChar key)
 {
     if (key == QChar(0x1B) || key == QChar(0x0D))
         return;
-    if (frmMain->pcMain()->activePage() == frmMain->caseListPage())
-        ToggleSearchPanel(QString(key));
+    if (page->isActivePage())
+        ToggleSearchPanel(page, QString(key));
 }
 
-void ToggleSearchPanel(const QString& key)
+void ToggleSearchPanel(CaseListPage* page, const QString& key)
 {
-    CaseListPage* page = ListPage();
     if (page->searchOpen()) {
         page->slideSearchPanel(false); // the box keeps its text
         return;
@@ -107,9 +105,9 @@ void ToggleSearchPanel(const QString& key)
     box->setCursorPosition(box->text().size());
 }
 
-void FilterSearchKey(QChar& key)
+void FilterSearchKey(const CaseListPage* page, QChar& key)
 {
-    const QString text = ListPage()->edtSearch()->text();
+    const QString text = page->edtSearch()->text();
     if (text.isEmpty())
         return;
     if (IsAllDigits(text))
@@ -118,32 +116,31 @@ void FilterSearchKey(QChar& key)
         NameKeyFilter(key);
 }
 
-void SearchOnKeyUp()
+void SearchOnKeyUp(CaseListPage* page)
 {
-    SideMenu* menu = frmMain->pnlMenu();
-    if (menu->x() != frmMain->width())
-        HideMenu();
-    SearchRecord(ListPage()->edtSearch()->text());
+    emit page->openMenuCloseRequested();
+    SearchRecord(page, page->edtSearch()->text());
 }
 
-void SearchEditEnter() { SetTextColor(ListPage()->edtSearch(), Qt::black); }
+void SearchEditEnter(CaseListPage* page) { SetTextColor(page->edtSearch(), Qt::black); }
 
-void SearchEditExit()
+void SearchEditExit(CaseListPage* page)
 {
-    SetTextColor(ListPage()->edtSearch(), QColor(192, 192, 192));
+    SetTextColor(page->edtSearch(), QColor(192, 192, 192));
     // Leaving the box closes an open panel; it never opens a closed one (the box
     // may get the focus back with the window and lose it again).
-    if (ListPage()->searchOpen())
-        ToggleSearchPanel(QString());
+    if (page->searchOpen())
+        ToggleSearchPanel(page, QString());
 }
 
-void SearchRecord(const QString& text)
+void SearchRecord(const CaseListPage* page, const QString& text)
 {
-    const QString year = frmMain->settingsPage()->cbbCurrentYear()->currentText();
-    const std::optional<std::string> sql = SearchStatement(text.toStdString(), year.toStdString(), OrderBy);
-    if (!sql || !Client)
+    const ClientState& state = page->state();
+    const std::optional<std::string> sql = SearchStatement(text.toStdString(),
+                                                           state.CurrentYear.toStdString(), state.OrderBy);
+    if (!sql)
         return;
-    const std::unique_ptr<TSQLTable> answer = Client->ExecuteList(*sql);
+    const std::unique_ptr<TSQLTable> answer = page->server().ExecuteList(*sql);
     if (!answer || answer->RowCount() < 1 || answer->FieldCount() < 1)
         return;
     const std::int64_t id = answer->GetAsInteger(1, 0);
@@ -151,12 +148,12 @@ void SearchRecord(const QString& text)
         return;
     // The row lookup goes through the grid: a title click may have reordered
     // the shown rows. A case the list does not hold puts the cursor on the last row.
-    if (TSQLTableToGrid* grid = TSQLTableToGrid::From(ListPage()->dgList()))
+    if (TSQLTableToGrid* grid = TSQLTableToGrid::From(page->dgList()))
         grid->SetCurrentRow(grid->GridRowFromID(id));
 }
 
 void InstallRecordSearch(CaseListPage* page)
 {
-    InstallKeyFilter(page->edtSearch(), [](QChar& key, const QString&) { FilterSearchKey(key); });
-    new SearchBoxKeys(page->edtSearch());
+    InstallKeyFilter(page->edtSearch(), [page](QChar& key, const QString&) { FilterSearchKey(page, key); });
+    new SearchBoxKeys(page, page->edtSearch());
 }

@@ -13,24 +13,26 @@
 #include <QChar>
 #include <QString>
 
+class CaseListPage;
+
 // A character typed in the list: anything but Esc and Enter opens the panel with
 // it, while the list page is active.
-void SearchFromListKey(QChar key);
+void SearchFromListKey(CaseListPage* page, QChar key);
 // A closed panel opens with `key` in the emptied, focused box; an open one (also
 // one on its way up) closes.
-void ToggleSearchPanel(const QString& key);
+void ToggleSearchPanel(CaseListPage* page, const QString& key);
 // What a typed character does to the box: any character into an empty box; then
 // the digits filter while the box holds digits only, else the name filter.
-void FilterSearchKey(QChar& key);
-// A key released in the box: hides an open side menu, then searches.
-void SearchOnKeyUp();
+void FilterSearchKey(const CaseListPage* page, QChar& key);
+// A key released in the box: asks to close an open side menu, then searches.
+void SearchOnKeyUp(CaseListPage* page);
 // Focus into the box: black text; out of it: silver text, and an open panel closes.
-void SearchEditEnter();
-void SearchEditExit();
-// Asks for the cases matching `text` and moves the list's cursor to the first.
-void SearchRecord(const QString& text);
+void SearchEditEnter(CaseListPage* page);
+void SearchEditExit(CaseListPage* page);
+// Asks for the cases of the reporting year matching `text`, in the list's order,
+// and moves the list's cursor to the first.
+void SearchRecord(const CaseListPage* page, const QString& text);
 
 // Connects the page's search box to the procedures above, once, when the page is
 // built. (Each LoadList hands the grid's typed characters to SearchFromListKey.)
-class CaseListPage;
 void InstallRecordSearch(CaseListPage* page);

@@ -3,9 +3,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "windows/main/error_guard.h"
 #include "windows/pages/report_launch.h"
 #include "windows/pages/report_panel.h"
+#include "windows/platform/guarded_call.h"
 #include "windows/widgets/period_frame.h"
 
 StatisticsPage::StatisticsPage(QWidget* parent) : ClientPage(QStringLiteral("tsStatistics"), parent)

@@ -4,8 +4,7 @@
 
 #include "records/data_records.h"
 #include "server_link/connection.h"
-#include "server_link/globals.h"
-#include "windows/main/main_window.h"
+#include "windows/pages/client_state.h"
 #include "windows/pages/figure_group.h"
 #include "windows/pages/organisation_row.h"
 #include "windows/pages/server_reason.h"
@@ -53,25 +52,23 @@ bool Read(const TreatmentEdits& edits, const TreatmentFields& fields, TSQLObrab&
 
 } // namespace
 
-void LoadObrab()
+void LoadObrab(const TreatmentsPage& page, const ClientState& state)
 {
-    TreatmentsPage* page = frmMain->treatmentsPage();
     TSQLObrab row;
-    const RowRead read = ReadOrganisationRow(row);
-    Show(page->akar(), AkarFields, row, read == RowRead::Found);
-    Show(page->dera(), DeraFields, row, read == RowRead::Found);
+    const RowRead read = ReadOrganisationRow(row, state.CurrentMO);
+    Show(page.akar(), AkarFields, row, read == RowRead::Found);
+    Show(page.dera(), DeraFields, row, read == RowRead::Found);
     if (read == RowRead::Failed)
         ShowServerFailure(QStringLiteral("Не удалось прочитать данные об обработках."), *Client);
 }
 
-bool SaveObrab()
+bool SaveObrab(const TreatmentsPage& page, const ClientState& state)
 {
-    TreatmentsPage* page = frmMain->treatmentsPage();
     TSQLObrab entered;
-    if (!Read(page->akar(), AkarFields, entered) || !Read(page->dera(), DeraFields, entered))
+    if (!Read(page.akar(), AkarFields, entered) || !Read(page.dera(), DeraFields, entered))
         return false;
     TSQLObrab row;
-    const RowRead read = ReadOrganisationRow(row);
+    const RowRead read = ReadOrganisationRow(row, state.CurrentMO);
     if (read == RowRead::Failed) {
         ShowServerFailure(
             QStringLiteral("Данные об обработках не сохранены: не удалось прочитать прежние данные."),
@@ -86,7 +83,7 @@ bool SaveObrab()
         row.*fields->cost = entered.*fields->cost;
         row.*fields->ownForces = entered.*fields->ownForces;
     }
-    row.MO = CurrentMO;
+    row.MO = state.CurrentMO;
     if (!WriteOrganisationRow(row, read)) {
         ShowServerFailure(QStringLiteral("Данные об обработках не сохранены."), *Client);
         return false;

@@ -1,7 +1,7 @@
 #pragma once
 // The treatments page's server work (the organisation's Obrab row).
 //
-// LoadObrab fills both groups from the current organisation's row; without one
+// LoadObrab fills the page's two groups from the current organisation's row; without one
 // every figure shows "0" and "Да" is pressed in both groups. A read that fails
 // shows its reason in the message window (the page then shows the same defaults).
 //
@@ -9,5 +9,9 @@
 // answered that there is none. False, with the page left as it is, when an edit
 // holds no number (the conversion error box; nothing is sent), or when the read or
 // the write fails (the message window gives the reason).
-void LoadObrab();
-bool SaveObrab();
+
+class TreatmentsPage;
+struct ClientState;
+
+void LoadObrab(const TreatmentsPage& page, const ClientState& state);
+bool SaveObrab(const TreatmentsPage& page, const ClientState& state);

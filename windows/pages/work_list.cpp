@@ -1,31 +1,26 @@
-#include "windows/pages/work_list.h"
-
-#include <QComboBox>
+// The work page's list of the organisation's marks and entered cases.
 #include <QTableView>
 
 #include "server_link/connection.h"
-#include "windows/main/main_window.h"
+#include "windows/pages/client_state.h"
 #include "windows/pages/daily_mark.h"
-#include "windows/pages/server_reason.h"
-#include "windows/pages/settings_page.h"
+#include "windows/pages/server_queries.h"
 #include "windows/pages/work_page.h"
 #include "windows/platform/sql_table_grid.h"
 
-void LoadWorkList()
+void WorkPage::LoadWorkList()
 {
-    WorkPage* page = frmMain->workPage();
-    const std::string year = frmMain->settingsPage()->cbbCurrentYear()->currentText().toStdString();
-    std::unique_ptr<TSQLTable> answer = Client->ExecuteList(WorkListSql(year));
+    std::unique_ptr<TSQLTable> answer = m_server.ExecuteList(WorkListSql(m_state.CurrentYear.toStdString()));
     if (!answer) {
-        ShowServerFailure(QStringLiteral("Список работ не прочитан."), *Client);
+        m_server.ShowFailure(QStringLiteral("Список работ не прочитан."));
         return;
     }
     WorkTable = std::move(answer);
-    TSQLTableToGrid* adapter = TSQLTableToGrid::Create(page->dgWork(), WorkTable);
+    TSQLTableToGrid* adapter = TSQLTableToGrid::Create(m_grid, WorkTable);
     adapter->OnValueText = WorkValueText;
     adapter->FieldTitleTruncatedNotShownAsHint = true;
     adapter->SetCustomFormat(0, QStringLiteral("dd.mm.yyyy"));
     adapter->SetCustomFormat(1, QStringLiteral("dd.mm.yyyy"));
     adapter->Resize();
-    page->dgWork()->setFocus();
+    m_grid->setFocus();
 }

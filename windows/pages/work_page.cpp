@@ -9,15 +9,15 @@
 #include "records/constants.h"
 #include "records/data_records.h"
 #include "server_link/connection.h"
-#include "server_link/globals.h"
 #include "sql/value_texts.h"
 #include "windows/dialogs/message_window.h"
+#include "windows/pages/client_state.h"
 #include "windows/pages/daily_mark.h"
 #include "windows/pages/server_reason.h"
-#include "windows/pages/work_list.h"
 #include "windows/widgets/widget_style.h"
 
-WorkPage::WorkPage(QWidget* parent) : ClientPage(QStringLiteral("tsWork"), parent)
+WorkPage::WorkPage(ClientState& state, ServerQueries& server, QWidget* parent)
+    : ClientPage(QStringLiteral("tsWork"), parent), m_state(state), m_server(server)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -59,7 +59,7 @@ void WorkPage::btnMarkClick()
     // The clock is read again: a click that began at 10:00 may end after it.
     const QDate day = MarkedDay(clockSeam()());
     TSQLWork mark;
-    const bool found = Client->Retrieve(MarkCondition(CurrentMO, day), mark);
+    const bool found = Client->Retrieve(MarkCondition(m_state.CurrentMO, day), mark);
     if (!found && LastCallFailed(*Client)) {
         // Not taken for "no mark yet": adding then would file the day twice.
         ShowServerFailure(QStringLiteral("Отметка не поставлена: не удалось найти отметку этого дня."),
@@ -67,7 +67,7 @@ void WorkPage::btnMarkClick()
         LoadWorkList();
         return;
     }
-    mark.MO = CurrentMO;
+    mark.MO = m_state.CurrentMO;
     mark.Mark = MarkNoBites;
     mark.DateMark = MarkDateTime(day);
     const bool stored = found ? Client->Update(mark) : Client->Add(mark) != 0;

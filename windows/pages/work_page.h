@@ -10,12 +10,16 @@
 
 class QTableView;
 class QToolButton;
+class ServerQueries;
 class TSQLTable;
+struct ClientState;
 
 class WorkPage : public ClientPage {
     Q_OBJECT
 public:
-    explicit WorkPage(QWidget* parent = nullptr);
+    // The organisation and the reporting year come from `state`; the work list
+    // is read through `server`.
+    WorkPage(ClientState& state, ServerQueries& server, QWidget* parent = nullptr);
 
     QToolButton* btnMark() const { return m_mark; }
     QTableView* dgWork() const { return m_grid; }
@@ -30,7 +34,14 @@ public:
     // the list is reloaded after every attempt that reached the server.
     void btnMarkClick();
 
+    // Reads the organisation's work list for the reporting year into dgWork. A
+    // query that fails is reported with its reason; the grid then keeps what it
+    // showed.
+    void LoadWorkList();
+
 private:
+    ClientState& m_state;
+    ServerQueries& m_server;
     QToolButton* m_mark;
     QTableView* m_grid;
 };
