@@ -489,14 +489,14 @@ void OrgPagesTest::storedFiguresLongerThanTheEditsComeBackWhole()
     treated.ObrabDeraKem = "Н";
     QVERIFY(Client->Add(treated) != 0);
 
-    LoadRemaining();
+    LoadRemaining(*frmMain->settingsPage(), frmMain->state());
     QCOMPARE(settings()->remainingEdits()[0]->text(), QStringLiteral("12345678"));
-    LoadObrab();
+    LoadObrab(*frmMain->treatmentsPage(), frmMain->state());
     QCOMPARE(treatments()->akar().plan->text(), QStringLiteral("12345,25"));
     QCOMPARE(treatments()->akar().treated->text(), QStringLiteral("0,123456789"));
     QCOMPARE(treatments()->dera().objects->text(), QStringLiteral("2147483647"));
-    QVERIFY(SaveRemaining());
-    QVERIFY(SaveObrab());
+    QVERIFY(SaveRemaining(*frmMain->settingsPage(), frmMain->state()));
+    QVERIFY(SaveObrab(*frmMain->treatmentsPage(), frmMain->state()));
     QCOMPARE(m_boxes, QStringList());
 
     TSQLRemaining storedStocks;
