@@ -312,8 +312,10 @@ void CaseListPageTest::titlesWidthsAndColours()
     for (const char* name : {"zabolKlesh", "zabol", "lab", "mo"})
         QCOMPARE(titles->sectionSize(ListTable->FieldIndex(name)), 0);
     QVERIFY(titles->sectionSize(1) > 0);
-    // Dates as the list shows them.
-    QVERIFY(QRegularExpression("^\\d\\d\\.\\d\\d\\.\\d{4}$").match(grid->CellText(6, 1)).hasMatch());
+    // Dates as the list shows them, the birth date among them.
+    for (int field : {5, 6})
+        QVERIFY2(QRegularExpression("^\\d\\d\\.\\d\\d\\.\\d{4}$").match(grid->CellText(field, 1)).hasMatch(),
+                 qPrintable(grid->CellText(field, 1)));
     QVERIFY(QRegularExpression("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d$")
                 .match(grid->CellText(7, 1))
                 .hasMatch());

@@ -220,9 +220,10 @@ void GridAndKeyFiltersTest::backgroundHookPaintsWholeCell()
 
 void GridAndKeyFiltersTest::formatsAndAlignment()
 {
-    auto table = MakeTable({"id", "pol", "DateNapad", "dateizvl", "datevakzin"},
-                           {{"1", "М", "2022-05-03", "2022-05-03T09:07:00", "2021-12-31T10:00:05"},
-                            {"2", "Ж", "", "нет даты", ""}});
+    auto table = MakeTable(
+        {"id", "pol", "DateNapad", "dateizvl", "datevakzin", "dr", "note"},
+        {{"1", "М", "2022-05-03", "2022-05-03T09:07:00", "2021-12-31T10:00:05", "1999-05-14", "2022-05-03"},
+         {"2", "Ж", "", "нет даты", "", "", "не дата"}});
     TSQLTableToGrid* grid = TSQLTableToGrid::Create(m_view.get(), table);
     grid->SetAlign(1, TAlignment::alCenter);
     grid->SetCustomFormat(2, QStringLiteral("dd.mm.yyyy"));
@@ -234,6 +235,11 @@ void GridAndKeyFiltersTest::formatsAndAlignment()
     QCOMPARE(grid->CellText(4, 1), QStringLiteral("31.12.2021 10:00:05"));
     QCOMPARE(grid->CellText(2, 2), QString());
     QCOMPARE(grid->CellText(3, 2), QStringLiteral("нет даты")); // no date: shown as it stands
+    // A column whose cells are all dates is a date column without a format of its
+    // own; one with a text among its dates is a text column.
+    QCOMPARE(grid->CellText(5, 1), QStringLiteral("14.05.1999"));
+    QCOMPARE(grid->CellText(5, 2), QString());
+    QCOMPARE(grid->CellText(6, 1), QStringLiteral("2022-05-03"));
     const auto align = m_view->model()->data(m_view->model()->index(0, 1), Qt::TextAlignmentRole);
     QCOMPARE(align.value<Qt::Alignment>() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
 }
@@ -327,29 +333,31 @@ void GridAndKeyFiltersTest::resizeWidths()
 void GridAndKeyFiltersTest::sortByTitleClick_data()
 {
     QTest::addColumn<QStringList>("cells");
-    QTest::addColumn<int>("forcedType"); // -1 guessed
-    QTest::addColumn<QStringList>("ascending");
+    QTest::addColumn<int>("forcedType");        // -1 guessed
+    QTest::addColumn<QStringList>("ascending"); // as shown
+    QTest::addColumn<QStringList>("shown");     // the cells as shown; empty: as they stand
 
-    QTest::newRow("integers by value")
-        << QStringList{"10", "2", "-3", "", "1"} << -1 << QStringList{"", "-3", "1", "2", "10"};
-    QTest::newRow("numbers by value")
-        << QStringList{"10.5", "2", "-3.25", "2.5"} << -1 << QStringList{"-3.25", "2", "2.5", "10.5"};
+    QTest::newRow("integers by value") << QStringList{"10", "2", "-3", "", "1"} << -1
+                                       << QStringList{"", "-3", "1", "2", "10"} << QStringList{};
+    QTest::newRow("numbers by value") << QStringList{"10.5", "2", "-3.25", "2.5"} << -1
+                                      << QStringList{"-3.25", "2", "2.5", "10.5"} << QStringList{};
     QTest::newRow("integers forced, with a fraction among them")
         << QStringList{"5", "2.5", "-1", "abc", "3"} << int(TSQLFieldType::sftInteger)
-        << QStringList{"abc", "-1", "2.5", "3", "5"};
+        << QStringList{"abc", "-1", "2.5", "3", "5"} << QStringList{};
     QTest::newRow("nan is no number")
         << QStringList{"1.5", "nan", "-2", "nan"} << int(TSQLFieldType::sftFloat)
-        << QStringList{"nan", "nan", "-2", "1.5"};
-    QTest::newRow("digits forced as text")
-        << QStringList{"10", "2", "1"} << int(TSQLFieldType::sftUTF8Text) << QStringList{"1", "10", "2"};
+        << QStringList{"nan", "nan", "-2", "1.5"} << QStringList{};
+    QTest::newRow("digits forced as text") << QStringList{"10", "2", "1"} << int(TSQLFieldType::sftUTF8Text)
+                                           << QStringList{"1", "10", "2"} << QStringList{};
     QTest::newRow("texts, case and Ё in alphabet order")
         << QStringList{"ЖУК", "ЁЖИК", "ЕЛЬ", "борис", "АИСТ", "Ель"} << -1
-        << QStringList{"АИСТ", "борис", "ЕЛЬ", "Ель", "ЁЖИК", "ЖУК"};
+        << QStringList{"АИСТ", "борис", "ЕЛЬ", "Ель", "ЁЖИК", "ЖУК"} << QStringList{};
     QTest::newRow("digits and words are texts")
-        << QStringList{"Б", "10", "2", "А"} << -1 << QStringList{"10", "2", "А", "Б"};
+        << QStringList{"Б", "10", "2", "А"} << -1 << QStringList{"10", "2", "А", "Б"} << QStringList{};
     QTest::newRow("ISO dates by date")
         << QStringList{"2022-05-03", "2021-12-31T23:00:00", "", "2022-05-03T08:00:00"} << -1
-        << QStringList{"", "2021-12-31T23:00:00", "2022-05-03", "2022-05-03T08:00:00"};
+        << QStringList{"", "31.12.2021 23:00:00", "03.05.2022", "03.05.2022 08:00:00"}
+        << QStringList{"03.05.2022", "31.12.2021 23:00:00", "", "03.05.2022 08:00:00"};
 }
 
 void GridAndKeyFiltersTest::sortByTitleClick()
@@ -357,6 +365,7 @@ void GridAndKeyFiltersTest::sortByTitleClick()
     QFETCH(QStringList, cells);
     QFETCH(int, forcedType);
     QFETCH(QStringList, ascending);
+    QFETCH(QStringList, shown);
     QList<QStringList> rows;
     for (int i = 0; i < cells.size(); ++i)
         rows << QStringList{QString::number(i + 1), cells[i]};
@@ -374,7 +383,7 @@ void GridAndKeyFiltersTest::sortByTitleClick()
     QCOMPARE(grid->SortedAscending(), false);
     // another column starts ascending again: back to the table's order by id
     QTest::mouseClick(m_view->horizontalHeader()->viewport(), Qt::LeftButton, {}, TitleCentre(*m_view, 0));
-    QCOMPARE(ColumnTexts(*grid, 1), cells);
+    QCOMPARE(ColumnTexts(*grid, 1), shown.isEmpty() ? cells : shown);
 }
 
 void GridAndKeyFiltersTest::sortKeepsCurrentCaseAndEqualRowsInOrder()

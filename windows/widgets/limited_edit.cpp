@@ -52,7 +52,10 @@ private:
 
 } // namespace
 
-LimitedEdit::LimitedEdit(QWidget* parent) : QLineEdit(parent) { setValidator(new TypingLimitValidator(this)); }
+LimitedEdit::LimitedEdit(QWidget* parent) : QLineEdit(parent)
+{
+    setValidator(new TypingLimitValidator(this));
+}
 
 bool LimitedEdit::event(QEvent* event)
 {
