@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -663,6 +664,13 @@ void CaseListPageTest::sideMenuStates()
     QVERIFY(menu->isVisible());
     QVERIFY(ListPage()->btnMenu()->isChecked());
     QVERIFY(!menu->btnMenuClose()->isChecked()); // tag 0: a speed button without a group never stays down
+    // The thin line under "Закрыть меню", across the buttons' width.
+    QVERIFY(menu->bdSeparator()->isVisible());
+    QCOMPARE(menu->bdSeparator()->y(), 65);
+    QCOMPARE(menu->bdSeparator()->x(), menu->btnMenuClose()->x());
+    QCOMPARE(menu->bdSeparator()->width(), menu->btnMenuClose()->width());
+    QVERIFY(menu->bdSeparator()->y() > menu->btnMenuClose()->geometry().bottom() &&
+            menu->bdSeparator()->geometry().bottom() < menu->btnStatistics()->y());
     // A click while it slides changes nothing.
     ToggleMenu();
     QVERIFY(ListPage()->btnMenu()->isChecked());
