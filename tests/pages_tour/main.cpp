@@ -148,7 +148,7 @@ int main(int argc, char** argv)
         frmMessage = new TfrmMessage();
         ClientPrepare();
         CreateSortMenu();
-        frmMain->show();
+        ShowMainWindow();
         Tour tour(options.shots);
         failed = RunTourSteps(tour);
         delete frmMessage;
