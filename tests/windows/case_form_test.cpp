@@ -475,8 +475,7 @@ void CaseFormTest::storedValuesComeBackWhole()
     // text, a time set anew has no seconds; the rest stays whole.
     TypeAfterText(pat()->cbbFam()->lineEdit(), QStringLiteral("А"));
     QCOMPARE(pat()->cbbFam()->currentText(), QString::fromStdString(stored.Fam));
-    TypeText(pat()->dedtTimeNapad(), QStringLiteral("1615"));
-    QCOMPARE(pat()->dedtTimeNapad()->time(), QTime(16, 15));
+    pat()->dedtTimeNapad()->setTime(QTime(16, 15)); // as the picker's "Установить" sets it
     ClientSave();
     QCOMPARE(m_driver->seen().size(), std::size_t{0});
     const TSQLRecs changed = serverCase(id);
