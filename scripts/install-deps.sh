@@ -22,6 +22,8 @@ packages=(
     # windows under a virtual display, screenshots
     xvfb xauth x11-utils x11-xkb-utils openbox imagemagick fonts-dejavu-core xdotool
     libqt6svg6 qt6-qpa-plugins
+    # the Debian packages: made, checked and run as installed
+    dpkg-dev file lintian desktop-file-utils appstream
 )
 
 if [[ "${1:-}" == "--office" ]]; then

@@ -8,15 +8,18 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 #include <fmt/format.h>
 #include <pugixml.hpp>
 
 #include "server_link/globals.h"
+#include "server_link/program_folders.h"
 
 namespace {
 
@@ -200,7 +203,7 @@ void SetDefaultConnection()
 void LoadConfig()
 {
     LastReadProblem().clear();
-    const std::string fileName(ConfigFileName);
+    const std::string fileName = ConfigFilePath();
     struct stat st { };
     if (::stat(fileName.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
         SetDefaultConnection();
@@ -272,7 +275,7 @@ void SaveConfig()
     const std::string text = ConfigFileText(ServerAddress, ServerPort, CurrentMO);
     // A config.xml that is a symbolic link is written through, as a plain write
     // would: the file it names is replaced and the link stays.
-    const std::string fileName = FollowLinks(std::string(ConfigFileName));
+    const std::string fileName = FollowLinks(ConfigFilePath());
     struct stat link { };
     if (::lstat(fileName.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
         RaiseWrite("cannot follow the links of", ELOOP); // a loop of links, as open() finds
@@ -284,6 +287,11 @@ void SaveConfig()
     // leave it: the rename below would replace it all the same.
     if (::access(fileName.c_str(), F_OK) == 0 && ::access(fileName.c_str(), W_OK) != 0)
         RaiseWrite("cannot write", errno);
+
+    if (!folder.empty()) {
+        std::error_code ec; // the per-user folder before the first write; a failure shows below
+        std::filesystem::create_directories(folder, ec);
+    }
 
     // A fresh temporary file beside config.xml; the rename below replaces the old file
     // in one step, so readers see either the old or the new file, never a cut-off one.

@@ -1,5 +1,6 @@
 #pragma once
-// config.xml: the client's one local setting file, in the process's current folder.
+// config.xml: the client's one local setting file, in the process's current folder,
+// or in the user's configuration folder (ConfigFilePath, server_link/program_folders.h).
 //
 // It holds the globals ServerAddress, ServerPort and CurrentMO (server_link/globals.h):
 //   <?xml version="1.0" encoding="utf-8"?>

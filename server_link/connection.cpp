@@ -1,6 +1,8 @@
 #include "server_link/connection.h"
 
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 #include "records/app_records.h"
 #include "records/data_records.h"
@@ -118,6 +120,15 @@ void InitializeServerLink()
 {
     SetDefaults();
     LoadConfig();
+    // An installed program's user finds a config.xml to edit from the first run on.
+    std::error_code ec;
+    if (CurrentFolderLayout() == FolderLayout::PerUser && !std::filesystem::exists(ConfigFilePath(), ec)) {
+        try {
+            SaveConfig();
+        } catch (const ConfigWriteError&) {
+            // written again at the end of the run, where a failure is reported
+        }
+    }
 }
 
 void FinalizeServerLink()

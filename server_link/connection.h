@@ -65,7 +65,8 @@ std::string GetNoServerMessage();
 // Frees Client (closing an open session), then Model.
 void FreeConnection();
 
-// Unit start: SetDefaults, then LoadConfig.
+// Unit start: SetDefaults, then LoadConfig; in the per-user folder layout a missing
+// config.xml is written at once with the defaults.
 void InitializeServerLink();
 // Unit end: SaveConfig, then FreeConnection, then the texts are released. A failing
 // save still frees the connection (closing an open session), then propagates.

@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <pwd.h>
 #include <string_view>
 #include <system_error>
 #include <unistd.h>
+
+#include "server_link/xdg_folders.h"
 
 std::string AppDir;
 std::string DataDir;
@@ -25,54 +25,38 @@ std::string WithDelimiter(std::string path)
     return path;
 }
 
-std::string HomeDir()
+// Where the client's own files go in the per-user layout.
+constexpr std::string_view UserFolderName = "trimelon";
+// The folder in the user's documents that receives the workbooks.
+constexpr std::string_view DocumentsFolderName = "Тримелон";
+
+FolderLayout g_layout = FolderLayout::BesideProgram;
+
+bool IsDirectory(const std::string& path)
 {
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
-        return home;
-    if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr)
-        return pw->pw_dir;
-    return {};
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
 }
 
-// XDG_DESKTOP_DIR from user-dirs.dirs: a quoted "$HOME/..." or absolute path.
-std::string XdgDesktopDir(const std::string& home)
+// The per-user folder of a value: import, backup and install under the user's data
+// folder, the workbooks in the documents, the templates where they were installed.
+std::string PerUserPath(TPathDir dir, const std::string& appDir)
 {
-    std::string configHome;
-    if (const char* env = std::getenv("XDG_CONFIG_HOME"); env != nullptr && *env == '/')
-        configHome = env;
-    else if (!home.empty())
-        configHome = home + "/.config";
-    else
-        return {};
-    std::ifstream in(configHome + "/user-dirs.dirs");
-    std::string line;
-    std::string found;
-    while (std::getline(in, line)) {
-        std::string_view view(line);
-        while (!view.empty() && (view.front() == ' ' || view.front() == '\t'))
-            view.remove_prefix(1);
-        constexpr std::string_view key = "XDG_DESKTOP_DIR=";
-        if (!view.starts_with(key))
-            continue;
-        view.remove_prefix(key.size());
-        if (view.size() < 2 || view.front() != '"')
-            continue;
-        const std::size_t close = view.find('"', 1);
-        if (close == std::string_view::npos)
-            continue;
-        std::string_view value = view.substr(1, close - 1);
-        if (value.starts_with("$HOME")) {
-            value.remove_prefix(5);
-            if (!value.empty() && value.front() != '/')
-                continue;
-            if (home.empty())
-                continue;
-            found = home + std::string(value);
-        } else if (value.starts_with("/")) {
-            found = std::string(value);
-        }
+    switch (dir) {
+    case pdData: {
+        const std::string installed = InstalledDataDir();
+        return IsDirectory(installed) ? installed : appDir + "data/";
     }
-    return found;
+    case pdExport:
+        return WithDelimiter(XdgUserDir("XDG_DOCUMENTS_DIR", "Documents")) +
+               std::string(DocumentsFolderName) + "/";
+    case pdImport:
+    case pdBackUp:
+    case pdInstall:
+        return WithDelimiter(XdgDataHome()) + std::string(UserFolderName) + "/" + PathDirName(dir) + "/";
+    case pdDesktop: break;
+    }
+    return {};
 }
 
 } // namespace
@@ -110,10 +94,7 @@ std::string GetSpecialFolderPath(std::uint16_t csidl)
 {
     std::string path;
     if (csidl == CSIDL_DESKTOP) {
-        const std::string home = HomeDir();
-        path = XdgDesktopDir(home);
-        if (path.empty() && !home.empty())
-            path = home + "/Desktop";
+        path = XdgUserDir("XDG_DESKTOP_DIR", "Desktop");
         if (!path.empty()) {
             std::error_code ec;
             std::filesystem::create_directories(path, ec); // as the system call does
@@ -130,7 +111,8 @@ void InitializePaths(std::span<const TPathDir> dirs)
             ExportDir = GetSpecialFolderPath(CSIDL_DESKTOP);
             continue;
         }
-        const std::string path = AppDir + PathDirName(dir) + "/";
+        const std::string path = g_layout == FolderLayout::PerUser ? PerUserPath(dir, AppDir)
+                                                                   : AppDir + PathDirName(dir) + "/";
         switch (dir) {
         case pdData:
         case pdInstall: DataDir = path; break;
@@ -139,6 +121,8 @@ void InitializePaths(std::span<const TPathDir> dirs)
         case pdBackUp: BackupDir = path; break;
         case pdDesktop: break;
         }
+        if (g_layout == FolderLayout::PerUser && dir == pdData)
+            continue;       // the templates are only read, from where they were put
         std::error_code ec; // a folder that cannot be made shows later, where it is used
         std::filesystem::create_directories(path, ec);
     }
@@ -147,4 +131,34 @@ void InitializePaths(std::span<const TPathDir> dirs)
 void InitializePaths(std::initializer_list<TPathDir> dirs)
 {
     InitializePaths(std::span<const TPathDir>(dirs.begin(), dirs.size()));
+}
+
+FolderLayout ChooseFolderLayout()
+{
+    const std::string appDir = ExecutableDir();
+    const bool writable = !appDir.empty() && ::access(appDir.c_str(), W_OK) == 0;
+    // Root may write /usr/bin, yet an installed program keeps its files per user.
+    const bool installed = !IsDirectory(appDir + "data") && IsDirectory(InstalledDataDir());
+    g_layout = writable && !installed ? FolderLayout::BesideProgram : FolderLayout::PerUser;
+    return g_layout;
+}
+
+FolderLayout CurrentFolderLayout() { return g_layout; }
+
+void SetFolderLayoutForTesting(FolderLayout layout) { g_layout = layout; }
+
+std::string ConfigFilePath()
+{
+    if (g_layout == FolderLayout::BesideProgram)
+        return "config.xml";
+    return WithDelimiter(XdgConfigHome()) + std::string(UserFolderName) + "/config.xml";
+}
+
+std::string InstalledDataDir()
+{
+    const std::string appDir = ExecutableDir();
+    if (appDir.empty())
+        return {};
+    return WithDelimiter(
+        (std::filesystem::path(appDir) / TRIMELON_INSTALLED_DATA_FROM_BIN).lexically_normal().string());
 }

@@ -1,9 +1,13 @@
 #pragma once
-// The client's working folders beside its executable.
+// The client's working folders: beside its executable, or the user's own.
 //
-// A folder's name is its TPathDir name without "pd", in lower case ("data",
-// "import", "export", "backup", "install"); its path is AppDir + name + "/".
-// Every stored path ends with "/", so callers append a file name directly.
+// Where the program's folder may be written (the build folder, a copy on a USB
+// stick), everything lives beside the executable: a folder's name is its TPathDir
+// name without "pd", in lower case ("data", "import", "export", "backup",
+// "install"), its path AppDir + name + "/", and config.xml is in the current folder.
+// An installed program, or one whose folder may not be written, uses the user's
+// folders instead (FolderLayout::PerUser below). Every stored path ends with "/",
+// so callers append a file name directly.
 
 #include <cstdint>
 #include <initializer_list>
@@ -26,6 +30,34 @@ extern std::string DataDir;
 extern std::string ImportDir;
 extern std::string ExportDir;
 extern std::string BackupDir;
+
+// Where the client keeps its files.
+enum class FolderLayout : std::uint8_t {
+    // config.xml in the current folder, the other folders beside the executable.
+    BesideProgram,
+    // config.xml in $XDG_CONFIG_HOME/trimelon/; templates from the installed data
+    // folder (InstalledDataDir), else from "data" beside the executable; workbooks in
+    // <XDG documents folder>/Тримелон/; the import, backup and install folders in
+    // $XDG_DATA_HOME/trimelon/.
+    PerUser,
+};
+
+// Chooses the layout once, at start, and keeps it for the run: PerUser when the
+// executable's folder may not be written, or when the program runs installed (its
+// templates in InstalledDataDir and no "data" folder beside it); BesideProgram
+// otherwise. Until it is called, the layout is BesideProgram.
+FolderLayout ChooseFolderLayout();
+FolderLayout CurrentFolderLayout();
+// Sets the layout without looking at the folders. For tests.
+void SetFolderLayoutForTesting(FolderLayout layout);
+
+// config.xml in the current layout: "config.xml" (the current folder) beside the
+// program, $XDG_CONFIG_HOME/trimelon/config.xml per user.
+std::string ConfigFilePath();
+
+// The installed templates: ../share/trimelon/data/ from the executable's folder
+// (the install layout's data folder relative to its programs), with a trailing "/".
+std::string InstalledDataDir();
 
 // Sets AppDir, then for each value in order the value's global, creating the folder
 // with any missing parents. A folder that cannot be created is not reported: the

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QIcon>
 #include <QLocale>
 #include <QPointer>
 #include <QTextStream>
@@ -14,10 +15,12 @@
 #include "server_link/config_file.h"
 #include "server_link/connection.h"
 #include "server_link/globals.h"
+#include "server_link/program_folders.h"
 #include "server_link/server_options.h"
 #include "sql/value_texts.h"
 #include "windows/dialogs/message_window.h"
 #include "windows/main/client_app.h"
+#include "windows/main/drive_mode.h"
 #include "windows/main/error_guard.h"
 #include "windows/main/main_window.h"
 #include "windows/main/menu_sort.h"
@@ -189,13 +192,19 @@ void InitWindowResources() { Q_INIT_RESOURCE(windows); }
 int ClientMain(int argc, char** argv)
 {
     Screens::DisableHighDpiScaling();
+    ChooseFolderLayout();
     InitializeUnits();
     int code = 0;
     {
         TrimelonApplication application(argc, argv);
         UseRussianLocale();
         InitWindowResources();
+        // The menu entry's name and icon (found where the program is installed): the
+        // desktop shows the program's windows under them.
+        QGuiApplication::setDesktopFileName(QStringLiteral("org.trimelon.trimelon"));
+        QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.trimelon.trimelon")));
         InstallBoxLogFromEnvironment();
+        InstallDriveFromEnvironment();
         InstallExcelMessageBox();
         try {
             code = RunMainBlock();

@@ -27,7 +27,7 @@ void FinalizeUnits();
 // exit code (0).
 int RunMainBlock();
 
-// The whole program: high-DPI scaling off, units started, the application object,
+// The whole program: high-DPI scaling off, the folder layout chosen, units started, the application object,
 // the main block, the windows freed, units ended. No exception leaves it.
 int ClientMain(int argc, char** argv);
 
