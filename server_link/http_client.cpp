@@ -118,6 +118,14 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
     return bytes;
 }
 
+// "1 КБ" for whole kilobytes, "1000 байт" otherwise.
+std::string ByteCount(long bytes)
+{
+    if (bytes % 1024 == 0)
+        return std::to_string(bytes / 1024) + " КБ";
+    return std::to_string(bytes) + " байт";
+}
+
 // Why an exchange brought no answer, in the user's words.
 std::string NoAnswerCause(CURLcode code, bool connected, const HttpStallLimit& stall,
                           const HttpTimeouts& timeouts)
@@ -126,8 +134,7 @@ std::string NoAnswerCause(CURLcode code, bool connected, const HttpStallLimit& s
     case CURLE_OPERATION_TIMEDOUT:
         if (!connected)
             return "соединение не установлено за " + std::to_string(timeouts.connectMs / 1000) + " с";
-        return "за " + std::to_string(stall.window.count()) + " с получено меньше " +
-               std::to_string(stall.bytes) + " байт";
+        return "за " + std::to_string(stall.window.count()) + " с получено меньше " + ByteCount(stall.bytes);
     case CURLE_COULDNT_CONNECT: return "соединение не установлено";
     case CURLE_COULDNT_RESOLVE_HOST: return "адрес сервера не найден";
     case CURLE_GOT_NOTHING: return "сервер закрыл соединение, не ответив";
@@ -229,14 +236,20 @@ HttpResponse CurlTransport::Request(std::string_view method, std::string_view ta
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, std::max(1L, m_stall.bytes / window));
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, window);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    const long write = method == "GET" ? 0L : 1L;
+    curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, write);
+    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, write);
 
     const CURLcode code = curl_easy_perform(h);
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, nullptr);
     if (code != CURLE_OK) {
         curl_off_t connectedAfter = 0;
         curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connectedAfter);
+        long sentBytes = 0; // a reused connection has no connect time: what went out tells
+        curl_easy_getinfo(h, CURLINFO_REQUEST_SIZE, &sentBytes);
         response.status = 0;
-        response.error = NoAnswerCause(code, connectedAfter > 0, m_stall, m_timeouts);
+        response.requestSent = sentBytes > 0;
+        response.error = NoAnswerCause(code, connectedAfter > 0 || sentBytes > 0, m_stall, m_timeouts);
         response.body.clear();
         return response;
     }

@@ -1,6 +1,6 @@
 #pragma once
-// The HTTP transport under the REST client: plain HTTP/1.1 to one host and port over
-// one kept-alive connection (libcurl, one easy handle reused), no compression asked.
+// The HTTP transport under the REST client: plain HTTP/1.1 to one host and port, reads
+// over one kept-alive connection (libcurl, one easy handle reused), no compression asked.
 
 #include <chrono>
 #include <cstdint>
@@ -25,11 +25,13 @@ struct HttpStallLimit {
 };
 
 struct HttpResponse {
-    int status = 0;          // 0 when no answer came (network error, timeout)
-    std::string body;        // the answer's body; SIMDJSON padding reserved after it
-    std::string location;    // the "Location" header, if any
-    std::string contentType; // the "Content-Type" header, if any
-    std::string error;       // when status is 0: why no answer came, in Russian
+    int status = 0;           // 0 when no answer came (network error, timeout)
+    std::string body;         // the answer's body; SIMDJSON padding reserved after it
+    std::string location;     // the "Location" header, if any
+    std::string contentType;  // the "Content-Type" header, if any
+    std::string error;        // when status is 0: why no answer came, in Russian
+    bool requestSent = false; // the request, or a part of it, went out: when no answer
+                              // came, the server may have acted on it all the same
 };
 
 // One request/answer exchange. Implementations never throw: a failure gives
@@ -46,6 +48,10 @@ public:
 
 // The libcurl transport. Sends Content-Length and Content-Type on every request,
 // "Keep-Alive: 20000", a User-Agent holding "mORMot" and no Accept-Encoding.
+// Reads (GET) share one kept-alive connection. Every other method goes out on a
+// connection of its own, closed after the answer: libcurl sends a request again
+// when a reused connection dies before the answer, and a write sent twice may be
+// stored twice.
 // An exchange fails (status 0) when it makes less progress than `stall` asks for
 // (libcurl's low-speed limit); the window is never shorter than the receive
 // timeout, since the server may think that long before its first byte.

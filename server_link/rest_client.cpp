@@ -103,6 +103,20 @@ std::int64_t IdFromLocation(std::string_view location)
 
 bool Success(int status) { return status == 200 || status == 204; }
 
+// An answer whose page no REST server sends (a proxy's or a portal's HTML page).
+bool ForeignAnswer(const HttpResponse& response)
+{
+    return SameTextAscii(std::string_view(response.contentType).substr(0, 9), "text/html");
+}
+
+// How a write's answer that confirms nothing looks: its size and type.
+std::string UnconfirmedWrite(const HttpResponse& response)
+{
+    return "ответ " + std::to_string(response.status) + " (" + std::to_string(response.body.size()) +
+           " байт, " + (response.contentType.empty() ? std::string("без типа") : response.contentType) +
+           ") не подтверждает запись";
+}
+
 // The standard reason phrase of an error status without a text of its own.
 std::string ReasonPhrase(int status)
 {
@@ -294,11 +308,11 @@ HttpResponse TSQLHttpClient::Call(std::string_view method, std::string url, std:
         response = HttpResponse{};
         response.error = e.what();
     }
-    RecordOutcome(response, signedRequest);
+    RecordOutcome(response, signedRequest, method != "GET");
     return response;
 }
 
-void TSQLHttpClient::RecordOutcome(const HttpResponse& response, bool signedRequest)
+void TSQLHttpClient::RecordOutcome(const HttpResponse& response, bool signedRequest, bool write)
 {
     m_lastErrorCode = response.status;
     m_lastErrorMessage = response.status == 0 ? response.error : std::string();
@@ -308,6 +322,7 @@ void TSQLHttpClient::RecordOutcome(const HttpResponse& response, bool signedRequ
     if (response.status == 0) {
         m_failure.kind = ServerFailure::Kind::NoAnswer;
         m_failure.message = response.error;
+        m_failure.outcomeUnknown = write && response.requestSent;
         return;
     }
     if (Success(response.status) || response.status == 201)
@@ -332,6 +347,19 @@ void TSQLHttpClient::RecordBadAnswer(std::string cause)
     m_failure.kind = ServerFailure::Kind::BadAnswer;
     m_failure.message = std::move(cause);
     m_lastErrorMessage = m_failure.message;
+}
+
+// A write's answer of status 200 or 204 from the REST server; any other answer
+// has been recorded as the failure.
+bool TSQLHttpClient::WriteConfirmed(const HttpResponse& response)
+{
+    if (!Success(response.status) && response.status != 201)
+        return false;
+    if (Success(response.status) && !ForeignAnswer(response))
+        return true;
+    RecordBadAnswer(UnconfirmedWrite(response));
+    m_failure.outcomeUnknown = true;
+    return false;
 }
 
 bool TSQLHttpClient::EnsureTimestamp()
@@ -520,7 +548,7 @@ std::unique_ptr<TSQLTable> TSQLHttpClient::ExecuteList(const std::string& sql)
 bool TSQLHttpClient::Execute(const std::string& sql)
 {
     ExchangeGuard guard(*this);
-    return Success(Call("POST", m_model.Root(), sql).status);
+    return WriteConfirmed(Call("POST", m_model.Root(), sql));
 }
 
 bool TSQLHttpClient::Retrieve(std::int64_t id, TSQLRecord& record)
@@ -576,11 +604,16 @@ std::int64_t TSQLHttpClient::AddLocked(TSQLRecord& record, bool sendData)
     record.SetTimeFields(ServerTimestampLocked(), true);
     const std::string body = sendData ? RecordToJson(record, JsonPurpose::Add) : std::string();
     HttpResponse response = Call("POST", m_model.Root() + "/" + std::string(record.TableName()), body);
-    if (response.status != 201)
+    const std::int64_t id = response.status == 201 ? IdFromLocation(response.location) : 0;
+    if (id == 0) {
+        // an error status is recorded already; any other answer leaves the add unknown
+        if (response.status >= 200 && response.status < 300) {
+            RecordBadAnswer(UnconfirmedWrite(response));
+            m_failure.outcomeUnknown = true;
+        }
         return 0;
-    const std::int64_t id = IdFromLocation(response.location);
-    if (id != 0)
-        record.ID = id;
+    }
+    record.ID = id;
     return id;
 }
 
@@ -599,17 +632,16 @@ bool TSQLHttpClient::Update(TSQLRecord& record, const FieldMask* only)
         return false;
     record.SetTimeFields(ServerTimestampLocked(), false);
     const std::string body = RecordToJson(record, JsonPurpose::Update, only);
-    return Success(
+    return WriteConfirmed(
         Call("PUT", m_model.Root() + "/" + std::string(record.TableName()) + "/" + std::to_string(record.ID),
-             body)
-            .status);
+             body));
 }
 
 bool TSQLHttpClient::Delete(std::string_view table, std::int64_t id)
 {
     ExchangeGuard guard(*this);
-    return Success(
-        Call("DELETE", m_model.Root() + "/" + std::string(table) + "/" + std::to_string(id), {}).status);
+    return WriteConfirmed(
+        Call("DELETE", m_model.Root() + "/" + std::string(table) + "/" + std::to_string(id), {}));
 }
 
 int TSQLHttpClient::CallBack(std::string_view method, std::string_view name, std::int64_t id,
@@ -626,6 +658,8 @@ int TSQLHttpClient::CallBack(std::string_view method, std::string_view name, std
     url += "/";
     url += name;
     HttpResponse response = Call(method, url, body);
+    if (method != "GET" && Success(response.status) && !WriteConfirmed(response))
+        response.status = 0; // a page of no REST server answered the call
     if (answer)
         *answer = std::move(response.body);
     return response.status;
@@ -635,7 +669,7 @@ bool TSQLHttpClient::BatchSend(const TSQLRestBatch& batch, std::vector<std::int6
 {
     ExchangeGuard guard(*this);
     HttpResponse response = Call("PUT", m_model.Root() + "/" + batch.Table() + "/Batch", batch.Body());
-    if (response.status != 200)
+    if (response.status != 200 || !WriteConfirmed(response))
         return false;
     if (results) {
         results->clear();

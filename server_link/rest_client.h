@@ -5,7 +5,9 @@
 // and the batch. Every public operation is serialised by one lock, so the
 // keep-alive thread and the GUI thread never overlap. No operation retries and
 // none throws: failure is the result (nullptr, false, 0), and LastFailure() says
-// why.
+// why. A write (any method but GET) that went out without a readable answer (no
+// answer, an answer of no REST server such as an HTML page) fails with
+// ServerFailure::outcomeUnknown: the server may have stored it.
 //
 // A lost session: when the server answers a signed request with the 403 of an
 // unknown or expired session, the client drops the session (without the logout
@@ -110,7 +112,8 @@ public:
     bool Delete(std::string_view table, std::int64_t id);
 
     // `method` (GET, POST, PUT, DELETE) on root/Table/ID/name (or root/Table/name
-    // for ID 0, root/name for no table). The HTTP status; 0 when no answer came.
+    // for ID 0, root/name for no table). The HTTP status; 0 when no answer came, or
+    // when the success answer of a write is a page of no REST server (LastFailure).
     int CallBack(std::string_view method, std::string_view name, std::int64_t id, std::string_view table,
                  std::string* answer = nullptr, std::string_view body = {});
 
@@ -137,8 +140,9 @@ public:
 
 private:
     class ExchangeGuard;
-    void RecordOutcome(const HttpResponse& response, bool signedRequest);
+    void RecordOutcome(const HttpResponse& response, bool signedRequest, bool write = false);
     void RecordBadAnswer(std::string cause);
+    bool WriteConfirmed(const HttpResponse& response);
     HttpResponse Call(std::string_view method, std::string url, std::string_view body,
                       std::string_view contentType = "application/json; charset=UTF-8");
     bool EnsureTimestamp();

@@ -2,17 +2,24 @@
 
 #include <utility>
 
+namespace {
+
+constexpr const char* UnknownOutcome = ".\nИзменение могло быть сохранено на сервере, а могло и нет";
+
+} // namespace
+
 std::string ServerFailure::Reason() const
 {
     const std::string status = std::to_string(this->status);
+    const std::string unknown = outcomeUnknown ? UnknownOutcome : "";
     switch (kind) {
     case Kind::None: return {};
     case Kind::NoAnswer:
-        return "Сервер не отвечает (" + address + ")" + (message.empty() ? "" : ": " + message);
+        return "Сервер не отвечает (" + address + ")" + (message.empty() ? "" : ": " + message) + unknown;
     case Kind::ErrorAnswer: return "Сервер ответил: " + status + (message.empty() ? "" : " " + message);
     case Kind::BadAnswer:
         return "Ответ сервера (" + address + ") не удалось прочитать" +
-               (message.empty() ? "" : ": " + message);
+               (message.empty() ? "" : ": " + message) + unknown;
     case Kind::SessionEnded:
         return "Сеанс работы с сервером завершён: сервер его больше не знает (" + status +
                (message.empty() ? "" : " " + message) + ")";

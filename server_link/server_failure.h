@@ -15,10 +15,12 @@ struct ServerFailure {
         SessionEnded, // the server no longer knows the session (403 to a signed request)
     };
     Kind kind = Kind::None;
-    int status = 0;      // HTTP status of the answer; 0 when none came
-    std::string message; // the server's error text (its "errorText", or the body);
-                         // for NoAnswer and BadAnswer the cause in Russian
-    std::string address; // "host:port" of the server
+    int status = 0;              // HTTP status of the answer; 0 when none came
+    std::string message;         // the server's error text (its "errorText", or the body);
+                                 // for NoAnswer and BadAnswer the cause in Russian
+    std::string address;         // "host:port" of the server
+    bool outcomeUnknown = false; // a write went out and no readable answer came back:
+                                 // the server may have stored it or not
 
     bool Failed() const { return kind != Kind::None; }
     bool SessionEnded() const { return kind == Kind::SessionEnded; }
@@ -26,6 +28,8 @@ struct ServerFailure {
     //   "Сервер ответил: 400 Bad Request"
     //   "Сервер не отвечает (127.0.0.1:8078): за 60 с получено меньше 1 КБ"
     //   "Сеанс работы с сервером завершён: сервер его больше не знает (403 ...)"
+    // followed, for an unknown outcome, by a line that says the change may or may
+    // not have been stored.
     std::string Reason() const;
 };
 

@@ -97,14 +97,16 @@ std::optional<double> ReadNumber(std::string_view text, char separator)
 
 // Finds the setting: "Name = ?" for MO 0, "Name = ? and MO = ?" otherwise. A refused
 // or unanswered lookup leaves ID 0 (not found).
-void LookUp(TSQLOptions& options, const std::string& name, std::int32_t mo)
+// False when the server refused the lookup or did not answer: nothing is known.
+bool LookUp(TSQLOptions& options, const std::string& name, std::int32_t mo)
 {
     if (!Client)
-        return;
+        return true;
     if (mo == 0)
         Client->Retrieve("Name = ?", {name}, options);
     else
         Client->Retrieve("Name = ? and MO = ?", {name, mo}, options);
+    return !Client->LastFailure().Failed();
 }
 
 } // namespace
@@ -166,25 +168,25 @@ bool OptionTextToBoolean(const std::string& text)
     throw std::invalid_argument("Could not convert variant of type (String) into type (Boolean)");
 }
 
-void SetOption(const std::string& name, const TOptionValue& value, std::int32_t mo)
+bool SetOption(const std::string& name, const TOptionValue& value, std::int32_t mo)
 {
     TSQLOptions options;
-    LookUp(options, name, mo);
+    if (!LookUp(options, name, mo))
+        return false;
     options.MO = mo;
     options.Name = name;
     options.Value = OptionValueToText(value);
     if (!Client)
-        return;
+        return false;
     if (options.ID != 0)
-        Client->Update(options);
-    else
-        Client->Add(options);
+        return Client->Update(options);
+    return Client->Add(options) != 0;
 }
 
 TOptionValue GetOption(const std::string& name, const TOptionValue& defaultValue, std::int32_t mo)
 {
     TSQLOptions options;
-    LookUp(options, name, mo);
+    const bool lookedUp = LookUp(options, name, mo);
     if (options.ID != 0) {
         if (std::holds_alternative<bool>(defaultValue))
             return OptionTextToBoolean(options.Value);
@@ -193,12 +195,15 @@ TOptionValue GetOption(const std::string& name, const TOptionValue& defaultValue
     options.MO = mo;
     options.Name = name;
     options.Value = OptionValueToText(defaultValue);
-    if (Client)
+    if (Client && lookedUp)
         Client->Add(options);
     return defaultValue;
 }
 
-void SetMOOption(const std::string& name, const TOptionValue& value) { SetOption(name, value, CurrentMO); }
+bool SetMOOption(const std::string& name, const TOptionValue& value)
+{
+    return SetOption(name, value, CurrentMO);
+}
 
 TOptionValue GetMOOption(const std::string& name, const TOptionValue& defaultValue)
 {

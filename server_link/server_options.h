@@ -32,9 +32,14 @@ std::string OptionValueToText(const TOptionValue& value);
 // std::invalid_argument for other texts.
 bool OptionTextToBoolean(const std::string& text);
 
-void SetOption(const std::string& name, const TOptionValue& value, std::int32_t mo);
+// Stores the value: an update of the row the lookup found, else a new row. False
+// when the lookup or the write failed (Client->LastFailure() says why); after a
+// failed lookup nothing is written, since adding then could file the option twice.
+bool SetOption(const std::string& name, const TOptionValue& value, std::int32_t mo);
+// The stored value, or the default, which is then added as the option's row unless
+// the lookup failed.
 TOptionValue GetOption(const std::string& name, const TOptionValue& defaultValue, std::int32_t mo);
-void SetMOOption(const std::string& name, const TOptionValue& value);
+bool SetMOOption(const std::string& name, const TOptionValue& value);
 TOptionValue GetMOOption(const std::string& name, const TOptionValue& defaultValue);
 
 // The option "version" of MO 0 in single precision (default 1.8). A stored text that

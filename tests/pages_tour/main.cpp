@@ -150,6 +150,7 @@ int main(int argc, char** argv)
         CreateSortMenu();
         ShowMainWindow();
         Tour tour(options.shots);
+        tour.setLogin(options.user, options.password);
         failed = RunTourSteps(tour);
         delete frmMessage;
         frmMessage = nullptr;

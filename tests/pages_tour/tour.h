@@ -37,8 +37,19 @@ public:
     // when screenshots were asked for.
     void shot(const QString& name, QWidget* widget = nullptr) const;
 
+    // The login the tour was given, for steps that open a session of their own.
+    void setLogin(QString user, QString password)
+    {
+        m_user = std::move(user);
+        m_password = std::move(password);
+    }
+    const QString& user() const { return m_user; }
+    const QString& password() const { return m_password; }
+
 private:
     QString m_shotsDir;
+    QString m_user;
+    QString m_password;
 };
 
 using TourStepFunction = void (*)(Tour& tour);

@@ -151,7 +151,7 @@ TEST(HttpTransport, AnExchangeThatMakesNoProgressFails)
         CurlTransport transport("127.0.0.1", server.Port(), {1000, 1000, 1000}, shortLimit);
         const HttpResponse r = transport.Request("GET", "/root", "select 1");
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.error, "за 2 с получено меньше 1024 байт");
+        EXPECT_EQ(r.error, "за 2 с получено меньше 1 КБ");
         EXPECT_EQ(transport.Address(), "127.0.0.1:" + server.Port());
     }
 }
@@ -168,7 +168,7 @@ TEST(HttpTransport, AStalledServerIsReportedAsNotAnswering)
     const ServerFailure failure = client.LastFailure();
     EXPECT_EQ(failure.kind, ServerFailure::Kind::NoAnswer);
     EXPECT_EQ(failure.Reason(),
-              "Сервер не отвечает (127.0.0.1:" + server.Port() + "): за 2 с получено меньше 1024 байт");
+              "Сервер не отвечает (127.0.0.1:" + server.Port() + "): за 2 с получено меньше 1 КБ");
 }
 
 TEST(HttpTransport, TheStallLimitOfEachMode)

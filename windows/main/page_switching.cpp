@@ -21,6 +21,7 @@
 #include "windows/pages/export_page.h"
 #include "windows/pages/patient_info.h"
 #include "windows/pages/patient_info_page.h"
+#include "windows/pages/server_reason.h"
 #include "windows/pages/settings_page.h"
 #include "windows/pages/statistics_page.h"
 #include "windows/pages/stocks.h"
@@ -127,7 +128,12 @@ void ClientSave()
             form->SaveRecord(false);
         break;
     case 3:
-        SetMOOption("CurrentYear", std::int64_t{frmMain->settingsPage()->cbbCurrentYear()->currentIndex()});
+        if (!SetMOOption("CurrentYear",
+                         std::int64_t{frmMain->settingsPage()->cbbCurrentYear()->currentIndex()})) {
+            ShowServerFailure(QStringLiteral("Отчетный период не сохранён."), *Client,
+                              QStringLiteral("Отчетный период: сервер не подтвердил сохранение."));
+            return; // the page stays open with what was chosen
+        }
         if (!SaveRemaining(*frmMain->settingsPage(), frmMain->state()))
             return; // the page stays open with what was typed
         frmMain->setTabVisible(Page::Setting, false);

@@ -10,6 +10,7 @@
 #include "windows/pages/admin_session.h"
 #include "windows/pages/case_form.h"
 #include "windows/pages/region_cleanup.h"
+#include "windows/pages/server_reason.h"
 #include "windows/widgets/upper_case_edit.h"
 
 namespace {
@@ -83,8 +84,19 @@ bool RunAdminCommand(const std::function<void(TSQLHttpClient& admin)>& command)
 void btnUpdateRZClick()
 {
     RunAdminCommand([](TSQLHttpClient& admin) {
-        for (const std::string& statement : RegionCleanupStatements())
-            admin.Execute(statement);
+        const std::vector<std::string> statements = RegionCleanupStatements();
+        for (std::size_t done = 0; done < statements.size(); ++done) {
+            if (admin.Execute(statements[done]))
+                continue;
+            // The later statements are not sent: the user repeats the whole clean-up,
+            // which changes nothing that is already clean.
+            const QString counted = QStringLiteral("%1 из %2").arg(done).arg(statements.size());
+            ShowServerFailure(
+                QStringLiteral("Места укуса исправлены не все: выполнено изменений ") + counted + '.', admin,
+                QStringLiteral("Места укуса исправлены не все: выполнено изменений ") + counted +
+                    QStringLiteral(", сервер не подтвердил следующее."));
+            return;
+        }
     });
 }
 

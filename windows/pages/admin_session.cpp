@@ -11,9 +11,17 @@ AdminSession::AdminSession(const std::string& name, const std::string& password)
         m_logon.reason = "Соединение с сервером не установлено.";
         return;
     }
-    // the timeouts of the client program's own connection (mode 0)
-    m_client = std::make_unique<TSQLHttpClient>(ServerAddress, ServerPort, *Model, TimeoutsForMode(0));
+    m_client = clientSeam()();
     m_logon = OpenSession(*m_client, name, password);
+}
+
+Seam<std::unique_ptr<TSQLHttpClient>()>& AdminSession::clientSeam()
+{
+    // the timeouts of the client program's own connection (mode 0)
+    static Seam<std::unique_ptr<TSQLHttpClient>()> seam([] {
+        return std::make_unique<TSQLHttpClient>(ServerAddress, ServerPort, *Model, TimeoutsForMode(0));
+    });
+    return seam;
 }
 
 AdminSession::~AdminSession()

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "server_link/connection.h"
+#include "windows/platform/seam.h"
 
 inline constexpr const char* AdminLogonName = "Admin";
 
@@ -29,6 +30,10 @@ public:
     const std::string& Reason() const { return m_logon.reason; }
     // The session's client; valid while the object lives.
     TSQLHttpClient& Client() const { return *m_client; }
+
+    // Makes the session's client: one over libcurl to the server link's address
+    // and port with the client program's own limits (tests give shorter ones).
+    static Seam<std::unique_ptr<TSQLHttpClient>()>& clientSeam();
 
 private:
     std::unique_ptr<TSQLHttpClient> m_client;

@@ -4,6 +4,7 @@
 #include "server_link/globals.h"
 #include "windows/dialogs/message_window.h"
 #include "windows/pages/case_form.h"
+#include "windows/pages/case_form_pages.h"
 #include "windows/pages/case_form_rules.h"
 #include "windows/pages/case_list.h"
 #include "windows/pages/case_list_page.h"
@@ -30,18 +31,19 @@ void CaseForm::SaveRecord(bool newCase)
         return;
     }
     FormRecordFromControls(*record);
-    if (adding) {
-        const CaseWrite result = AddCase(*record);
-        if (result.ok)
-            BindFormToCase(record->ID);
-        else
-            ShowCaseError(QStringLiteral("Ошибка при добавления записи"), result.reason);
-    } else {
-        const CaseWrite result = UpdateCase(*record);
-        if (!result.ok)
-            ShowCaseError(QStringLiteral("Ошибка при изменении записи"), result.reason);
-    }
+    const CaseWrite result = adding ? AddCase(*record) : UpdateCase(*record);
+    if (result.ok && adding)
+        BindFormToCase(record->ID);
+    if (!result.ok)
+        ShowCaseError(adding ? QStringLiteral("Ошибка при добавления записи")
+                             : QStringLiteral("Ошибка при изменении записи"),
+                      result.reason);
+    // The list shows what the server holds, also after a write of unknown outcome;
+    // after a failure the form stays in front with what was typed.
+    QWidget* shown = m_place->isVisible() ? static_cast<QWidget*>(m_place) : m_patient;
     m_list->LoadList();
+    if (!result.ok)
+        emit pageRequested(shown);
 }
 
 void CaseForm::DeleteRecord()

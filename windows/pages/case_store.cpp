@@ -7,6 +7,8 @@ namespace {
 
 constexpr const char* NoConnection = "Соединение с сервером не установлено.";
 
+CaseWrite Failed() { return {false, LastFailureReason(), Client && WriteOutcomeUnknown(*Client)}; }
+
 } // namespace
 
 std::string LastFailureReason()
@@ -40,7 +42,7 @@ CaseWrite AddCase(TSQLRecs& record)
         return {false, NoConnection};
     record.ID = 0;
     if (Client->Add(record) == 0)
-        return {false, LastFailureReason()};
+        return Failed();
     return {true, {}};
 }
 
@@ -51,7 +53,7 @@ CaseWrite UpdateCase(TSQLRecs& record)
     if (record.ID == 0)
         return {false, "Запись не найдена на сервере."};
     if (!Client->Update(record))
-        return {false, LastFailureReason()};
+        return Failed();
     return {true, {}};
 }
 
@@ -59,9 +61,11 @@ CaseWrite DeleteCase(std::int64_t id)
 {
     if (!Client)
         return {false, NoConnection};
-    Client->CallBack("DELETE", "blob", id, TSQLRecs::Table);
+    const int blob = Client->CallBack("DELETE", "blob", id, TSQLRecs::Table);
+    if (blob < 200 || blob >= 300)
+        return Failed();
     if (!Client->Delete(TSQLRecs::Table, id))
-        return {false, LastFailureReason()};
+        return Failed();
     return {true, {}};
 }
 

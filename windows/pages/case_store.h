@@ -13,7 +13,8 @@
 // What a write to the server came to.
 struct CaseWrite {
     bool ok = false;
-    std::string reason; // when not ok: what failed, for the user (Russian)
+    std::string reason;   // when not ok: what failed, for the user (Russian)
+    bool unknown = false; // not ok, and the server may have stored the change all the same
 };
 
 // The case with this ID; ID 0 and empty fields when the server has none or did
@@ -29,8 +30,9 @@ std::unique_ptr<TSQLRecs> CaseAtListRow(int row, std::string& failure);
 CaseWrite AddCase(TSQLRecs& record);
 // Stores every simple field of `record` over the case of its ID.
 CaseWrite UpdateCase(TSQLRecs& record);
-// Deletes the case: first the "blob" method call DELETE root/Recs/<ID>/blob, whose
-// answer does not matter, then DELETE root/Recs/<ID>, which must succeed.
+// Deletes the case: first the "blob" method call DELETE root/Recs/<ID>/blob, then
+// DELETE root/Recs/<ID>; each must succeed, and a failed blob call leaves the
+// case as it is.
 CaseWrite DeleteCase(std::int64_t id);
 
 // The name of the bite-place dictionary entry with this ID; empty when there is

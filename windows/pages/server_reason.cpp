@@ -10,12 +10,15 @@ std::string ServerFailureReason(const TSQLHttpClient& client) { return client.La
 
 bool LastCallFailed(const TSQLHttpClient& client) { return client.LastFailure().Failed(); }
 
-void ShowServerFailure(const QString& what, const TSQLHttpClient& client)
+bool WriteOutcomeUnknown(const TSQLHttpClient& client) { return client.LastFailure().outcomeUnknown; }
+
+void ShowServerFailure(const QString& what, const TSQLHttpClient& client, const QString& whenUnknown)
 {
     // A session the server no longer knows is told as such, with a new login.
     if (&client == Client.get() && RenewSessionIfEnded())
         return;
-    ShowErrorText(what + QLatin1Char('\n') + QString::fromStdString(ServerFailureReason(client)));
+    const QString first = WriteOutcomeUnknown(client) && !whenUnknown.isEmpty() ? whenUnknown : what;
+    ShowErrorText(first + QLatin1Char('\n') + QString::fromStdString(ServerFailureReason(client)));
 }
 
 void ShowErrorText(const QString& text)

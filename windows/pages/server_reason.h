@@ -21,4 +21,9 @@ void ShowErrorText(const QString& text);
 // The message window's error page, "Ошибка!", with what failed on its first line
 // and the client's reason for it below. When the server link's client found its
 // session ended, the session is renewed instead (RenewSessionIfEnded).
-void ShowServerFailure(const QString& what, const TSQLHttpClient& client);
+// A write whose outcome the client does not know (it went out, no readable answer
+// came back) is told by `whenUnknown` instead of `what`, when one is given.
+void ShowServerFailure(const QString& what, const TSQLHttpClient& client, const QString& whenUnknown = {});
+
+// True when the client's last call was a write that may or may not have been stored.
+bool WriteOutcomeUnknown(const TSQLHttpClient& client);

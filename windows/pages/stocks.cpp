@@ -49,7 +49,9 @@ bool SaveRemaining(const SettingsPage& page, const ClientState& state)
     for (std::size_t i = 0; i < edits.size(); ++i)
         stocks.*StockFields[i] = values[i];
     if (!WriteOrganisationRow(stocks, read)) {
-        ShowServerFailure(QStringLiteral("Наличие противоклещевых средств не сохранено."), *Client);
+        ShowServerFailure(
+            QStringLiteral("Наличие противоклещевых средств не сохранено."), *Client,
+            QStringLiteral("Наличие противоклещевых средств: сервер не подтвердил сохранение."));
         return false;
     }
     return true;

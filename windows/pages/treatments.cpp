@@ -85,7 +85,8 @@ bool SaveObrab(const TreatmentsPage& page, const ClientState& state)
     }
     row.MO = state.CurrentMO;
     if (!WriteOrganisationRow(row, read)) {
-        ShowServerFailure(QStringLiteral("Данные об обработках не сохранены."), *Client);
+        ShowServerFailure(QStringLiteral("Данные об обработках не сохранены."), *Client,
+                          QStringLiteral("Данные об обработках: сервер не подтвердил сохранение."));
         return false;
     }
     return true;

@@ -72,7 +72,8 @@ void WorkPage::btnMarkClick()
     mark.DateMark = MarkDateTime(day);
     const bool stored = found ? Client->Update(mark) : Client->Add(mark) != 0;
     if (!stored)
-        ShowServerFailure(QStringLiteral("Отметка не поставлена."), *Client);
+        ShowServerFailure(QStringLiteral("Отметка не поставлена."), *Client,
+                          QStringLiteral("Отметка: сервер не подтвердил, что она поставлена."));
     LoadWorkList();
 }
 
