@@ -174,7 +174,7 @@ int main(int argc, char** argv)
         frmMessage = new TfrmMessage();
         ClientPrepare();
         CreateSortMenu();
-        frmMain->show();
+        ShowMainWindow();
         Tour tour(options.shots);
         tour.setLogin(options.user, options.password);
         failed = RunTourSteps(tour);

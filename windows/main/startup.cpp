@@ -171,12 +171,17 @@ int RunMainBlock()
 
     QEventLoop loop;
     QObject::connect(frmMain, &TfrmMain::closed, &loop, &QEventLoop::quit);
-    frmMain->show();
-    frmMain->activateWindow();
+    ShowMainWindow();
     loop.exec();
 
     freeOwnedWindows();
     return 0;
+}
+
+void ShowMainWindow()
+{
+    frmMain->show();
+    frmMain->activateWindow();
 }
 
 void UseRussianLocale() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
