@@ -142,10 +142,10 @@ int RunMainBlock()
                                   QString::fromStdString(ConfigReadProblem()));
 
     if (!Connect(0)) {
-        // Settings that name no server are the file's fault, not the network's.
-        const std::string settings = ConnectionSettingsProblem();
+        // Settings that name no server are the file's fault, and a server that fails
+        // its certificate check is no network failure: each says so.
         frmMessage->ShowModalForm(msgtError, QStringLiteral("Ошибка!"),
-                                  QString::fromStdString(settings.empty() ? GetNoServerMessage() : settings));
+                                  QString::fromStdString(ConnectFailureText()));
         freeOwnedWindows();
         return 0;
     }
