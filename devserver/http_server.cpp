@@ -1,6 +1,10 @@
 #include "devserver/http_server.h"
 
+#include "devserver/answer_gzip.h"
 #include "records/ascii_text.h"
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -123,7 +127,89 @@ bool SendAnswer(int fd, const HttpResponse& r, bool withBody)
     return true;
 }
 
+std::string OpenSslReason()
+{
+    const unsigned long code = ERR_get_error();
+    char text[256] = "unknown reason";
+    if (code != 0)
+        ERR_error_string_n(code, text, sizeof text);
+    ERR_clear_error();
+    return text;
+}
+
+bool TlsWriteAll(SSL* ssl, std::string_view data)
+{
+    while (!data.empty()) {
+        const int n = SSL_write(ssl, data.data(),
+                                static_cast<int>(std::min<std::size_t>(data.size(), 1 << 20)));
+        if (n <= 0)
+            return false;
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Passes bytes between the TLS connection and the plain end of the socket pair
+// until either side ends.
+void RelayTls(SSL* ssl, int tlsFd, int plainFd)
+{
+    char buffer[16384];
+    while (true) {
+        pollfd p[2] = {{tlsFd, POLLIN, 0}, {plainFd, POLLIN, 0}};
+        if (SSL_pending(ssl) > 0) {
+            p[0].revents = POLLIN;
+        } else if (poll(p, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (p[0].revents != 0) {
+            const int n = SSL_read(ssl, buffer, sizeof buffer);
+            if (n <= 0) {
+                if (SSL_get_error(ssl, n) == SSL_ERROR_WANT_READ)
+                    continue;
+                return;
+            }
+            if (!SendAll(plainFd, std::string_view(buffer, static_cast<std::size_t>(n))))
+                return;
+        }
+        if (p[1].revents != 0) {
+            const ssize_t n = recv(plainFd, buffer, sizeof buffer, 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0 || !TlsWriteAll(ssl, std::string_view(buffer, static_cast<std::size_t>(n))))
+                return;
+        }
+    }
+}
+
 } // namespace
+
+struct HttpServer::TlsContext {
+    SSL_CTX* context = nullptr;
+    ~TlsContext()
+    {
+        if (context)
+            SSL_CTX_free(context);
+    }
+};
+
+void HttpServer::EnableTls(const std::string& certFile, const std::string& keyFile)
+{
+    auto tls = std::make_unique<TlsContext>();
+    tls->context = SSL_CTX_new(TLS_server_method());
+    if (!tls->context)
+        throw std::runtime_error("TLS: " + OpenSslReason());
+    SSL_CTX_set_min_proto_version(tls->context, TLS1_2_VERSION);
+    SSL_CTX_set_max_proto_version(tls->context, TLS1_3_VERSION);
+    if (SSL_CTX_use_certificate_chain_file(tls->context, certFile.c_str()) != 1)
+        throw std::runtime_error("TLS certificate " + certFile + ": " + OpenSslReason());
+    if (SSL_CTX_use_PrivateKey_file(tls->context, keyFile.c_str(), SSL_FILETYPE_PEM) != 1)
+        throw std::runtime_error("TLS key " + keyFile + ": " + OpenSslReason());
+    if (SSL_CTX_check_private_key(tls->context) != 1)
+        throw std::runtime_error("TLS key " + keyFile + " does not belong to " + certFile);
+    m_tls = std::move(tls);
+}
 
 std::string HttpRequest::Header(std::string_view name) const
 {
@@ -139,6 +225,7 @@ std::string_view ReasonPhrase(int status)
     case 200: return "OK";
     case 201: return "Created";
     case 204: return "No Content";
+    case 301: return "Moved Permanently";
     case 304: return "Not Modified";
     case 400: return "Bad Request";
     case 403: return "Forbidden";
@@ -271,7 +358,10 @@ void HttpServer::Run()
             }
             m_open.insert(fd);
         }
-        std::thread([this, fd] { Serve(fd); }).detach();
+        if (m_tls)
+            std::thread([this, fd] { ServeTls(fd); }).detach();
+        else
+            std::thread([this, fd] { Serve(fd); }).detach();
     }
     // Wake every connection thread and wait until all have left.
     std::unique_lock lock(m_mutex);
@@ -301,9 +391,19 @@ void HttpServer::Serve(int fd)
                 break;
             }
             started = true;
+            if (buffer.front() == 0x16)
+                break; // no HTTP head will come
         }
         if (!ok)
             break;
+        if (buffer.front() == 0x16) {
+            // a TLS handshake on this plain port: refused at once, as a plain answer the
+            // client's TLS layer reports as such
+            auto tls = ErrorAnswer(400, "A TLS handshake was sent to a plain HTTP port");
+            tls.close = true;
+            SendAnswer(fd, tls, true);
+            break;
+        }
 
         HttpRequest req;
         HttpResponse bad;
@@ -390,6 +490,8 @@ void HttpServer::Serve(int fd)
         HttpResponse res;
         try {
             res = m_handler(req);
+            if (m_gzip && req.method != "HEAD" && AcceptsGzip(req))
+                GzipAnswer(res);
         } catch (const std::exception& e) {
             res = ErrorAnswer(500, e.what());
         } catch (...) {
@@ -420,11 +522,66 @@ void HttpServer::Serve(int fd)
             drained += static_cast<std::size_t>(n);
         }
     }
+    Closed(fd);
+}
+
+void HttpServer::Closed(int fd)
+{
     close(fd);
     std::lock_guard lock(m_mutex);
     m_open.erase(fd);
     if (m_open.empty())
         m_allClosed.notify_all();
+}
+
+void HttpServer::ServeTls(int fd)
+{
+    // A plain HTTP request on this port is told so in clear, as nginx does, rather
+    // than cut off by a failed handshake.
+    pollfd wait{fd, POLLIN, 0};
+    unsigned char first = 0;
+    if (poll(&wait, 1, m_idleSeconds * 1000) <= 0 || recv(fd, &first, 1, MSG_PEEK) != 1) {
+        Closed(fd);
+        return;
+    }
+    if (first != 0x16) { // not a TLS handshake record
+        const std::string_view text = "The plain HTTP request was sent to HTTPS port";
+        auto plain = ErrorAnswer(400, text);
+        plain.close = true;
+        SendAnswer(fd, plain, true);
+        shutdown(fd, SHUT_RDWR);
+        Closed(fd);
+        return;
+    }
+    timeval limit{m_readSeconds, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    SSL* ssl = SSL_new(m_tls->context);
+    int pair[2] = {-1, -1};
+    if (ssl && SSL_set_fd(ssl, fd) == 1 && SSL_accept(ssl) == 1 &&
+        socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) == 0) {
+        timeval none{0, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
+        bool registered = false;
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_stopping) {
+                m_open.insert(pair[0]);
+                registered = true;
+            }
+        }
+        if (registered) {
+            std::thread([this, plain = pair[0]] { Serve(plain); }).detach();
+            RelayTls(ssl, fd, pair[1]);
+            SSL_shutdown(ssl);
+        } else {
+            close(pair[0]);
+        }
+        close(pair[1]);
+    }
+    ERR_clear_error();
+    if (ssl)
+        SSL_free(ssl);
+    Closed(fd);
 }
 
 } // namespace devserver

@@ -1,7 +1,8 @@
 #pragma once
 // A small HTTP/1.1 server for the development server: one thread per connection,
 // keep-alive, every request body delimited by Content-Length (GET included, since
-// the framework's clients send SQL in the body of a GET).
+// the framework's clients send SQL in the body of a GET). Optionally over TLS
+// (OpenSSL, TLS 1.2 and 1.3) and with gzipped answers for clients that ask.
 
 #include <atomic>
 #include <condition_variable>
@@ -70,8 +71,20 @@ public:
     // request may take to arrive completely.
     void SetTimeouts(int idleSeconds, int readSeconds);
 
+    // Serves https from Run on: the certificate chain and its private key, PEM files.
+    // Throws std::runtime_error with OpenSSL's reason when they cannot be used.
+    void EnableTls(const std::string& certFile, const std::string& keyFile);
+    // Answers of more than 1 KB go gzipped to clients whose Accept-Encoding has gzip.
+    void SetGzip(bool on) { m_gzip = on; }
+
 private:
+    struct TlsContext;
+
     void Serve(int fd);
+    // One https connection: the handshake, then its bytes relayed to and from a
+    // Serve of its own over a socket pair.
+    void ServeTls(int fd);
+    void Closed(int fd);
 
     HttpHandler m_handler;
     std::size_t m_maxBody;
@@ -79,6 +92,8 @@ private:
     int m_wakeFds[2] = {-1, -1};
     int m_idleSeconds = 60;
     int m_readSeconds = 30;
+    bool m_gzip = false;
+    std::unique_ptr<TlsContext> m_tls;
     std::atomic<bool> m_stopping{false};
     std::mutex m_mutex;
     std::condition_variable m_allClosed;

@@ -78,10 +78,22 @@ ServerOptions ParseOptions(const std::vector<std::string>& args)
             o.querySeconds = s;
         } else if (a == "--max-body") {
             o.maxBody = static_cast<std::size_t>(ToInteger(a, value(), 1, 1LL << 40));
+        } else if (a == "--tls-cert") {
+            o.tlsCert = value();
+        } else if (a == "--tls-key") {
+            o.tlsKey = value();
+        } else if (a == "--no-gzip") {
+            o.gzip = false;
+        } else if (a == "--gzip") {
+            o.gzip = true;
+        } else if (a == "--redirect-to") {
+            o.redirectTo = value();
         } else {
             throw std::invalid_argument("unknown option \"" + a + "\" (see --help)");
         }
     }
+    if (o.tlsCert.empty() != o.tlsKey.empty())
+        throw std::invalid_argument("--tls-cert and --tls-key go together");
     return o;
 }
 
@@ -131,6 +143,15 @@ Options (the last value of an option wins):
   --max-body BYTES       largest request body accepted (default 16 MiB)
   --query-seconds S      longest run of one SQL query before it fails with 400
                          (default 30)
+  --tls-cert FILE        serve https: the server's certificate (PEM, chain
+                         allowed); needs --tls-key. TLS 1.2 and 1.3; a plain
+                         HTTP request on that port gets a 400 answer in clear
+  --tls-key FILE         the certificate's private key (PEM)
+  --no-gzip              never compress answers (default: answers of more
+                         than 1 KB are sent gzipped to clients that accept it)
+  --gzip                 compress them (the default; undoes an earlier --no-gzip)
+  --redirect-to URL      answer every request with 301 to URL followed by the
+                         request's target (tests of clients that must refuse it)
   --help                 this text
 
 Users made at every start (password hash: SHA-256 hex of "vexo" + password):

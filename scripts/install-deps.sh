@@ -18,6 +18,8 @@ packages=(
     libsqlite3-dev
     # tests
     libgtest-dev libgmock-dev python3 python3-xlrd
+    # a TLS-terminating proxy in front of the development server, certificates
+    nginx-light openssl
     clang libclang-rt-14-dev libfuzzer-14-dev
     # windows under a virtual display, screenshots
     xvfb xauth x11-utils x11-xkb-utils openbox imagemagick fonts-dejavu-core xdotool

@@ -4,33 +4,13 @@ on a report sheet over a green rounded square. Each pixel is covered by the shap
 under its centre, with a one-pixel soft edge from the shapes' signed distances."""
 import math
 import os
-import struct
-import zlib
+
+from png_file import write_png
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "..", "data", "icons", "hicolor")
 NAME = "org.trimelon.trimelon.png"
 SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
-
-
-def write_png(path, size, rows):
-    raw = bytearray()
-    for row in rows:
-        raw.append(0)  # no filter
-        for pixel in row:
-            raw.extend(pixel)
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
-    png += chunk(b"IEND", b"")
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(png)
 
 
 # Signed distances in the unit square (negative inside).
@@ -103,4 +83,4 @@ def pixel(x, y, size):
 
 for size in SIZES:
     rows = [[pixel((px + 0.5) / size, (py + 0.5) / size, size) for px in range(size)] for py in range(size)]
-    write_png(os.path.join(OUT, "%dx%d" % (size, size), "apps", NAME), size, rows)
+    write_png(os.path.join(OUT, "%dx%d" % (size, size), "apps", NAME), size, size, rows)

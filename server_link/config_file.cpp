@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <fmt/format.h>
+#include <openssl/evp.h>
 #include <pugixml.hpp>
 
 #include "server_link/globals.h"
@@ -111,6 +112,71 @@ std::optional<std::uint16_t> PortNumber(std::string_view text)
     return static_cast<std::uint16_t>(*value);
 }
 
+// The optional element's trimmed text; nullopt when the element is absent.
+std::optional<std::string> OptionalText(pugi::xml_node connection, std::string_view name)
+{
+    const pugi::xml_node node = ChildByName(connection, name);
+    if (!node)
+        return std::nullopt;
+    return Trimmed(ElementText(node));
+}
+
+bool IsHttps(const std::optional<std::string>& protocol)
+{
+    return protocol && SameTextAscii(*protocol, "https");
+}
+
+// curl's pin form: "sha256//" and the base64 of 32 bytes, several joined by ";".
+bool IsPinList(std::string_view pins)
+{
+    constexpr std::string_view Prefix = "sha256//";
+    while (true) {
+        const std::size_t end = pins.find(';');
+        const std::string_view pin = pins.substr(0, end);
+        if (!pin.starts_with(Prefix) || pin.size() != Prefix.size() + 44)
+            return false;
+        const std::string_view code = pin.substr(Prefix.size());
+        unsigned char digest[33];
+        const int n = EVP_DecodeBlock(digest, reinterpret_cast<const unsigned char*>(code.data()),
+                                      static_cast<int>(code.size()));
+        // 44 characters decode to 33 bytes, the last of them the padding's zero
+        if (n != 33 || !code.ends_with("=") || code.ends_with("=="))
+            return false;
+        if (end == std::string_view::npos)
+            return true;
+        pins.remove_prefix(end + 1);
+    }
+}
+
+// The "ca_file" as a path: a relative one is taken from config.xml's folder.
+std::string CaFilePath(const std::string& name)
+{
+    if (name.empty() || name.front() == '/')
+        return name;
+    const std::string config = ConfigFilePath();
+    const std::size_t slash = config.rfind('/');
+    return slash == std::string::npos ? name : config.substr(0, slash + 1) + name;
+}
+
+// Why the "ca_file" cannot serve as the bundle of trusted certificates; "" when it can.
+std::string CaFileProblem(const std::string& name)
+{
+    if (name.empty())
+        return "не указан файл доверенных сертификатов (ca_file).";
+    const int fd = ::open(CaFilePath(name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fmt::format("файл доверенных сертификатов «{}» (ca_file) не удалось открыть: {}.", name,
+                           std::strerror(errno));
+    std::string text(64 * 1024, '\0');
+    const ssize_t n = ::read(fd, text.data(), text.size());
+    ::close(fd);
+    if (n < 0 ||
+        std::string_view(text.data(), static_cast<std::size_t>(n)).find("-----BEGIN CERTIFICATE-----") ==
+            std::string_view::npos)
+        return fmt::format("в файле «{}» (ca_file) нет сертификатов в формате PEM.", name);
+    return {};
+}
+
 // Why pugixml could not take the file, in the user's words.
 std::string ParseFailureReason(const pugi::xml_parse_result& result)
 {
@@ -198,6 +264,7 @@ void SetDefaultConnection()
 {
     ServerAddress = std::string(DefaultServerAddress);
     ServerPort = std::string(DefaultServerPort);
+    ServerTransport = {};
 }
 
 void LoadConfig()
@@ -222,9 +289,12 @@ void LoadConfig()
         std::string address = Trimmed(ElementText(RequiredChild(connection, "ip")));
         std::string port = Trimmed(ElementText(RequiredChild(connection, "port")));
         const std::int32_t mo = ElementInteger(RequiredChild(connection, "mo_id"), "mo_id");
+        ConnectionTransport transport{OptionalText(connection, "protocol"),
+                                      OptionalText(connection, "ca_file"), OptionalText(connection, "pin")};
         ServerAddress = std::move(address);
         ServerPort = std::move(port);
         CurrentMO = mo;
+        ServerTransport = std::move(transport);
     } catch (const ConfigReadFailure& failure) {
         SetDefaultConnection();
         LastReadProblem() = fmt::format(
@@ -255,14 +325,42 @@ std::string ConnectionSettingsProblem()
         add("не указан порт сервера (port).");
     else if (!PortNumber(ServerPort))
         add(fmt::format("порт сервера «{}» — не число от 1 до 65535.", ServerPort));
+    const ConnectionTransport& transport = ServerTransport;
+    if (transport.protocol && !transport.protocol->empty() && !SameTextAscii(*transport.protocol, "http") &&
+        !IsHttps(transport.protocol))
+        add(fmt::format("протокол «{}» (protocol) — не http и не https.", *transport.protocol));
+    if (transport.caFile) {
+        const std::string caProblem = CaFileProblem(*transport.caFile);
+        if (!caProblem.empty())
+            add(caProblem);
+    }
+    if (transport.pin && !transport.pin->empty() && !IsPinList(*transport.pin))
+        add(fmt::format("ключ сервера (pin) «{}» записан не в виде sha256//<SHA-256 в base64>.",
+                        *transport.pin));
     return problem;
 }
 
-std::string ConfigFileText(std::string_view address, std::string_view port, int moId)
+HttpSecurity ConfiguredSecurity()
+{
+    HttpSecurity security;
+    security.tls = IsHttps(ServerTransport.protocol);
+    security.caFile = CaFilePath(ServerTransport.caFile.value_or(std::string()));
+    security.pin = ServerTransport.pin.value_or(std::string());
+    return security;
+}
+
+std::string ConfigFileText(std::string_view address, std::string_view port, int moId,
+                           const ConnectionTransport& transport)
 {
     std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<config>\r\n\t<connection>\r\n";
     AppendElement(out, "ip", address);
     AppendElement(out, "port", port);
+    if (transport.protocol)
+        AppendElement(out, "protocol", *transport.protocol);
+    if (transport.caFile)
+        AppendElement(out, "ca_file", *transport.caFile);
+    if (transport.pin)
+        AppendElement(out, "pin", *transport.pin);
     AppendElement(out, "mo_id", std::to_string(moId));
     out += "\t</connection>\r\n</config>\r\n";
     return out;
@@ -272,7 +370,7 @@ void SaveConfig()
 {
     if (!LastReadProblem().empty())
         return; // the user's file could not be read: keep it for them to mend
-    const std::string text = ConfigFileText(ServerAddress, ServerPort, CurrentMO);
+    const std::string text = ConfigFileText(ServerAddress, ServerPort, CurrentMO, ServerTransport);
     // A config.xml that is a symbolic link is written through, as a plain write
     // would: the file it names is replaced and the link stays.
     const std::string fileName = FollowLinks(ConfigFilePath());

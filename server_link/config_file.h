@@ -13,10 +13,20 @@
 //   </config>
 // written as UTF-8 without a byte-order mark, one tab per depth, lines ended by CR LF,
 // an empty text as an empty-element tag (<ip/>).
+//
+// Optional elements of "connection", written back only when the file had them
+// (between "port" and "mo_id"): "protocol" ("http", the default, or "https"),
+// "ca_file" (a PEM bundle trusted for https instead of the system's store, a path
+// relative to config.xml's folder or absolute) and "pin" (the server key's SHA-256
+// in curl's "sha256//<base64>" form; several joined by ";"). They go to
+// ServerTransport.
 
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "server_link/globals.h"
+#include "server_link/http_client.h"
 
 // The server a new user's first start connects to.
 inline constexpr std::string_view DefaultServerAddress = "127.0.0.1";
@@ -49,7 +59,9 @@ const std::string& ConfigReadProblem();
 // Why the current ServerAddress and ServerPort cannot be connected to, for the user:
 // an empty address, or a port that is not a number from 1 to 65535, as
 // "config.xml: …" in Russian naming the value (one line per fault). Empty when both
-// are usable. Connect makes no request while this is not empty.
+// are usable; likewise a "protocol" other than http or https, a "ca_file" that
+// cannot be read or holds no PEM certificate, a "pin" not in curl's form.
+// Connect makes no request while this is not empty.
 std::string ConnectionSettingsProblem();
 
 // Writes the three globals into config.xml in the current folder, replacing the
@@ -61,9 +73,13 @@ std::string ConnectionSettingsProblem();
 // then untouched.
 void SaveConfig();
 
-// ServerAddress := DefaultServerAddress, ServerPort := DefaultServerPort.
-// CurrentMO does not change.
+// ServerAddress := DefaultServerAddress, ServerPort := DefaultServerPort, no
+// transport elements (plain http). CurrentMO does not change.
 void SetDefaultConnection();
 
 // The exact text SaveConfig writes for the given values.
-std::string ConfigFileText(std::string_view address, std::string_view port, int moId);
+std::string ConfigFileText(std::string_view address, std::string_view port, int moId,
+                           const ConnectionTransport& transport = {});
+
+// How the transport reaches the server that ServerTransport names.
+HttpSecurity ConfiguredSecurity();

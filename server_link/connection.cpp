@@ -32,6 +32,8 @@ std::string LoginFailureReason(const ServerFailure& failure)
     const std::string detail = failure.message.empty() ? "" : " (" + failure.message + ")";
     switch (failure.kind) {
     case ServerFailure::Kind::NoAnswer: return server + " не ответил на вход" + detail + ".";
+    case ServerFailure::Kind::Untrusted:
+        return server + " не прошёл проверку соединения: " + failure.message + ". Вход не выполнен.";
     case ServerFailure::Kind::ErrorAnswer:
     case ServerFailure::Kind::SessionEnded:
         return server + " ответил на вход ошибкой " + std::to_string(failure.status) + detail + ".";
@@ -49,13 +51,19 @@ bool Connect(unsigned mode, const AdminLogon& admin)
     Client.reset();
     Model = CreateModel();
     LoadConfig();
-    Client = std::make_unique<TSQLHttpClient>(ServerAddress, ServerPort, *Model, TimeoutsForMode(mode));
+    Client = NewServerClient(mode);
     if (!ConnectionSettingsProblem().empty())
         return false; // no address to ask: the caller shows the problem, not a network failure
     const bool answered = Client->ServerTimestampSynchronize();
     if (answered)
         AfterConnect(mode, admin);
     return answered;
+}
+
+std::unique_ptr<TSQLHttpClient> NewServerClient(unsigned mode)
+{
+    return std::make_unique<TSQLHttpClient>(ServerAddress, ServerPort, *Model, TimeoutsForMode(mode),
+                                            ConfiguredSecurity());
 }
 
 void AfterConnect(unsigned mode, const AdminLogon& admin)
@@ -108,6 +116,17 @@ bool Login(const std::string& name, const std::string& password)
 std::string GetNoServerMessage()
 {
     return "Удаленный сервер не отвечает. \n\rПроверьте поключение к интернету.";
+}
+
+std::string ConnectFailureText()
+{
+    const std::string settings = ConnectionSettingsProblem();
+    if (!settings.empty())
+        return settings;
+    if (Client && Client->LastFailure().kind == ServerFailure::Kind::Untrusted)
+        return Client->LastFailure().Reason() +
+               ".\nПрограмма не работает с сервером, которому не может доверять.";
+    return GetNoServerMessage();
 }
 
 void FreeConnection()

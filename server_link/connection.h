@@ -44,6 +44,9 @@ void SetDefaults();
 // Makes no request and returns false while ConnectionSettingsProblem (config_file.h)
 // is not empty. Errors of the import mode (1) propagate to the caller.
 bool Connect(unsigned mode, const AdminLogon& admin = {});
+// A new client of the configured server (address, port, http or https with its
+// checks) on Model, with the timeouts of `mode`. Model must exist.
+std::unique_ptr<TSQLHttpClient> NewServerClient(unsigned mode);
 // Makes the data and export folders. Modes 1 (import) and 3 (version) then log in
 // as `admin`, do their work and close the session; a refused administrator login
 // skips the work. Mode 0 and the other modes open no session.
@@ -62,6 +65,10 @@ LoginResult OpenSession(TSQLHttpClient& client, const std::string& name, const s
 bool Login(const std::string& name, const std::string& password);
 // "Удаленный сервер не отвечает. \n\rПроверьте поключение к интернету."
 std::string GetNoServerMessage();
+// Why Connect failed, for the message at start-up: the settings' problem, the
+// failed security check of an https server (which one, the host), else
+// GetNoServerMessage.
+std::string ConnectFailureText();
 // Frees Client (closing an open session), then Model.
 void FreeConnection();
 

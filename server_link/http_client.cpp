@@ -1,5 +1,7 @@
 #include "server_link/http_client.h"
 
+#include "server_link/transport_security.h"
+
 #include <curl/curl.h>
 #include <sys/mman.h>
 
@@ -179,6 +181,7 @@ std::string NoAnswerCause(CURLcode code, bool connected, const HttpStallLimit& s
     case CURLE_RECV_ERROR: return "соединение прервано";
     case CURLE_PARTIAL_FILE: return "ответ сервера оборвался";
     case CURLE_WRITE_ERROR: return "ответ сервера больше, чем можно принять";
+    case CURLE_BAD_CONTENT_ENCODING: return "сжатый ответ сервера не удалось распаковать";
     case CURLE_ABORTED_BY_CALLBACK: return CancelledExchangeCause;
     default: return std::string("ошибка соединения (") + curl_easy_strerror(code) + ")";
     }
@@ -206,9 +209,10 @@ struct CurlTransport::Impl {
     std::string contentType;
 };
 
-CurlTransport::CurlTransport(std::string host, std::string port, HttpTimeouts timeouts, HttpStallLimit stall)
+CurlTransport::CurlTransport(std::string host, std::string port, HttpTimeouts timeouts, HttpStallLimit stall,
+                             HttpSecurity security)
     : m_impl(std::make_unique<Impl>()), m_host(std::move(host)), m_port(std::move(port)),
-      m_timeouts(EffectiveTimeouts(timeouts)), m_stall(stall)
+      m_timeouts(EffectiveTimeouts(timeouts)), m_stall(stall), m_security(std::move(security))
 {
     const auto receive = std::chrono::seconds(m_timeouts.receiveMs / 1000);
     m_stall.window = std::max({m_stall.window, receive, std::chrono::seconds(1)});
@@ -258,7 +262,8 @@ HttpResponse CurlTransport::Request(std::string_view method, std::string_view ta
     std::string host = m_host;
     if (host.find(':') != std::string::npos && host.front() != '[')
         host = "[" + host + "]";
-    const std::string url = "http://" + host + ":" + m_port + std::string(target);
+    const std::string url = (m_security.tls ? "https://" : "http://") + host + ":" + m_port +
+                            std::string(target);
     const std::string verb(method);
 
     Exchange exchange{&response};
@@ -286,6 +291,10 @@ HttpResponse CurlTransport::Request(std::string_view method, std::string_view ta
     const long write = method == "GET" ? 0L : 1L;
     curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, write);
     curl_easy_setopt(h, CURLOPT_FORBID_REUSE, write);
+    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, ""); // every codec this libcurl decodes
+    ApplyTransportSecurity(h, m_security);
+    char detail[CURL_ERROR_SIZE] = "";
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
     // A thread whose work may be cancelled ends its transfer as soon as it is.
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, cancel ? 0L : 1L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, cancel ? OnProgress : nullptr);
@@ -293,6 +302,13 @@ HttpResponse CurlTransport::Request(std::string_view method, std::string_view ta
 
     const CURLcode code = Perform(m_impl->multi, h);
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, nullptr);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+    if (const auto untrusted = UntrustedCause(h, code, detail, m_security, m_host)) {
+        response = HttpResponse{};
+        response.untrusted = true;
+        response.error = *untrusted;
+        return response;
+    }
     if (code != CURLE_OK) {
         curl_off_t connectedAfter = 0;
         curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connectedAfter);
@@ -301,12 +317,22 @@ HttpResponse CurlTransport::Request(std::string_view method, std::string_view ta
         response.status = 0;
         response.requestSent = sentBytes > 0;
         response.error = NoAnswerCause(code, connectedAfter > 0 || sentBytes > 0, m_stall, m_timeouts);
+        response.undecodable = code == CURLE_BAD_CONTENT_ENCODING;
         response.body.clear();
         return response;
     }
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     response.status = static_cast<int>(status);
+    const auto refused = m_security.tls
+                             ? (status / 100 == 3 ? PlainRedirectCause(response.location) : std::nullopt)
+                             : HttpsOnlyCause(response.status, response.body);
+    if (refused) {
+        response = HttpResponse{};
+        response.untrusted = true;
+        response.error = *refused;
+        return response;
+    }
     if (response.body.capacity() < response.body.size() + AnswerPadding)
         response.body.reserve(response.body.size() + AnswerPadding);
     return response;

@@ -1,6 +1,7 @@
 #pragma once
-// The HTTP transport under the REST client: plain HTTP/1.1 to one host and port, reads
-// over one kept-alive connection (libcurl, one easy handle reused), no compression asked.
+// The HTTP transport under the REST client: HTTP/1.1, plain or over TLS, to one host
+// and port, reads over one kept-alive connection (libcurl, one easy handle reused),
+// asking for the compressed answers libcurl can decode.
 
 #include <chrono>
 #include <cstdint>
@@ -24,6 +25,14 @@ struct HttpStallLimit {
     std::chrono::seconds window{60};
 };
 
+// How the transport reaches the server: plain HTTP, or HTTPS with the server's
+// certificate and host name always verified.
+struct HttpSecurity {
+    bool tls = false;   // https
+    std::string caFile; // a PEM bundle trusted instead of the system's store ("" the system's)
+    std::string pin;    // the server key's pin, "sha256//<base64>" ("" none)
+};
+
 struct HttpResponse {
     int status = 0;           // 0 when no answer came (network error, timeout)
     std::string body;         // the answer's body; SIMDJSON padding reserved after it
@@ -32,6 +41,11 @@ struct HttpResponse {
     std::string error;        // when status is 0: why no answer came, in Russian
     bool requestSent = false; // the request, or a part of it, went out: when no answer
                               // came, the server may have acted on it all the same
+    bool untrusted = false;   // when status is 0: the server failed the connection's
+                              // security checks (its certificate, plain HTTP where
+                              // TLS was asked, a redirect to plain HTTP)
+    bool undecodable = false; // when status is 0: the answer came in an encoding that
+                              // could not be decoded (a damaged compressed stream)
 };
 
 // One request/answer exchange. Implementations never throw: a failure gives
@@ -47,17 +61,23 @@ public:
 };
 
 // The libcurl transport. Sends Content-Length and Content-Type on every request,
-// "Keep-Alive: 20000", a User-Agent holding "mORMot" and no Accept-Encoding.
+// "Keep-Alive: 20000", a User-Agent holding "mORMot" and the Accept-Encoding of the
+// codecs libcurl decodes (gzip, deflate); a compressed answer is decoded as it
+// arrives, so only the decoded body is kept. Request bodies go uncompressed.
 // Reads (GET) share one kept-alive connection. Every other method goes out on a
 // connection of its own, closed after the answer: libcurl sends a request again
 // when a reused connection dies before the answer, and a write sent twice may be
 // stored twice.
+// With `security.tls` every exchange goes over TLS (1.2 or later) and nothing else:
+// no fallback to plain HTTP, and an answer that redirects to a plain "http:" address
+// is refused as untrusted.
 // An exchange fails (status 0) when it makes less progress than `stall` asks for
 // (libcurl's low-speed limit); the window is never shorter than the receive
 // timeout, since the server may think that long before its first byte.
 class CurlTransport final : public HttpTransport {
 public:
-    CurlTransport(std::string host, std::string port, HttpTimeouts timeouts = {}, HttpStallLimit stall = {});
+    CurlTransport(std::string host, std::string port, HttpTimeouts timeouts = {}, HttpStallLimit stall = {},
+                  HttpSecurity security = {});
     ~CurlTransport() override;
     CurlTransport(const CurlTransport&) = delete;
     CurlTransport& operator=(const CurlTransport&) = delete;
@@ -77,6 +97,7 @@ private:
     std::string m_port;
     HttpTimeouts m_timeouts;
     HttpStallLimit m_stall;
+    HttpSecurity m_security;
 };
 
 // The limits a mode of Connect uses: 0 gives the defaults, any other mode the long

@@ -264,9 +264,10 @@ std::string TSQLRestBatch::Body() const
 // Client
 
 TSQLHttpClient::TSQLHttpClient(const std::string& host, const std::string& port, TSQLModel& model,
-                               HttpTimeouts timeouts)
-    : TSQLHttpClient(std::make_unique<CurlTransport>(host, port, timeouts), model,
-                     std::make_shared<SystemClock>(), std::make_unique<ThreadScheduler>())
+                               HttpTimeouts timeouts, HttpSecurity security)
+    : TSQLHttpClient(
+          std::make_unique<CurlTransport>(host, port, timeouts, HttpStallLimit{}, std::move(security)), model,
+          std::make_shared<SystemClock>(), std::make_unique<ThreadScheduler>())
 {
 }
 
@@ -309,7 +310,11 @@ HttpResponse TSQLHttpClient::Call(std::string_view method, std::string url, std:
     if (!EnsureTimestamp()) {
         HttpResponse failed;
         failed.status = 0;
-        failed.error = m_failure.kind == ServerFailure::Kind::NoAnswer ? m_failure.message : std::string();
+        failed.error = m_failure.kind == ServerFailure::Kind::NoAnswer ||
+                               m_failure.kind == ServerFailure::Kind::Untrusted
+                           ? m_failure.message
+                           : std::string();
+        failed.untrusted = m_failure.kind == ServerFailure::Kind::Untrusted;
         return failed;
     }
     const bool signedRequest = m_sessionId != 0;
@@ -334,7 +339,9 @@ void TSQLHttpClient::RecordOutcome(const HttpResponse& response, bool signedRequ
     m_failure.address = m_transport->Address();
     m_failure.status = response.status;
     if (response.status == 0) {
-        m_failure.kind = ServerFailure::Kind::NoAnswer;
+        m_failure.kind = response.untrusted     ? ServerFailure::Kind::Untrusted
+                         : response.undecodable ? ServerFailure::Kind::BadAnswer
+                                                : ServerFailure::Kind::NoAnswer;
         m_failure.message = response.error;
         m_failure.outcomeUnknown = write && response.requestSent;
         return;

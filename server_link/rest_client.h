@@ -61,9 +61,9 @@ private:
 
 class TSQLHttpClient {
 public:
-    // A client over libcurl to host:port.
+    // A client over libcurl to host:port, over TLS when `security` asks for it.
     TSQLHttpClient(const std::string& host, const std::string& port, TSQLModel& model,
-                   HttpTimeouts timeouts = {});
+                   HttpTimeouts timeouts = {}, HttpSecurity security = {});
     // A client over any transport, clock and scheduler (tests).
     TSQLHttpClient(std::unique_ptr<HttpTransport> transport, TSQLModel& model, std::shared_ptr<Clock> clock,
                    std::unique_ptr<Scheduler> scheduler);

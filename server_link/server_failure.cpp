@@ -23,6 +23,9 @@ std::string ServerFailure::Reason() const
     case Kind::SessionEnded:
         return "Сеанс работы с сервером завершён: сервер его больше не знает (" + status +
                (message.empty() ? "" : " " + message) + ")";
+    case Kind::Untrusted:
+        return "Защищённое соединение с сервером " + address + " не установлено" +
+               (message.empty() ? "" : ": " + message);
     }
     return {};
 }

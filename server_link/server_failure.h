@@ -13,11 +13,13 @@ struct ServerFailure {
         ErrorAnswer,  // an answer with an error status
         BadAnswer,    // status 200, but the answer cannot be read (empty, cut off, no table)
         SessionEnded, // the server no longer knows the session (403 to a signed request)
+        Untrusted,    // the connection failed its security checks (the server's certificate,
+                      // plain HTTP where TLS was asked, a redirect to plain HTTP)
     };
     Kind kind = Kind::None;
     int status = 0;              // HTTP status of the answer; 0 when none came
     std::string message;         // the server's error text (its "errorText", or the body);
-                                 // for NoAnswer and BadAnswer the cause in Russian
+                                 // for NoAnswer, BadAnswer and Untrusted the cause in Russian
     std::string address;         // "host:port" of the server
     bool outcomeUnknown = false; // a write went out and no readable answer came back:
                                  // the server may have stored it or not
@@ -28,6 +30,8 @@ struct ServerFailure {
     //   "Сервер ответил: 400 Bad Request"
     //   "Сервер не отвечает (127.0.0.1:8078): за 60 с получено меньше 1 КБ"
     //   "Сеанс работы с сервером завершён: сервер его больше не знает (403 ...)"
+    //   "Защищённое соединение с сервером 127.0.0.1:443 не установлено: срок действия
+    //    сертификата сервера истёк"
     // followed, for an unknown outcome, by a line that says the change may or may
     // not have been stored.
     std::string Reason() const;

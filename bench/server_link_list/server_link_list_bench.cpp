@@ -3,6 +3,7 @@
 //   server_link_list_bench                      starts the development server itself
 //                                               (20,000 and 200,000 demo cases, both
 //                                               answer layouts)
+//   server_link_list_bench --slow-link-only      only the 10 Mbit/s case below
 //   server_link_list_bench --server HOST:PORT --user NAME --password TEXT
 //                                               the same login and queries against any
 //                                               server of the framework ("limit 20000"
@@ -13,6 +14,11 @@
 // the SQL body, the answer discarded: the floor), the answer's bytes, rows per second
 // of the whole call, parse MB/s, and the peak memory of one call in a fresh process
 // (resident high-water mark over the process's size before the call).
+//
+// Then the list of 20,000 cases over a 10 Mbit/s link (a throttling relay in front of
+// the development server), with and without compressed answers: the median of 3
+// whole calls each, the bytes that crossed the link, and the speed-up, which must be
+// at least 5x (the program ends with status 1 otherwise).
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -27,6 +33,7 @@
 #include "bench/support/bench_target.h"
 #include "server_link/rest_client.h"
 #include "server_link/session_auth.h"
+#include "tests/support/throttling_relay.h"
 
 namespace {
 
@@ -235,6 +242,49 @@ void Run(const Target& t, const std::string& label, const std::string& sql)
                 peakMB / (static_cast<double>(bytes) / (1024.0 * 1024.0)));
 }
 
+// The list call through a 10 Mbit/s link; the median time in ms, the bytes across.
+double OverSlowLink(const Target& t, const std::string& sql, long long& bytes, int& rows)
+{
+    constexpr double TenMbitPerSecond = 10e6 / 8;
+    constexpr int Repeats = 3;
+    trimelon::testing::ThrottlingRelay link(std::stoi(t.port), TenMbitPerSecond);
+    auto model = CreateModel();
+    TSQLHttpClient client(t.host, link.portText(), *model);
+    if (!client.SetUser(t.user, t.password))
+        return -1;
+    std::vector<double> times;
+    rows = -1;
+    for (int i = 0; i < Repeats; ++i) {
+        const long long before = link.bytesToClient();
+        const auto start = Clock::now();
+        auto table = client.ExecuteList(sql);
+        times.push_back(Ms(Clock::now() - start));
+        bytes = link.bytesToClient() - before;
+        rows = table ? table->RowCount() : -1;
+    }
+    return Median(times);
+}
+
+// Returns false when compression is less than 5x faster.
+bool RunSlowLink()
+{
+    std::printf("\nover 10 Mbit/s: %-13s %7s %9s %9s\n", "answers", "rows", "MB", "call ms");
+    double ms[2] = {0, 0};
+    for (const bool gzip : {false, true}) {
+        const bench::DemoServer server(20000, gzip ? std::vector<std::string>{"--gzip"}
+                                                   : std::vector<std::string>{});
+        long long bytes = 0;
+        int rows = 0;
+        ms[gzip] = OverSlowLink(server.target(), "select * from recs r", bytes, rows);
+        std::printf("                %-13s %7d %9.2f %9.0f\n", gzip ? "gzip" : "uncompressed", rows,
+                    static_cast<double>(bytes) / 1e6, ms[gzip]);
+    }
+    const double speedUp = ms[1] > 0 ? ms[0] / ms[1] : 0;
+    const bool met = speedUp >= 5;
+    std::printf("compressed is %.1fx faster (at least 5x wanted): %s\n", speedUp, met ? "met" : "NOT MET");
+    return met;
+}
+
 void Header()
 {
     std::printf("%-26s %7s %8s %9s %8s %8s %8s %10s %9s %8s %7s\n", "case", "rows", "MB", "call ms",
@@ -248,6 +298,10 @@ int main(int argc, char** argv)
     std::vector<std::string> childArgs;
     if (const auto child = bench::PeakChildTarget(argc, argv, childArgs); child && childArgs.size() == 1)
         return PeakChild(*child, childArgs[0]);
+    if (argc == 2 && std::string(argv[1]) == "--slow-link-only") {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        return RunSlowLink() ? 0 : 1;
+    }
     const std::optional<Target> external = bench::TargetFromArguments(argc, argv);
     curl_global_init(CURL_GLOBAL_DEFAULT);
     std::printf(
@@ -267,5 +321,5 @@ int main(int argc, char** argv)
                 "select * from recs r");
         }
     }
-    return 0;
+    return RunSlowLink() ? 0 : 1;
 }

@@ -17,7 +17,8 @@ std::vector<std::string> DemoArgs(int cases, std::vector<std::string> extraArgs)
 {
     // the server program is looked for before the server object is made
     setenv("TRIMELON_BIN_DIR", TRIMELON_DEFAULT_BIN_DIR, 0);
-    std::vector<std::string> args = {"--seed", "demo", "--cases", std::to_string(cases)};
+    // answers uncompressed unless asked: on loopback, compressing only costs time
+    std::vector<std::string> args = {"--seed", "demo", "--cases", std::to_string(cases), "--no-gzip"};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     return args;
 }

@@ -29,7 +29,7 @@ struct Target {
 std::optional<Target> TargetFromArguments(int argc, char** argv);
 
 // A development server with `cases` demo cases (and `extraArgs` after them) for the
-// lifetime of the object. Finds the server program in $TRIMELON_BIN_DIR, else in the
+// lifetime of the object; it compresses no answer unless `extraArgs` has "--gzip". Finds the server program in $TRIMELON_BIN_DIR, else in the
 // build's bin folder.
 class DemoServer {
 public:

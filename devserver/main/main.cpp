@@ -71,7 +71,20 @@ int main(int argc, char** argv)
         }
 
         RestApi api(store, options);
-        HttpServer server([&api](const HttpRequest& r) { return api.Handle(r); }, options.maxBody);
+        HttpServer server(
+            [&api, &options](const HttpRequest& r) {
+                if (!options.redirectTo.empty()) {
+                    HttpResponse moved;
+                    moved.status = 301;
+                    moved.headers.emplace_back("Location", options.redirectTo + r.target);
+                    return moved;
+                }
+                return api.Handle(r);
+            },
+            options.maxBody);
+        if (!options.tlsCert.empty())
+            server.EnableTls(options.tlsCert, options.tlsKey);
+        server.SetGzip(options.gzip);
         const int port = server.Listen("127.0.0.1", options.port);
         g_server = &server;
         struct sigaction sa { };
@@ -82,8 +95,8 @@ int main(int argc, char** argv)
         std::signal(SIGPIPE, SIG_IGN);
         std::printf("port=%d\n", port);
         std::fflush(stdout);
-        std::fprintf(stderr, "trimelon-devserver: listening on http://127.0.0.1:%d/root, database %s\n", port,
-                     options.db.c_str());
+        std::fprintf(stderr, "trimelon-devserver: listening on %s://127.0.0.1:%d/root, database %s\n",
+                     options.tlsCert.empty() ? "http" : "https", port, options.db.c_str());
         server.Run();
         g_server = nullptr;
         std::fprintf(stderr, "trimelon-devserver: stopped\n");

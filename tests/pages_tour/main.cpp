@@ -1,11 +1,15 @@
 // pages_tour: walks the main window's pages against a development server.
 //
-//   pages_tour --check --server HOST:PORT --user NAME --password TEXT [--shots DIR]
+//   pages_tour --check --server [https://]HOST:PORT [--ca-file FILE] --user NAME --password TEXT
+//              [--shots DIR]
 //
+// "https://" before the address goes over TLS, trusting the PEM bundle of --ca-file
+// instead of the system's store when given.
 // A development tool beside the client, never shipped with it.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -26,13 +30,16 @@ struct Options {
     bool check = false;
     QString host;
     QString port;
+    bool https = false;
+    QString caFile;
     QString user;
     QString password;
     QString shots;
 };
 
 const char* const Usage =
-    "usage: pages_tour --check --server HOST:PORT --user NAME --password TEXT [--shots DIR]\n";
+    "usage: pages_tour --check --server [https://]HOST:PORT [--ca-file FILE] --user NAME --password TEXT "
+    "[--shots DIR]\n";
 
 bool parse(const QStringList& args, Options& options, QString& error)
 {
@@ -48,7 +55,10 @@ bool parse(const QStringList& args, Options& options, QString& error)
         if (arg == "--check") {
             options.check = true;
         } else if (arg == "--server") {
-            const QString server = value();
+            QString server = value();
+            options.https = server.startsWith(QStringLiteral("https://"));
+            if (options.https)
+                server.remove(0, 8);
             const int colon = server.lastIndexOf(':');
             if (colon <= 0 || colon == server.size() - 1) {
                 error = "--server wants HOST:PORT";
@@ -56,6 +66,8 @@ bool parse(const QStringList& args, Options& options, QString& error)
             }
             options.host = server.left(colon);
             options.port = server.mid(colon + 1);
+        } else if (arg == "--ca-file") {
+            options.caFile = QFileInfo(value()).absoluteFilePath(); // the tour runs in a scratch folder
         } else if (arg == "--user") {
             options.user = value();
         } else if (arg == "--password") {
@@ -80,25 +92,39 @@ bool parse(const QStringList& args, Options& options, QString& error)
     return true;
 }
 
+ConnectionTransport transport(const Options& options)
+{
+    ConnectionTransport transport;
+    if (options.https)
+        transport.protocol = "https";
+    if (!options.caFile.isEmpty())
+        transport.caFile = options.caFile.toStdString();
+    return transport;
+}
+
 // Connects and logs in as the client's login window does; config.xml is written
 // into a scratch folder made the current one, so the client's own stays untouched.
 bool logIn(const Options& options, QString& error)
 {
     QFile config(QStringLiteral("config.xml"));
     if (!config.open(QIODevice::WriteOnly) ||
-        config.write(QByteArray::fromStdString(
-            ConfigFileText(options.host.toStdString(), options.port.toStdString(), 0))) < 0) {
+        config.write(QByteArray::fromStdString(ConfigFileText(
+            options.host.toStdString(), options.port.toStdString(), 0, transport(options)))) < 0) {
         error = "cannot write config.xml";
         return false;
     }
     config.close();
     InitializeUnits();
     if (!Connect(0)) {
-        error = "no server at " + options.host + ":" + options.port;
+        error = "no server at " + options.host + ":" + options.port + ": " +
+                QString::fromStdString(ConnectFailureText());
         return false;
     }
-    if (!Login(options.user.toStdString(), options.password.toStdString())) {
-        error = "login refused for " + options.user;
+    const LoginResult login = TryLogin(options.user.toStdString(), options.password.toStdString());
+    if (login.outcome != LoginOutcome::Accepted) {
+        error = login.outcome == LoginOutcome::Refused
+                    ? "login refused for " + options.user
+                    : "login failed: " + QString::fromStdString(login.reason);
         return false;
     }
     return true;
@@ -148,7 +174,7 @@ int main(int argc, char** argv)
         frmMessage = new TfrmMessage();
         ClientPrepare();
         CreateSortMenu();
-        frmMain->show();
+        ShowMainWindow();
         Tour tour(options.shots);
         tour.setLogin(options.user, options.password);
         failed = RunTourSteps(tour);

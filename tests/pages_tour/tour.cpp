@@ -85,6 +85,8 @@ int RunTourSteps(Tour& tour)
         try {
             step.function(tour);
             std::printf("ok %s\n", step.name.c_str());
+        } catch (const TourSkip& reason) {
+            std::printf("skip %s: %s\n", step.name.c_str(), reason.what());
         } catch (const std::exception& error) {
             ++failed;
             std::printf("FAIL %s: %s\n", step.name.c_str(), error.what());

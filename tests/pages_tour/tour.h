@@ -1,8 +1,8 @@
 #pragma once
 // The pages tour: logs in to a development server, builds the main window as the
 // client does after login, and walks it step by step. Each step prints
-// "ok <step>" or "FAIL <step>: <reason>"; the program ends non-zero when any step
-// failed. With a folder for screenshots, steps save what they show there.
+// "ok <step>" or "FAIL <step>: <reason>" ("skip <step>: <reason>" for a step that
+// cannot run against this server); the program ends non-zero when any step failed. With a folder for screenshots, steps save what they show there.
 //
 // Steps register themselves from their own files (tour_*_steps.cpp), one file per
 // area of the window:
@@ -20,6 +20,12 @@ class TfrmMain;
 
 // A failed check inside a step; its text is the reason printed.
 class TourFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A step that cannot run against this server (not a failure); its text says why.
+class TourSkip : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };

@@ -1,13 +1,15 @@
 // A long report cancelled: the stalling relay of the tests stands in front of
 // the server the tour was given, appendix 1 starts through it and trickles,
-// "Отмена" is pressed once the progress window shows; the work must end with no
-// workbook written, nothing opened and no message.
+// "Отмена" is pressed once the progress window names the first organisation; the
+// work must end with no workbook written, nothing opened and no message. The relay
+// tells requests apart by their plain-HTTP lines: over https the step is skipped.
 #include <QDir>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
+#include "server_link/config_file.h"
 #include "server_link/connection.h"
 #include "server_link/globals.h"
 #include "server_link/program_folders.h"
@@ -27,6 +29,8 @@ using trimelon::testing::StallingRelay;
 
 TOUR_STEP(95, "cancel")
 {
+    if (ConfiguredSecurity().tls)
+        throw TourSkip("the stalling relay reads plain HTTP, and this server speaks https");
     TfrmMain* window = tour.window();
     window->setActivePage(Page::Statistics);
     StatisticsPage* page = window->statisticsPage();

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "server_link/config_file.h"
 #include "server_link/connection.h"
 #include "server_link/globals.h"
 #include "server_link/rest_client.h"
@@ -39,6 +40,8 @@ std::int64_t casesNamed(TSQLHttpClient& client)
 
 TOUR_STEP(45, "lost answer")
 {
+    if (ConfiguredSecurity().tls)
+        throw TourSkip("the step's relay reads plain HTTP, and this server speaks https");
     TfrmMain* window = tour.window();
     FaultRelay relay(std::stoi(ServerPort), ServerAddress);
     std::unique_ptr<TSQLHttpClient> program = std::move(Client);

@@ -14,6 +14,9 @@ TOUR_STEP(10, "the statistics page opens")
 {
     TfrmMain* window = tour.window();
     tour.waitFor([window]() { return window->isVisible(); }, "the main window is not shown");
+    // The program's title is written when the window becomes the active one.
+    tour.waitFor([window]() { return window->lblInfo()->text().startsWith(QStringLiteral("Тримелон v")); },
+                 "the title bar shows no title: the window was never activated");
     StatisticsPage* page = window->statisticsPage();
     tour.require(window->pcMain()->activePage() == page, "the statistics page is not the active one");
     tour.require(page->isVisible(), "the statistics page is not visible");

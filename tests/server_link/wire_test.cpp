@@ -264,7 +264,9 @@ TEST(Wire, RequestsMatchTheFrameworksClientByteForByte)
         EXPECT_EQ(r.Header("Content-Length"), std::to_string(expected[i].body.size()));
         EXPECT_EQ(r.Header("Content-Type"), "application/json; charset=UTF-8");
         EXPECT_EQ(r.Header("Host"), "127.0.0.1:" + std::to_string(relay.port()));
-        EXPECT_EQ(r.Header("Accept-Encoding"), "\x01");
+        // every codec libcurl decodes here; gzip and deflate at least
+        EXPECT_NE(r.Header("Accept-Encoding").find("gzip"), std::string::npos);
+        EXPECT_NE(r.Header("Accept-Encoding").find("deflate"), std::string::npos);
         EXPECT_EQ(r.Header("Authorization"), "\x01");
         EXPECT_EQ(r.Header("Cookie"), "\x01");
         EXPECT_NE(r.Header("User-Agent").find("mORMot"), std::string::npos);

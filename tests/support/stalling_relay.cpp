@@ -1,5 +1,7 @@
 #include "tests/support/stalling_relay.h"
 
+#include "tests/support/loopback_socket.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -44,20 +46,6 @@ void sendAll(int fd, const char* data, std::size_t size)
     }
 }
 
-int connectTo(int port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 void closeLink(Link& link)
 {
     if (link.client >= 0)
@@ -84,18 +72,11 @@ int countRequestLines(const std::string& tail, std::string_view chunk)
 
 StallingRelay::StallingRelay(int targetPort) : m_target(targetPort)
 {
-    m_listen = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(m_listen, 8) != 0 || pipe(m_wake) != 0) {
+    m_listen = ListenOnLoopback(m_port);
+    if (pipe(m_wake) != 0) {
         close(m_listen);
-        throw std::runtime_error("the stalling relay cannot listen on 127.0.0.1");
+        throw std::runtime_error("the stalling relay has no pipe");
     }
-    socklen_t length = sizeof address;
-    getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
-    m_port = ntohs(address.sin_port);
     m_thread = std::thread([this] { run(); });
 }
 
@@ -141,7 +122,7 @@ void StallingRelay::run()
             if (client >= 0) {
                 Link link;
                 link.client = client;
-                link.server = connectTo(m_target);
+                link.server = ConnectToLoopback(m_target);
                 links.push_back(link);
             }
         }
@@ -158,6 +139,7 @@ void StallingRelay::run()
             }
             const std::string_view chunk(buffer.data(), static_cast<std::size_t>(got));
             if (!owners[i - 2].second) {
+                m_bytesToClient += got;
                 sendAll(link.client, chunk.data(), chunk.size());
                 continue;
             }

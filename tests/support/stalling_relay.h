@@ -36,6 +36,8 @@ public:
     void setTarget(int targetPort) { m_target = targetPort; }
     // Requests seen so far, passed or not.
     int requests() const { return m_requests; }
+    // Bytes passed from the server to the client so far.
+    long long bytesToClient() const { return m_bytesToClient; }
 
 private:
     void run();
@@ -46,6 +48,7 @@ private:
     int m_wake[2] = {-1, -1};
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_requests{0};
+    std::atomic<long long> m_bytesToClient{0};
     std::mutex m_mutex;
     Fault m_fault = Fault::None;
     int m_faultFrom = 0; // index of the first faulty request

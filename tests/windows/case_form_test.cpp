@@ -2,7 +2,8 @@
 // after a login as "ДЗО" against the development server: a new case and a
 // change read back from the server field by field, the validation with its
 // colours, message, page and focus, the address inputs by bite place, the visit
-// date taken from the attack date, the patient information of a full and a
+// date taken from the attack date, stored texts and times kept whole by a save
+// that leaves them unchanged, the patient information of a full and a
 // sparse case, and deleting confirmed, cancelled and refused.
 //
 // The server's bite-place dictionary has a gap (no ID 11) and an entry without a
@@ -180,6 +181,7 @@ private slots:
     void changeIsStoredOverTheOpenedCase();
     void changeKeepsOrganisationAndChildren();
     void formShowsTheCase();
+    void storedValuesComeBackWhole();
     void newCaseAfterChangeStartsEmpty();
     void validation_data();
     void validation();
@@ -435,6 +437,52 @@ void CaseFormTest::formShowsTheCase()
     QCOMPARE(place()->cbbMestoUkusa()->currentIndex(), -1);
     QVERIFY(!place()->cbbStreet()->isHidden() && !place()->edtHouse()->isHidden() &&
             !place()->edtFlat()->isHidden());
+}
+
+void CaseFormTest::storedValuesComeBackWhole()
+{
+    // A case written elsewhere: texts longer than the form takes by typing, times
+    // with seconds.
+    TSQLRecs stored = fullCase();
+    stored.Fam = "КОНСТАНТИНОПОЛЬСКАЯ-ВОСКРЕСЕНСКАЯ"; // 33 characters
+    stored.Im = "ЕЛИЗАВЕТА-АЛЕКСАНДРА-МАРГАРИТА";
+    stored.Ot = "ВЛАДИСЛАВОВНА-КОНСТАНТИНОВНА";
+    stored.MestoName = "САДОВОДЧЕСКОЕ ТОВАРИЩЕСТВО 'РОМАШКА-2'";
+    stored.UkusRegion = "ВЕРХНЕЗАРЕЧНО-НИЖНЕПОДГОРНЫЙ РАЙОН N 2"; // 38
+    stored.UkusLocality = "ПОСЁЛОК ГОРОДСКОГО ТИПА НОВОСЕЛКИ";    // 34
+    stored.UkusStreet = "УЛИЦА ИМЕНИ ГЕРОЕВ ПЕРВОЙ МИРОВОЙ ВОЙНЫ";
+    stored.MestoUkusa = 0; // every address input shown
+    stored.DateNapad = day(2025, 5, 1) + (14 * 3600 + 30 * 60 + 45) / 86400.0;
+    stored.DateIzvl = day(2025, 5, 2) + (9 * 3600 + 5 * 60 + 59) / 86400.0;
+    const std::int64_t id = addCase(stored);
+    const TSQLRecs before = serverCase(id);
+    QCOMPARE(QString::fromStdString(DateTimeToIso(before.DateNapad)), QStringLiteral("2025-05-01T14:30:45"));
+
+    // Opened, shown whole, saved unchanged: read back equal.
+    reloadList(id);
+    ClientControl(1);
+    QCOMPARE(pat()->cbbFam()->currentText(), QString::fromStdString(stored.Fam));
+    QCOMPARE(place()->cbbRegion()->currentText(), QString::fromStdString(stored.UkusRegion));
+    QCOMPARE(pat()->dedtTimeNapad()->time(), QTime(14, 30));
+    ClientSave();
+    QCOMPARE(m_driver->seen().size(), std::size_t{0});
+    const TSQLRecs after = serverCase(id);
+    QCOMPARE(caseFields(after), caseFields(before));
+    QCOMPARE(QString::fromStdString(DateTimeToIso(after.DateNapad)), QStringLiteral("2025-05-01T14:30:45"));
+    QCOMPARE(QString::fromStdString(DateTimeToIso(after.DateIzvl)), QStringLiteral("2025-05-02T09:05:59"));
+
+    // What the user changes follows the form: typing does not lengthen a long
+    // text, a time set anew has no seconds; the rest stays whole.
+    TypeAfterText(pat()->cbbFam()->lineEdit(), QStringLiteral("А"));
+    QCOMPARE(pat()->cbbFam()->currentText(), QString::fromStdString(stored.Fam));
+    pat()->dedtTimeNapad()->setTime(QTime(16, 15)); // as the picker's "Установить" sets it
+    ClientSave();
+    QCOMPARE(m_driver->seen().size(), std::size_t{0});
+    const TSQLRecs changed = serverCase(id);
+    QCOMPARE(QString::fromStdString(DateTimeToIso(changed.DateNapad)), QStringLiteral("2025-05-01T16:15:00"));
+    QCOMPARE(QString::fromStdString(DateTimeToIso(changed.DateIzvl)), QStringLiteral("2025-05-02T09:05:59"));
+    QCOMPARE(QString::fromStdString(changed.Fam), QString::fromStdString(stored.Fam));
+    QCOMPARE(QString::fromStdString(changed.UkusStreet), QString::fromStdString(stored.UkusStreet));
 }
 
 void CaseFormTest::newCaseAfterChangeStartsEmpty()

@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -312,8 +313,10 @@ void CaseListPageTest::titlesWidthsAndColours()
     for (const char* name : {"zabolKlesh", "zabol", "lab", "mo"})
         QCOMPARE(titles->sectionSize(ListTable->FieldIndex(name)), 0);
     QVERIFY(titles->sectionSize(1) > 0);
-    // Dates as the list shows them.
-    QVERIFY(QRegularExpression("^\\d\\d\\.\\d\\d\\.\\d{4}$").match(grid->CellText(6, 1)).hasMatch());
+    // Dates as the list shows them, the birth date among them.
+    for (int field : {5, 6})
+        QVERIFY2(QRegularExpression("^\\d\\d\\.\\d\\d\\.\\d{4}$").match(grid->CellText(field, 1)).hasMatch(),
+                 qPrintable(grid->CellText(field, 1)));
     QVERIFY(QRegularExpression("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d$")
                 .match(grid->CellText(7, 1))
                 .hasMatch());
@@ -661,6 +664,13 @@ void CaseListPageTest::sideMenuStates()
     QVERIFY(menu->isVisible());
     QVERIFY(ListPage()->btnMenu()->isChecked());
     QVERIFY(!menu->btnMenuClose()->isChecked()); // tag 0: a speed button without a group never stays down
+    // The thin line under "Закрыть меню", across the buttons' width.
+    QVERIFY(menu->bdSeparator()->isVisible());
+    QCOMPARE(menu->bdSeparator()->y(), 65);
+    QCOMPARE(menu->bdSeparator()->x(), menu->btnMenuClose()->x());
+    QCOMPARE(menu->bdSeparator()->width(), menu->btnMenuClose()->width());
+    QVERIFY(menu->bdSeparator()->y() > menu->btnMenuClose()->geometry().bottom() &&
+            menu->bdSeparator()->geometry().bottom() < menu->btnStatistics()->y());
     // A click while it slides changes nothing.
     ToggleMenu();
     QVERIFY(ListPage()->btnMenu()->isChecked());

@@ -22,6 +22,7 @@
 #include "windows/platform/png_resources.h"
 #include "windows/platform/sql_table_grid.h"
 #include "windows/widgets/key_filters.h"
+#include "windows/widgets/limited_edit.h"
 
 namespace {
 
@@ -90,6 +91,8 @@ private slots:
     void keyFilterOnEdit_data();
     void keyFilterOnEdit();
     void pasteIntoUnfilteringEdit();
+    void typingLimitHoldsForTheUserOnly_data();
+    void typingLimitHoldsForTheUserOnly();
 
     void pngResources_data();
     void pngResources();
@@ -217,9 +220,10 @@ void GridAndKeyFiltersTest::backgroundHookPaintsWholeCell()
 
 void GridAndKeyFiltersTest::formatsAndAlignment()
 {
-    auto table = MakeTable({"id", "pol", "DateNapad", "dateizvl", "datevakzin"},
-                           {{"1", "М", "2022-05-03", "2022-05-03T09:07:00", "2021-12-31T10:00:05"},
-                            {"2", "Ж", "", "нет даты", ""}});
+    auto table = MakeTable(
+        {"id", "pol", "DateNapad", "dateizvl", "datevakzin", "dr", "note"},
+        {{"1", "М", "2022-05-03", "2022-05-03T09:07:00", "2021-12-31T10:00:05", "1999-05-14", "2022-05-03"},
+         {"2", "Ж", "", "нет даты", "", "", "не дата"}});
     TSQLTableToGrid* grid = TSQLTableToGrid::Create(m_view.get(), table);
     grid->SetAlign(1, TAlignment::alCenter);
     grid->SetCustomFormat(2, QStringLiteral("dd.mm.yyyy"));
@@ -231,6 +235,11 @@ void GridAndKeyFiltersTest::formatsAndAlignment()
     QCOMPARE(grid->CellText(4, 1), QStringLiteral("31.12.2021 10:00:05"));
     QCOMPARE(grid->CellText(2, 2), QString());
     QCOMPARE(grid->CellText(3, 2), QStringLiteral("нет даты")); // no date: shown as it stands
+    // A column whose cells are all dates is a date column without a format of its
+    // own; one with a text among its dates is a text column.
+    QCOMPARE(grid->CellText(5, 1), QStringLiteral("14.05.1999"));
+    QCOMPARE(grid->CellText(5, 2), QString());
+    QCOMPARE(grid->CellText(6, 1), QStringLiteral("2022-05-03"));
     const auto align = m_view->model()->data(m_view->model()->index(0, 1), Qt::TextAlignmentRole);
     QCOMPARE(align.value<Qt::Alignment>() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
 }
@@ -324,29 +333,31 @@ void GridAndKeyFiltersTest::resizeWidths()
 void GridAndKeyFiltersTest::sortByTitleClick_data()
 {
     QTest::addColumn<QStringList>("cells");
-    QTest::addColumn<int>("forcedType"); // -1 guessed
-    QTest::addColumn<QStringList>("ascending");
+    QTest::addColumn<int>("forcedType");        // -1 guessed
+    QTest::addColumn<QStringList>("ascending"); // as shown
+    QTest::addColumn<QStringList>("shown");     // the cells as shown; empty: as they stand
 
-    QTest::newRow("integers by value")
-        << QStringList{"10", "2", "-3", "", "1"} << -1 << QStringList{"", "-3", "1", "2", "10"};
-    QTest::newRow("numbers by value")
-        << QStringList{"10.5", "2", "-3.25", "2.5"} << -1 << QStringList{"-3.25", "2", "2.5", "10.5"};
+    QTest::newRow("integers by value") << QStringList{"10", "2", "-3", "", "1"} << -1
+                                       << QStringList{"", "-3", "1", "2", "10"} << QStringList{};
+    QTest::newRow("numbers by value") << QStringList{"10.5", "2", "-3.25", "2.5"} << -1
+                                      << QStringList{"-3.25", "2", "2.5", "10.5"} << QStringList{};
     QTest::newRow("integers forced, with a fraction among them")
         << QStringList{"5", "2.5", "-1", "abc", "3"} << int(TSQLFieldType::sftInteger)
-        << QStringList{"abc", "-1", "2.5", "3", "5"};
+        << QStringList{"abc", "-1", "2.5", "3", "5"} << QStringList{};
     QTest::newRow("nan is no number")
         << QStringList{"1.5", "nan", "-2", "nan"} << int(TSQLFieldType::sftFloat)
-        << QStringList{"nan", "nan", "-2", "1.5"};
-    QTest::newRow("digits forced as text")
-        << QStringList{"10", "2", "1"} << int(TSQLFieldType::sftUTF8Text) << QStringList{"1", "10", "2"};
+        << QStringList{"nan", "nan", "-2", "1.5"} << QStringList{};
+    QTest::newRow("digits forced as text") << QStringList{"10", "2", "1"} << int(TSQLFieldType::sftUTF8Text)
+                                           << QStringList{"1", "10", "2"} << QStringList{};
     QTest::newRow("texts, case and Ё in alphabet order")
         << QStringList{"ЖУК", "ЁЖИК", "ЕЛЬ", "борис", "АИСТ", "Ель"} << -1
-        << QStringList{"АИСТ", "борис", "ЕЛЬ", "Ель", "ЁЖИК", "ЖУК"};
+        << QStringList{"АИСТ", "борис", "ЕЛЬ", "Ель", "ЁЖИК", "ЖУК"} << QStringList{};
     QTest::newRow("digits and words are texts")
-        << QStringList{"Б", "10", "2", "А"} << -1 << QStringList{"10", "2", "А", "Б"};
+        << QStringList{"Б", "10", "2", "А"} << -1 << QStringList{"10", "2", "А", "Б"} << QStringList{};
     QTest::newRow("ISO dates by date")
         << QStringList{"2022-05-03", "2021-12-31T23:00:00", "", "2022-05-03T08:00:00"} << -1
-        << QStringList{"", "2021-12-31T23:00:00", "2022-05-03", "2022-05-03T08:00:00"};
+        << QStringList{"", "31.12.2021 23:00:00", "03.05.2022", "03.05.2022 08:00:00"}
+        << QStringList{"03.05.2022", "31.12.2021 23:00:00", "", "03.05.2022 08:00:00"};
 }
 
 void GridAndKeyFiltersTest::sortByTitleClick()
@@ -354,6 +365,7 @@ void GridAndKeyFiltersTest::sortByTitleClick()
     QFETCH(QStringList, cells);
     QFETCH(int, forcedType);
     QFETCH(QStringList, ascending);
+    QFETCH(QStringList, shown);
     QList<QStringList> rows;
     for (int i = 0; i < cells.size(); ++i)
         rows << QStringList{QString::number(i + 1), cells[i]};
@@ -371,7 +383,7 @@ void GridAndKeyFiltersTest::sortByTitleClick()
     QCOMPARE(grid->SortedAscending(), false);
     // another column starts ascending again: back to the table's order by id
     QTest::mouseClick(m_view->horizontalHeader()->viewport(), Qt::LeftButton, {}, TitleCentre(*m_view, 0));
-    QCOMPARE(ColumnTexts(*grid, 1), cells);
+    QCOMPARE(ColumnTexts(*grid, 1), shown.isEmpty() ? cells : shown);
 }
 
 void GridAndKeyFiltersTest::sortKeepsCurrentCaseAndEqualRowsInOrder()
@@ -750,6 +762,58 @@ void GridAndKeyFiltersTest::pasteIntoUnfilteringEdit()
     QGuiApplication::clipboard()->setText(QStringLiteral("#15"));
     QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(edit.text(), QStringLiteral("#15"));
+}
+
+void GridAndKeyFiltersTest::typingLimitHoldsForTheUserOnly_data()
+{
+    QTest::addColumn<QString>("shown"); // set by the program
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<int>("selected");  // characters selected after the cursor
+    QTest::addColumn<QString>("input"); // typed, or pasted when it starts with "paste:"
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<int>("cursorAfter");
+    QTest::newRow("typed up to the limit") << "АБВ" << 3 << 0 << "ГДЕЖ"
+                                           << "АБВГД" << 5;
+    QTest::newRow("typed in the middle") << "АБВГ" << 1 << 0 << "ЯЮ"
+                                         << "АЯБВГ" << 2;
+    QTest::newRow("a longer stored text is kept") << "АБВГДЕЖЗ" << 8 << 0 << "И"
+                                                  << "АБВГДЕЖЗ" << 8;
+    QTest::newRow("kept, typing in its middle") << "АБВГДЕЖЗ" << 2 << 0 << "И"
+                                                << "АБВГДЕЖЗ" << 2;
+    QTest::newRow("over a selection, then no more") << "АБВГДЕЖЗ" << 2 << 3 << "ИЙКЛ"
+                                                    << "АБИЕЖЗ" << 3;
+    QTest::newRow("a paste is cut to the room") << "АБ" << 1 << 0 << "paste:12345"
+                                                << "А123Б" << 4;
+    QTest::newRow("a paste into a longer text") << "АБВГДЕЖЗ" << 8 << 0 << "paste:12"
+                                                << "АБВГДЕЖЗ" << 8;
+}
+
+void GridAndKeyFiltersTest::typingLimitHoldsForTheUserOnly()
+{
+    QFETCH(QString, shown);
+    QFETCH(int, cursor);
+    QFETCH(int, selected);
+    QFETCH(QString, input);
+    QFETCH(QString, result);
+    QFETCH(int, cursorAfter);
+    LimitedEdit edit;
+    edit.setTypingLimit(5);
+    edit.show();
+    edit.setText(shown);
+    QCOMPARE(edit.text(), shown); // whole, however long
+    edit.setFocus();
+    edit.setSelection(cursor, selected);
+    if (selected == 0)
+        edit.setCursorPosition(cursor);
+    if (input.startsWith(QStringLiteral("paste:"))) {
+        QGuiApplication::clipboard()->setText(input.mid(6));
+        QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        for (const QChar c : input)
+            QTest::sendKeyEvent(QTest::Click, &edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    QCOMPARE(edit.text(), result);
+    QCOMPARE(edit.cursorPosition(), cursorAfter);
 }
 
 // ---- pictures ---------------------------------------------------------------------

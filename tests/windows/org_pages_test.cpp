@@ -1,7 +1,8 @@
 // The organisation's pages against the development server, on a main window
 // built as after a login as "ДЗО": the daily mark on a set clock and the work
 // list, the stocks and the treatments with and without a stored row, their texts
-// under both decimal separators, the conversion error, the failures the pages
+// under both decimal separators, stored figures longer than the edits take by
+// typing shown and saved back whole, the conversion error, the failures the pages
 // report instead of hiding them, and the administrative commands in sessions of
 // their own, and the pages as page switching opens and saves them.
 #include <QComboBox>
@@ -41,6 +42,7 @@
 #include "windows/platform/keyboard_layout.h"
 #include "windows/platform/message_boxes.h"
 #include "windows/platform/sql_table_grid.h"
+#include "windows/widgets/limited_edit.h"
 #include "windows/widgets/page_control.h"
 
 using trimelon::testing::DevServer;
@@ -76,6 +78,7 @@ private slots:
     void treatmentsWithoutRowThenWithIt();
     void treatmentAmountsUnderBothSeparators_data();
     void treatmentAmountsUnderBothSeparators();
+    void storedFiguresLongerThanTheEditsComeBackWhole();
     void ownForcesOtherThanYesPressesNo();
     void emptiedEditShowsConversionErrorAndSendsNothing_data();
     void emptiedEditShowsConversionErrorAndSendsNothing();
@@ -457,6 +460,64 @@ void OrgPagesTest::treatmentAmountsUnderBothSeparators()
              1);
 }
 
+void OrgPagesTest::storedFiguresLongerThanTheEditsComeBackWhole()
+{
+    // Rows written elsewhere, with more digits than the edits take by typing.
+    CurrentMO = 206;
+    TSQLRemaining stocks;
+    stocks.MO = CurrentMO;
+    stocks.IGMO = 12345678;
+    stocks.IGAO = 2147483647;
+    stocks.YOMO = 1234567;
+    stocks.YOAO = 99999999;
+    stocks.ANMO = 0;
+    stocks.ANAO = 10000000;
+    QVERIFY(Client->Add(stocks) != 0);
+    TSQLObrab treated;
+    treated.MO = CurrentMO;
+    treated.ObrabAkarPlan = 12345.25;
+    treated.ObrabAkarObrab = 0.123456789;
+    treated.ObrabAkarNeOb = 123456789.5;
+    treated.ObrabAkarKolOb = 123456;
+    treated.ObrabAkarSumma = 98765432.125;
+    treated.ObrabAkarKem = "Д";
+    treated.ObrabDeraPlan = 0.000123456789;
+    treated.ObrabDeraObrab = 1234567890.75;
+    treated.ObrabDeraNeOb = 7;
+    treated.ObrabDeraKolOb = 2147483647;
+    treated.ObrabDeraSumma = 1.5;
+    treated.ObrabDeraKem = "Н";
+    QVERIFY(Client->Add(treated) != 0);
+
+    LoadRemaining(*frmMain->settingsPage(), frmMain->state());
+    QCOMPARE(settings()->remainingEdits()[0]->text(), QStringLiteral("12345678"));
+    LoadObrab(*frmMain->treatmentsPage(), frmMain->state());
+    QCOMPARE(treatments()->akar().plan->text(), QStringLiteral("12345,25"));
+    QCOMPARE(treatments()->akar().treated->text(), QStringLiteral("0,123456789"));
+    QCOMPARE(treatments()->dera().objects->text(), QStringLiteral("2147483647"));
+    QVERIFY(SaveRemaining(*frmMain->settingsPage(), frmMain->state()));
+    QVERIFY(SaveObrab(*frmMain->treatmentsPage(), frmMain->state()));
+    QCOMPARE(m_boxes, QStringList());
+
+    TSQLRemaining storedStocks;
+    QVERIFY(Client->Retrieve("mo = ?", {CurrentMO}, storedStocks));
+    for (auto field : {&TSQLRemaining::IGMO, &TSQLRemaining::IGAO, &TSQLRemaining::YOMO, &TSQLRemaining::YOAO,
+                       &TSQLRemaining::ANMO, &TSQLRemaining::ANAO})
+        QCOMPARE(storedStocks.*field, stocks.*field);
+    TSQLObrab storedTreated;
+    QVERIFY(Client->Retrieve("mo = ?", {CurrentMO}, storedTreated));
+    for (auto field : {&TSQLObrab::ObrabAkarPlan, &TSQLObrab::ObrabAkarObrab, &TSQLObrab::ObrabAkarNeOb,
+                       &TSQLObrab::ObrabAkarSumma, &TSQLObrab::ObrabDeraPlan, &TSQLObrab::ObrabDeraObrab,
+                       &TSQLObrab::ObrabDeraNeOb, &TSQLObrab::ObrabDeraSumma})
+        QCOMPARE(storedTreated.*field, treated.*field);
+    QCOMPARE(storedTreated.ObrabAkarKolOb, treated.ObrabAkarKolOb);
+    QCOMPARE(storedTreated.ObrabDeraKolOb, treated.ObrabDeraKolOb);
+    QCOMPARE(storedTreated.ObrabAkarKem, treated.ObrabAkarKem);
+    QCOMPARE(storedTreated.ObrabDeraKem, treated.ObrabDeraKem);
+    QCOMPARE(count("select count(*) from remaining where mo = 206"), 1);
+    QCOMPARE(count("select count(*) from obrab where mo = 206"), 1);
+}
+
 void OrgPagesTest::ownForcesOtherThanYesPressesNo()
 {
     CurrentMO = 205;
@@ -518,11 +579,11 @@ void OrgPagesTest::emptiedEditShowsConversionErrorAndSendsNothing()
 
 void OrgPagesTest::editLimitsAndKeys()
 {
-    auto edit = [](const char* name) { return frmMain->findChild<QLineEdit*>(QString::fromUtf8(name)); };
-    QCOMPARE(edit("edtRemainingIGMO")->maxLength(), 7);
-    QCOMPARE(edit("edtObrabAkarKolOb")->maxLength(), 4);
-    QCOMPARE(edit("edtObrabDeraPlan")->maxLength(), 10);
-    QCOMPARE(edit("edtObrabDeraSumma")->maxLength(), 10);
+    auto edit = [](const char* name) { return frmMain->findChild<LimitedEdit*>(QString::fromUtf8(name)); };
+    QCOMPARE(edit("edtRemainingIGMO")->typingLimit(), 7);
+    QCOMPARE(edit("edtObrabAkarKolOb")->typingLimit(), 4);
+    QCOMPARE(edit("edtObrabDeraPlan")->typingLimit(), 10);
+    QCOMPARE(edit("edtObrabDeraSumma")->typingLimit(), 10);
     struct Typed {
         const char* edit;
         QString keys;
@@ -541,6 +602,15 @@ void OrgPagesTest::editLimitsAndKeys()
         TypeText(target, typed.keys);
         QCOMPARE(target->text(), typed.result);
     }
+    // A longer figure the program showed takes no further digit, and stays shorter
+    // once the user has shortened it.
+    QLineEdit* stock = edit("edtRemainingIGMO");
+    stock->setText(QStringLiteral("12345678"));
+    TypeAfterText(stock, QStringLiteral("9"));
+    QCOMPARE(stock->text(), QStringLiteral("12345678"));
+    PressKey(stock, Qt::Key_Backspace);
+    TypeAfterText(stock, QStringLiteral("9"));
+    QCOMPARE(stock->text(), QStringLiteral("1234567"));
 }
 
 void OrgPagesTest::failedReadIsNoEmptyRow()

@@ -79,6 +79,16 @@ void TypeText(QWidget* widget, const QString& text)
     }
 }
 
+void TypeAfterText(QLineEdit* edit, const QString& text)
+{
+    TypeText(edit, QString());
+    edit->end(false);
+    for (const QChar ch : text) {
+        QTest::sendKeyEvent(QTest::Press, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+}
+
 void PressKey(QWidget* widget, int key)
 {
     QTest::sendKeyEvent(QTest::Press, widget, static_cast<Qt::Key>(key), QString(), Qt::NoModifier);

@@ -71,6 +71,9 @@ private:
 // Moves the focus into the widget, then types the text one character at a time, as a keyboard would,
 // with the character's text (Cyrillic included).
 void TypeText(QWidget* widget, const QString& text);
+// Puts the cursor after the edit's text (nothing selected) and types there, as a
+// user adding to what the field shows.
+void TypeAfterText(QLineEdit* edit, const QString& text);
 // One key press and release with no text (Esc, Enter).
 void PressKey(QWidget* widget, int key);
 

@@ -1,5 +1,6 @@
 #include "windows/main/side_menu.h"
 
+#include <QFrame>
 #include <QResizeEvent>
 #include <QToolButton>
 
@@ -23,6 +24,12 @@ SideMenu::SideMenu(QWidget* parent) : QWidget(parent)
         return b;
     };
     m_close = button("btnMenuClose", "Закрыть меню", 8);
+    m_separator = new QFrame(this);
+    m_separator->setObjectName(QStringLiteral("bdSeparator"));
+    m_separator->setFrameShape(QFrame::HLine);
+    m_separator->setFrameShadow(QFrame::Sunken);
+    m_separator->setGeometry(15, 65, 290, 2);
+    m_separator->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_statistics = button("btnStatistics", "Статистика", 80);
     m_export = button("btnExport", "Экспорт", 136);
     m_help = button("btnHelp", "Помощь", 192);

@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+class QFrame;
 class QToolButton;
 
 class SideMenu : public QWidget {
@@ -16,6 +17,8 @@ public:
     explicit SideMenu(QWidget* parent);
 
     QToolButton* btnMenuClose() const { return m_close; }
+    // The thin line under "Закрыть меню".
+    QFrame* bdSeparator() const { return m_separator; }
     QToolButton* btnStatistics() const { return m_statistics; }
     QToolButton* btnExport() const { return m_export; }
     QToolButton* btnHelp() const { return m_help; }
@@ -34,6 +37,7 @@ protected:
 
 private:
     QToolButton* m_close;
+    QFrame* m_separator;
     QToolButton* m_statistics;
     QToolButton* m_export;
     QToolButton* m_help;

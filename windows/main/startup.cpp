@@ -142,10 +142,10 @@ int RunMainBlock()
                                   QString::fromStdString(ConfigReadProblem()));
 
     if (!Connect(0)) {
-        // Settings that name no server are the file's fault, not the network's.
-        const std::string settings = ConnectionSettingsProblem();
+        // Settings that name no server are the file's fault, and a server that fails
+        // its certificate check is no network failure: each says so.
         frmMessage->ShowModalForm(msgtError, QStringLiteral("Ошибка!"),
-                                  QString::fromStdString(settings.empty() ? GetNoServerMessage() : settings));
+                                  QString::fromStdString(ConnectFailureText()));
         freeOwnedWindows();
         return 0;
     }
@@ -171,12 +171,17 @@ int RunMainBlock()
 
     QEventLoop loop;
     QObject::connect(frmMain, &TfrmMain::closed, &loop, &QEventLoop::quit);
-    frmMain->show();
-    frmMain->activateWindow();
+    ShowMainWindow();
     loop.exec();
 
     freeOwnedWindows();
     return 0;
+}
+
+void ShowMainWindow()
+{
+    frmMain->show();
+    frmMain->activateWindow();
 }
 
 void UseRussianLocale() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }

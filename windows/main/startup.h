@@ -42,6 +42,10 @@ void InitWindowResources();
 // comes with the case list.
 void CreateSortMenu();
 
+// Shows the main window and makes it the active window, as the start-up does after
+// the login; its activation fits it to the work area and writes its title.
+void ShowMainWindow();
+
 // How the start-up reads the server option "version": the number (which may raise
 // std::invalid_argument for a text that is no number) and the stored text. By
 // default GetServerVersion and GetOption, sent without a session as the start-up

@@ -17,10 +17,8 @@ AdminSession::AdminSession(const std::string& name, const std::string& password)
 
 Seam<std::unique_ptr<TSQLHttpClient>()>& AdminSession::clientSeam()
 {
-    // the timeouts of the client program's own connection (mode 0)
-    static Seam<std::unique_ptr<TSQLHttpClient>()> seam([] {
-        return std::make_unique<TSQLHttpClient>(ServerAddress, ServerPort, *Model, TimeoutsForMode(0));
-    });
+    // the client program's own connection: its server, its checks, its timeouts (mode 0)
+    static Seam<std::unique_ptr<TSQLHttpClient>()> seam([] { return NewServerClient(0); });
     return seam;
 }
 

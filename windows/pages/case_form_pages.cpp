@@ -74,14 +74,15 @@ QLabel* makeLabel(QWidget* parent, const char* caption, const char* hint = nullp
     return label;
 }
 
-// A text combo box: editable, upper-casing what is typed, its list sorted.
+// A text combo box: editable, upper-casing what is typed, its list sorted; at most
+// `maxLength` characters typed (0: no limit), a stored text shown whole.
 QComboBox* makeTextCombo(QWidget* parent, const char* name, int maxLength)
 {
     auto* combo = MakeNamed<QComboBox>(parent, name);
     combo->setEditable(true);
-    combo->setLineEdit(new UpperCaseEdit(combo));
-    if (maxLength > 0)
-        combo->lineEdit()->setMaxLength(maxLength);
+    auto* edit = new UpperCaseEdit(combo);
+    edit->setTypingLimit(maxLength);
+    combo->setLineEdit(edit);
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setMaxVisibleItems(15);
     WidgetStyle::SetFont(combo, QStringLiteral("Tahoma"), FormFontPixels);

@@ -6,6 +6,7 @@
 #include <QToolButton>
 
 #include "windows/widgets/key_filters.h"
+#include "windows/widgets/limited_edit.h"
 #include "windows/widgets/widget_style.h"
 
 namespace {
@@ -54,10 +55,10 @@ QLineEdit* FigureGroup::addEdit(const QString& editName, QPoint editAt, const QS
     label->setObjectName(labelName);
     label->move(labelAt);
     FitCaption(label, editAt.x() - labelAt.x() - 6);
-    auto* edit = new QLineEdit(this);
+    auto* edit = new LimitedEdit(this);
     edit->setObjectName(editName);
     edit->setGeometry(editAt.x(), editAt.y(), 121, 31);
-    edit->setMaxLength(maxLength);
+    edit->setTypingLimit(maxLength);
     edit->setStyleSheet(
         QStringLiteral("QLineEdit { border: 1px solid rgb(192, 192, 192); background: white; }"
                        "QLineEdit:hover { border: 1px solid rgb(128, 128, 128); }"));

@@ -31,7 +31,8 @@ public:
     // A 950 x 199 panel of (250, 250, 250) under `objectName` with its header label.
     FigureGroup(QWidget* parent, const QString& objectName, const QString& headerName, const QString& header);
 
-    // A caption at `labelAt` and an edit of 121 x 31 at `editAt`, in tab order.
+    // A caption at `labelAt` and an edit of 121 x 31 at `editAt`, in tab order, that
+    // takes at most `maxLength` typed characters and shows a stored figure whole.
     QLineEdit* addEdit(const QString& editName, QPoint editAt, const QString& labelName, QPoint labelAt,
                        const QString& caption, int maxLength, FigureKind kind);
 

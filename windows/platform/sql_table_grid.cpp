@@ -399,7 +399,9 @@ QString TSQLTableToGrid::OwnText(int field, int tableRow) const
     if (tableRow == 0 || field < 0 || field >= static_cast<int>(m_columns.size()))
         return QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size()));
     const Column& column = m_columns[static_cast<std::size_t>(field)];
-    if (!column.format.isEmpty() || column.forcedType == TSQLFieldType::sftDateTime) {
+    // A date column, by its type set or guessed from its cells: the format set, or
+    // the day (and time) in the Russian way.
+    if (!column.format.isEmpty() || FieldType(field) == TSQLFieldType::sftDateTime) {
         const std::optional<TDateTime> value = IsoToDateTime(cell);
         if (value) {
             if (*value == 0)

@@ -43,7 +43,11 @@ protected:
             return true;
         if (c == typed[0])
             return false;
-        m_edit->insert(QString(c));
+        // The replacement goes through the edit's own key handling, so that its
+        // length limit holds for it as for any typed character.
+        QKeyEvent replaced(key->type(), key->key(), key->modifiers(), QString(c), key->isAutoRepeat(),
+                           static_cast<quint16>(key->count()));
+        static_cast<QObject*>(m_edit)->event(&replaced);
         return true;
     }
 

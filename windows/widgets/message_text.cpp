@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextOption>
 #include <algorithm>
@@ -46,6 +47,7 @@ void MessageText::setText(const QString& text)
     m_text = text;
     setPlainText(DisplayedMessageText(text));
     setAlignment(m_alignment);
+    updateScrollBar();
 }
 
 void MessageText::setAlignment(Qt::Alignment alignment)
@@ -85,7 +87,22 @@ int MessageText::missingHeight() const
 void MessageText::resizeEvent(QResizeEvent* event)
 {
     QTextEdit::resizeEvent(event);
+    updateScrollBar();
     updateTopMargin();
+}
+
+void MessageText::updateScrollBar()
+{
+    // A text that fits the view's whole width shows no scroll bar. Left to itself,
+    // a bar that came up while the view was smaller would stay: it narrows the
+    // text, which then wraps onto one more line and keeps the bar needed.
+    const QRect room = contentsRect();
+    const bool fits = textHeight(room.width()) <= room.height();
+    setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    // The view lays its text out again only when its own width changes, not when
+    // the bar goes away.
+    if (document()->textWidth() != viewport()->width())
+        document()->setTextWidth(viewport()->width());
 }
 
 void MessageText::updateTopMargin()
@@ -95,4 +112,7 @@ void MessageText::updateTopMargin()
     if (m_alignment & Qt::AlignVCenter)
         top = std::max(0, (contentsRect().height() - documentHeight()) / 2);
     setViewportMargins(0, top, 0, 0);
+    // The view sets its scroll range again only when it is shown a new size; a
+    // hidden view resized twice would keep the range of the size between.
+    verticalScrollBar()->setRange(0, std::max(0, documentHeight() - viewport()->height()));
 }

@@ -30,6 +30,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void updateScrollBar();
     void updateTopMargin();
     int documentHeight() const;
 

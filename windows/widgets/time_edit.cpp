@@ -78,6 +78,8 @@ TimeEdit::TimeEdit(QWidget* parent) : QTimeEdit(parent), m_arrow(new QToolButton
 
 TDateTime TimeEdit::TimeOfDay() const
 {
+    if (m_setShown.isValid() && time() == m_setShown)
+        return m_setTimeOfDay; // unchanged: the seconds stay
     return static_cast<TDateTime>(time().msecsSinceStartOfDay() / 1000) / SecondsPerDay;
 }
 
@@ -88,9 +90,15 @@ void TimeEdit::SetTimeOfDay(TDateTime value)
     if (seconds >= SecondsPerDay)
         seconds = 0;
     setTime(QTime(0, 0).addSecs(seconds - seconds % 60)); // the edit holds whole minutes
+    m_setTimeOfDay = seconds == 0 ? 0 : fraction;
+    m_setShown = time();
 }
 
-void TimeEdit::Clear() { setTime(QTime(0, 0)); }
+void TimeEdit::Clear()
+{
+    setTime(QTime(0, 0));
+    m_setShown = QTime();
+}
 
 void TimeEdit::showPicker()
 {

@@ -2,7 +2,9 @@
 // A time-of-day edit that can be empty, with a picker under its arrow button.
 //
 // The time 00:00 is the empty time: the edit then shows no text, and a cleared
-// edit reads as 00:00 (the fraction of a day 0). The picker offers the hours and
+// edit reads as 00:00 (the fraction of a day 0). The edit shows hours and minutes;
+// a stored time's seconds are kept, and read back, while the time shown is the
+// one the program set. The picker offers the hours and
 // minutes with " До  " (before noon), " После " (after noon) and "Установить",
 // which takes the picked time into the edit and closes the picker.
 
@@ -17,10 +19,12 @@ class TimeEdit : public QTimeEdit {
 public:
     explicit TimeEdit(QWidget* parent = nullptr);
 
-    // The time of day as a fraction of a day (0 when empty).
+    // The time of day as a fraction of a day (0 when empty): the value
+    // SetTimeOfDay got while the shown time is still the one it set, else the
+    // shown hours and minutes.
     TDateTime TimeOfDay() const;
-    // Shows the time-of-day part of `value` (whole days are ignored); a value
-    // without a time part empties the edit.
+    // Shows the time-of-day part of `value` (whole days are ignored) in hours and
+    // minutes; a value without a time part empties the edit.
     void SetTimeOfDay(TDateTime value);
     // Empties the edit (00:00).
     void Clear();
@@ -37,4 +41,6 @@ protected:
 private:
     QToolButton* m_arrow;
     QWidget* m_picker = nullptr;
+    TDateTime m_setTimeOfDay = 0; // the time of day SetTimeOfDay got
+    QTime m_setShown;             // what it showed for it; invalid once cleared
 };

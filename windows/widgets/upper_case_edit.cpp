@@ -1,6 +1,6 @@
 #include "windows/widgets/upper_case_edit.h"
 
-UpperCaseEdit::UpperCaseEdit(QWidget* parent) : QLineEdit(parent)
+UpperCaseEdit::UpperCaseEdit(QWidget* parent) : LimitedEdit(parent)
 {
     connect(this, &QLineEdit::textEdited, this, &UpperCaseEdit::upperCase);
 }

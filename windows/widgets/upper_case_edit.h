@@ -1,10 +1,11 @@
 #pragma once
 // A line edit that turns every letter into upper case as it is typed or pasted,
-// Cyrillic included, keeping the cursor where it was.
+// Cyrillic included, keeping the cursor where it was. Text set by the program
+// stays as it is.
 
-#include <QLineEdit>
+#include "windows/widgets/limited_edit.h"
 
-class UpperCaseEdit : public QLineEdit {
+class UpperCaseEdit : public LimitedEdit {
     Q_OBJECT
 public:
     explicit UpperCaseEdit(QWidget* parent = nullptr);
