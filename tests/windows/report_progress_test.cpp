@@ -17,6 +17,7 @@
 #include "server_link/connection.h"
 #include "server_link/program_folders.h"
 #include "tests/support/dev_server.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/stalling_relay.h"
 #include "window_driver.h"
 #include "windows/dialogs/progress_window.h"
@@ -116,11 +117,7 @@ void ReportProgressTest::initTestCase()
     QVERIFY(UseScratchHome(m_home));
     m_server = std::make_unique<DevServer>(DemoArgs);
     m_relay = std::make_unique<StallingRelay>(m_server->port());
-    QVERIFY(WriteWholeFile(m_home.filePath("config.xml"),
-                           QStringLiteral("<config><connection><ip>127.0.0.1</ip><port>%1</port>"
-                                          "<mo_id>0</mo_id></connection></config>")
-                               .arg(m_relay->port())
-                               .toUtf8()));
+    trimelon::testing::WriteMinimalConfig(m_home.path().toStdString(), m_relay->portText());
     m_appDir = m_home.filePath("app");
     QVERIFY(QDir().mkpath(m_appDir + "/data"));
     QVERIFY(QDir().mkpath(m_appDir + "/export"));
