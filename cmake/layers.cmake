@@ -30,6 +30,7 @@ function(trimelon_gtest name)
         get_filename_component(T_LABELS ${CMAKE_CURRENT_SOURCE_DIR} NAME)
     endif()
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+    set_property(GLOBAL APPEND PROPERTY TRIMELON_TESTS_${T_LABELS} ${name})
 endfunction()
 
 # trimelon_gtest_folder(LIBS...): one test program per *_test.cpp of the current folder.

@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "records/text_case.h"
 #include "reports/excel_module.h"
 #include "reports/report_files.h"
 #include "reports/report_queries.h"
 #include "reports/stat_report_state.h"
-#include "server_link/connection.h"
+#include "server_link/cancel_token.h"
+#include "server_link/sql_table.h"
 #include "sql/conditions.h"
 
 namespace {
@@ -95,14 +97,24 @@ constexpr int LastPersonColumn = 22; // ZabolGA
 
 std::string ExportRecsList(int Mode, int Basis, TDateTime DateFrom, TDateTime DateTo)
 {
+    return ExportRecsList(ReportContext::Current(), Mode, Basis, DateFrom, DateTo);
+}
+
+std::string ExportRecsList(const ReportContext& context, int Mode, int Basis, TDateTime DateFrom,
+                           TDateTime DateTo)
+{
+    std::optional<CancelScope> cancelScope;
+    if (context.cancel)
+        cancelScope.emplace(*context.cancel);
     if (Mode != 2 && Mode != 3)
         Mode = 1;
     const std::string templateName = Mode == 3 ? "список дп_проверка" : "список дп";
     std::shared_ptr<TXLSWorkbook> workbook;
-    OpenReportTemplate(workbook, templateName);
+    OpenReportTemplate(workbook, context, templateName);
     IXLSWorksheet& sheet = *workbook->WorkSheets(1);
 
-    std::unique_ptr<TSQLTable> answer = ReportQuery(ExportSql(Mode, Basis, DateFrom, DateTo),
+    context.Step("Запрос случаев за период");
+    std::unique_ptr<TSQLTable> answer = ReportQuery(context, ExportSql(Mode, Basis, DateFrom, DateTo),
                                                     ExportSubject(Mode) + ": случаи за период не получены");
     if (answer->RowCount() == 0)
         return {};
@@ -134,7 +146,11 @@ std::string ExportRecsList(int Mode, int Basis, TDateTime DateFrom, TDateTime Da
     };
 
     const int rows = answer->RowCount();
+    constexpr int RowsPerStep = 1000;
     for (int n = 1; n <= rows; ++n) {
+        if (n % RowsPerStep == 1)
+            context.Step("Строки списка: " + std::to_string(n - 1) + " из " + std::to_string(rows), n - 1,
+                         rows);
         const int sheetRow = n + 1;
         sheet.Cells(sheetRow, 1).SetValue(n);
         sheet.Cells(sheetRow, 2).SetValue(LiteralText(text(n, moNameCol)));
@@ -159,7 +175,7 @@ std::string ExportRecsList(int Mode, int Basis, TDateTime DateFrom, TDateTime Da
     }
     answer.reset();
 
-    const std::string path = ExportPath(templateName);
-    SaveReport(*workbook, path);
+    const std::string path = ExportPath(context, templateName);
+    SaveReport(context, *workbook, path);
     return path;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "records/date_time.h"
+#include "reports/report_context.h"
 
 // Mode 1: every case of the period; 2: cases with an infection of the person whose
 // two laboratory tests of the person were both negative; 3: cases whose person key
@@ -17,4 +18,8 @@
 // used, a workbook that cannot be saved, or more cases than one sheet holds
 // (65,535 rows below the header) raise std::runtime_error; the conversion error of
 // a stored date that cannot be read is passed on. Nothing is saved then.
+// Steps: "Запрос случаев за период", "Строки списка" (by thousands of rows),
+// "Запись книги"; a cancelled context stops it as MakeStatReport.
+std::string ExportRecsList(const ReportContext& context, int Mode, int Basis, TDateTime DateFrom,
+                           TDateTime DateTo);
 std::string ExportRecsList(int Mode, int Basis, TDateTime DateFrom, TDateTime DateTo);

@@ -7,8 +7,8 @@
 #include "reports/report_files.h"
 #include "reports/report_queries.h"
 #include "reports/stat_report_state.h"
-#include "server_link/connection.h"
 #include "server_link/inline_params.h"
+#include "server_link/sql_table.h"
 #include "sql/conditions.h"
 
 namespace {
@@ -79,6 +79,7 @@ void WriteRegions(TStatReportState& state)
     }
     const int regionColumn = regions.FieldIndex("UkusRegion");
     for (int d = 1; d <= n; ++d) {
+        state.Context->Step("Районы: " + std::to_string(d) + " из " + std::to_string(n), d - 1, n);
         const std::string region(regionColumn < 0 ? std::string_view() : regions.Get(d, regionColumn));
         AddTextToCell(state.Cell(d + 2, 1), region);
 
@@ -90,7 +91,8 @@ void WriteRegions(TStatReportState& state)
                                 FormatUTF8(" UkusRegion = ?", {region}) +
                                 " GROUP BY MestoUkusa, TrimUkusLocality";
         const std::unique_ptr<TSQLTable> groups = ReportQuery(
-            sql, StatReportSubject(state.Kind) + ": данные района «" + region + "» не получены");
+            *state.Context, sql,
+            StatReportSubject(state.Kind) + ": данные района «" + region + "» не получены");
         const int streetCol = groups->FieldIndex("TrimUkusStreet");
         const int placeCol = groups->FieldIndex("TrimMestoName");
         const int localityCol = groups->FieldIndex("TrimUkusLocality");

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "server_link/program_folders.h"
+#include "reports/report_context.h"
 #include "sql/value_texts.h"
 #include "xls/xls_workbook.h"
 
@@ -24,11 +24,14 @@ void CheckListFitsSheet(int rows)
                                  " строк списка. Выберите период короче.");
 }
 
-std::string TemplatePath(const std::string& templateName) { return DataDir + templateName + ".xls"; }
-
-std::string ExportPath(const std::string& templateName)
+std::string TemplatePath(const ReportContext& context, const std::string& templateName)
 {
-    return ExportDir + templateName + " " + NowToText(false) + ".xls";
+    return context.dataDir + templateName + ".xls";
+}
+
+std::string ExportPath(const ReportContext& context, const std::string& templateName)
+{
+    return context.exportDir + templateName + " " + NowToText(false) + ".xls";
 }
 
 std::string TemplateProblem(const std::string& path, int openResult)
@@ -50,9 +53,10 @@ std::string TemplateProblem(const std::string& path, int openResult)
     }
 }
 
-void OpenReportTemplate(std::shared_ptr<TXLSWorkbook>& workbook, const std::string& templateName)
+void OpenReportTemplate(std::shared_ptr<TXLSWorkbook>& workbook, const ReportContext& context,
+                        const std::string& templateName)
 {
-    const std::string path = TemplatePath(templateName);
+    const std::string path = TemplatePath(context, templateName);
     workbook = std::make_shared<TXLSWorkbook>();
     std::string problem = TemplateProblem(path, workbook->Open(path));
     if (problem.empty() && workbook->WorkSheets(1) == nullptr)
@@ -91,8 +95,10 @@ std::string SaveProblem(const std::string& path, const std::exception& error)
     return "ошибка записи (" + (at != std::string::npos ? text.substr(at + path.size() + 2) : text) + ")";
 }
 
-void SaveReport(TXLSWorkbook& workbook, const std::string& path)
+void SaveReport(const ReportContext& context, TXLSWorkbook& workbook, const std::string& path)
 {
+    context.Step("Запись книги");
+    context.StopIfCancelled(); // up to the last moment before the file is touched
     try {
         workbook.SaveAs(path);
     } catch (const std::exception& e) {

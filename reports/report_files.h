@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+struct ReportContext;
 class TXLSWorkbook;
 
 // A text of the register as a cell writes it literally: the workbook layer would
@@ -23,26 +24,28 @@ inline constexpr int MaxSheetRows = 65536;
 // saving a list with its end cut off.
 void CheckListFitsSheet(int rows);
 
-// DataDir + name + ".xls".
-std::string TemplatePath(const std::string& templateName);
-// ExportDir + name + " " + today as "dd.mm.yyyy" + ".xls".
-std::string ExportPath(const std::string& templateName);
+// The data folder + name + ".xls".
+std::string TemplatePath(const ReportContext& context, const std::string& templateName);
+// The export folder + name + " " + today as "dd.mm.yyyy" + ".xls".
+std::string ExportPath(const ReportContext& context, const std::string& templateName);
 
 // Opens the template into `workbook`. A template that cannot be used (missing,
 // unreadable, not a workbook, damaged, without a first sheet) throws
 // std::runtime_error with one text that names the file and the reason:
 // "Шаблон отчёта «<path>» не удалось открыть: файл не найден."
-void OpenReportTemplate(std::shared_ptr<TXLSWorkbook>& workbook, const std::string& templateName);
+void OpenReportTemplate(std::shared_ptr<TXLSWorkbook>& workbook, const ReportContext& context,
+                        const std::string& templateName);
 // The reason, in Russian, why a template that Open answered with `openResult`
 // cannot be used ("" for xlsOpenOk).
 std::string TemplateProblem(const std::string& path, int openResult);
 
-// Saves the workbook under path. A failed save throws std::runtime_error whose
+// Tells the step "Запись книги" (stopping a cancelled work first), then saves
+// the workbook under path. A failed save throws std::runtime_error whose
 // text names the path once and the cause in Russian ("Не удалось сохранить файл
 // отчёта «<path>»: на диске не хватает места."), so a report never returns the
 // path of a file it did not write; the layer saves through a temporary file, so
 // an earlier workbook of the same name stays intact.
-void SaveReport(TXLSWorkbook& workbook, const std::string& path);
+void SaveReport(const ReportContext& context, TXLSWorkbook& workbook, const std::string& path);
 // The cause, in Russian, of a failed save of `path`: by the system's error code
 // where the workbook layer gives one, else its own words.
 std::string SaveProblem(const std::string& path, const std::exception& error);

@@ -1,6 +1,7 @@
 #include "reports/report_queries.h"
 
-#include "server_link/connection.h"
+#include "reports/report_context.h"
+#include "server_link/rest_client.h"
 #include "server_link/server_failure.h"
 
 std::string StatReportTitle(int kind)
@@ -30,16 +31,18 @@ std::string StatReportSubject(int kind) { return "Отчёт «" + StatReportTit
 
 std::string ExportSubject(int mode) { return "Выгрузка «" + ExportTitle(mode) + "»"; }
 
-void RaiseLastFailure(const std::string& asked)
+void RaiseLastFailure(const ReportContext& context, const std::string& asked)
 {
-    if (!Client) {
+    // a request ended by the cancel is no failure of the server
+    context.StopIfCancelled();
+    if (!context.client) {
         ServerFailure failure;
         failure.kind = ServerFailure::Kind::NoAnswer;
-        failure.address = ServerAddress + ":" + ServerPort;
+        failure.address = context.serverAddress;
         failure.message = "соединение с сервером не открыто";
         RaiseServerFailure(asked, failure);
     }
-    ServerFailure failure = Client->LastFailure();
+    ServerFailure failure = context.client->LastFailure();
     if (!failure.Failed()) {
         // the call failed without a failed exchange: not expected, but never silent
         failure.kind = ServerFailure::Kind::BadAnswer;
@@ -48,12 +51,14 @@ void RaiseLastFailure(const std::string& asked)
     RaiseServerFailure(asked, failure);
 }
 
-std::unique_ptr<TSQLTable> ReportQuery(const std::string& sql, const std::string& asked)
+std::unique_ptr<TSQLTable> ReportQuery(const ReportContext& context, const std::string& sql,
+                                       const std::string& asked)
 {
-    if (!Client)
-        RaiseLastFailure(asked);
-    std::unique_ptr<TSQLTable> answer = Client->ExecuteList(sql);
+    context.StopIfCancelled();
+    if (!context.client)
+        RaiseLastFailure(context, asked);
+    std::unique_ptr<TSQLTable> answer = context.client->ExecuteList(sql);
     if (!answer)
-        RaiseLastFailure(asked);
+        RaiseLastFailure(context, asked);
     return answer;
 }

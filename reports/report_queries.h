@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+struct ReportContext;
 class TSQLTable;
 
 // The names the user knows the reports by (the captions of their buttons).
@@ -22,10 +23,12 @@ std::string ExportTitle(int mode);
 std::string StatReportSubject(int kind);
 std::string ExportSubject(int mode);
 
-// The answer to `sql` through the connection's Client; `asked` names the request
+// The answer to `sql` through the context's client; `asked` names the request
 // ("Отчёт «…»: данные организации «…» не получены"). An answer without rows is
-// an answer: only a failure raises.
-std::unique_ptr<TSQLTable> ReportQuery(const std::string& sql, const std::string& asked);
+// an answer: only a failure raises. A work cancelled meanwhile raises
+// EReportCancelled (reports/report_context.h) instead.
+std::unique_ptr<TSQLTable> ReportQuery(const ReportContext& context, const std::string& sql,
+                                       const std::string& asked);
 
-// Raises the failure of the Client's last operation (or its absence) as above.
-[[noreturn]] void RaiseLastFailure(const std::string& asked);
+// Raises the failure of the client's last operation (or its absence) as above.
+[[noreturn]] void RaiseLastFailure(const ReportContext& context, const std::string& asked);

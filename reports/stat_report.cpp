@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "reports/excel_module.h"
@@ -9,7 +10,8 @@
 #include "reports/report_queries.h"
 #include "reports/stat_report_state.h"
 #include "reports/work_report.h"
-#include "server_link/connection.h"
+#include "server_link/cancel_token.h"
+#include "server_link/rest_client.h"
 #include "sql/conditions.h"
 
 namespace {
@@ -132,15 +134,16 @@ void TStatReportState::MarkNoRecordsRow()
 {
     if (DateFrom != DateTo)
         return;
+    TSQLHttpClient* client = Context->client;
     TSQLWork work;
-    const bool found = Client && Client->Retrieve("mo = ? and datemark = ? and mark = ?",
+    const bool found = client && client->Retrieve("mo = ? and datemark = ? and mark = ?",
                                                   {static_cast<std::int64_t>(Organisation.ID),
                                                    DateTimeToBoundIso(DateFrom), 2},
                                                   work);
     // a failed lookup would paint the row as "no mark filed": the report stops
-    if (!found && (!Client || Client->LastFailure().Failed()))
-        RaiseLastFailure(StatReportSubject(Kind) + ": дневная отметка организации «" + Organisation.Name +
-                         "» не получена");
+    if (!found && (!client || client->LastFailure().Failed()))
+        RaiseLastFailure(*Context, StatReportSubject(Kind) + ": дневная отметка организации «" +
+                                       Organisation.Name + "» не получена");
     const int columns = UsedColumns();
     if (work.ID != 0)
         SetRangeColor(Sheet->RCRange(R, 1, R, columns), NoBittenColor);
@@ -148,12 +151,22 @@ void TStatReportState::MarkNoRecordsRow()
         SetRangeColor(Sheet->RCRange(R, 1, R, columns), MissingFiguresColor);
 }
 
-std::string MakeStatReport(bool /*Local*/, int Kind, int Basis, TDateTime DateFrom, TDateTime DateTo)
+std::string MakeStatReport(bool Local, int Kind, int Basis, TDateTime DateFrom, TDateTime DateTo)
+{
+    return MakeStatReport(ReportContext::Current(), Local, Kind, Basis, DateFrom, DateTo);
+}
+
+std::string MakeStatReport(const ReportContext& context, bool /*Local*/, int Kind, int Basis,
+                           TDateTime DateFrom, TDateTime DateTo)
 {
     if (Kind == 10)
-        return MakeWorkReport(DateFrom, DateTo);
+        return MakeWorkReport(context, DateFrom, DateTo);
+    std::optional<CancelScope> cancelScope;
+    if (context.cancel)
+        cancelScope.emplace(*context.cancel);
 
     TStatReportState state;
+    state.Context = &context;
     state.Kind = Kind;
     // Stocks and treatments have no attack or visit date: they always go by the
     // record's entry time, whatever basis the page shows.
@@ -162,28 +175,36 @@ std::string MakeStatReport(bool /*Local*/, int Kind, int Basis, TDateTime DateFr
     state.DateTo = DateTo;
 
     const std::string templateName = TemplateName(Kind);
-    OpenReportTemplate(state.Workbook, templateName);
+    OpenReportTemplate(state.Workbook, context, templateName);
     const std::string subject = StatReportSubject(Kind);
-    if (!Client)
-        RaiseLastFailure(subject + ": список медицинских организаций не получен");
+    if (!context.client)
+        RaiseLastFailure(context, subject + ": список медицинских организаций не получен");
 
     int lastAnsweredRow = 0; // region report: row of the last pass that got an answer
     {
-        auto organisations = CreateAndFillPrepare<data::TSQLMO>(*Client, "id, name",
+        context.Step("Список организаций");
+        auto organisations = CreateAndFillPrepare<data::TSQLMO>(*context.client, "id, name",
                                                                 Kind == 12 ? " login = \"ДЗО\" ORDER BY Name "
                                                                            : " actual = 1 ORDER BY Name ");
         if (!organisations.Fill->Table())
-            RaiseLastFailure(subject + ": список медицинских организаций не получен");
+            RaiseLastFailure(context, subject + ": список медицинских организаций не получен");
+        const int count = organisations.Fill->Table()->RowCount();
         state.Organisation = data::TSQLMO();
         while (organisations.FillOne()) {
             state.Organisation.ID = organisations.Record->ID;
             state.Organisation.Name = organisations.Record->Name;
+            if (Kind == 12)
+                context.Step("Запрос районов за период");
+            else
+                context.Step("Организация " + std::to_string(state.j + 1) + " из " + std::to_string(count) +
+                                 ": «" + state.Organisation.Name + "»",
+                             state.j, count);
             state.Sheet = state.Workbook->WorkSheets(1);
             state.R = state.j - state.k + (Kind == 3 ? 4 : 3);
             const std::string asked = Kind == 12 ? subject + ": список районов за период не получен"
                                                  : subject + ": данные организации «" +
                                                        state.Organisation.Name + "» не получены";
-            std::unique_ptr<TSQLTable> answer = ReportQuery(OrganisationSql(state), asked);
+            std::unique_ptr<TSQLTable> answer = ReportQuery(context, OrganisationSql(state), asked);
             if (Kind == 12)
                 lastAnsweredRow = state.R;
             state.SetAnswer(answer.get());
@@ -200,7 +221,7 @@ std::string MakeStatReport(bool /*Local*/, int Kind, int Basis, TDateTime DateFr
 
     if (state.k == state.j)
         return {};
-    const std::string path = ExportPath(templateName);
+    const std::string path = ExportPath(context, templateName);
 
     state.Sheet = state.Workbook->WorkSheets(1);
     state.AddTotals();
@@ -220,6 +241,6 @@ std::string MakeStatReport(bool /*Local*/, int Kind, int Basis, TDateTime DateFr
         }
     }
 
-    SaveReport(*state.Workbook, path);
+    SaveReport(context, *state.Workbook, path);
     return path;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "records/date_time.h"
+#include "reports/report_context.h"
 
 // The one organisation that need not file stocks and treatments: when it filed
 // nothing for the period, appendix 4 and the treatments report leave it out of the
@@ -38,4 +39,12 @@ inline constexpr const char* ExemptMOName = "Департамент здраво
 //    report, the organisation or region, and the server's reason;
 //  - std::runtime_error: the template cannot be used (the text names the file
 //    and why), or the workbook cannot be saved (the path and the cause).
+//
+// Steps told to the context: "Список организаций", then "Организация 12 из 40:
+// «<name>»" for each organisation (the region report: "Районы: 5 из 31"), then
+// "Запись книги". A cancelled context stops the report between two steps or in
+// the middle of an answer with EReportCancelled, before anything is saved.
+std::string MakeStatReport(const ReportContext& context, bool Local, int Kind, int Basis, TDateTime DateFrom,
+                           TDateTime DateTo);
+// The same with the program's connection and folders (ReportContext::Current()).
 std::string MakeStatReport(bool Local, int Kind, int Basis, TDateTime DateFrom, TDateTime DateTo);

@@ -11,6 +11,7 @@
 
 #include "records/data_records.h"
 #include "records/date_time.h"
+#include "reports/report_context.h"
 #include "xls/xls_workbook.h"
 
 class TSQLTable;
@@ -59,6 +60,7 @@ private:
 };
 
 struct TStatReportState {
+    const ReportContext* Context = nullptr; // set by MakeStatReport
     int Kind = 0;
     int Basis = 0;
     TDateTime DateFrom = 0;

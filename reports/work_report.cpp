@@ -1,9 +1,12 @@
 #include "reports/work_report.h"
 
+#include <optional>
+
 #include "reports/excel_module.h"
 #include "reports/report_files.h"
 #include "reports/report_queries.h"
-#include "server_link/connection.h"
+#include "server_link/cancel_token.h"
+#include "server_link/sql_table.h"
 #include "sql/conditions.h"
 
 namespace {
@@ -24,9 +27,17 @@ std::string Quoted(const std::string& text)
 
 std::string MakeWorkReport(TDateTime DateFrom, TDateTime DateTo)
 {
+    return MakeWorkReport(ReportContext::Current(), DateFrom, DateTo);
+}
+
+std::string MakeWorkReport(const ReportContext& context, TDateTime DateFrom, TDateTime DateTo)
+{
+    std::optional<CancelScope> cancelScope;
+    if (context.cancel)
+        cancelScope.emplace(*context.cancel);
     const std::string templateName = "отчет о работе";
     std::shared_ptr<TXLSWorkbook> workbook;
-    OpenReportTemplate(workbook, templateName);
+    OpenReportTemplate(workbook, context, templateName);
     IXLSWorksheet& sheet = *workbook->WorkSheets(1);
 
     const std::string sql = "select mo.Name as MOName, Date(DateMark) as DateObr, (CASE WHEN mark = 0 THEN " +
@@ -40,8 +51,9 @@ std::string MakeWorkReport(TDateTime DateFrom, TDateTime DateTo)
                             GetPeriodFilter(BasisCreated, DateFrom, DateTo) + " GROUP BY " +
                             "r.mo, r.DateObr";
 
-    std::unique_ptr<TSQLTable> answer = ReportQuery(sql, StatReportSubject(10) +
-                                                             ": отметки и случаи за период не получены");
+    context.Step("Запрос отметок и случаев за период");
+    std::unique_ptr<TSQLTable> answer = ReportQuery(
+        context, sql, StatReportSubject(10) + ": отметки и случаи за период не получены");
     CheckListFitsSheet(answer->RowCount());
 
     const int nameCol = answer->FieldIndex("MOName");
@@ -59,9 +71,9 @@ std::string MakeWorkReport(TDateTime DateFrom, TDateTime DateTo)
     }
     answer.reset();
 
-    const std::string path = ExportPath(templateName);
+    const std::string path = ExportPath(context, templateName);
     if (rows > 0)
         SetAllBorders(sheet.RCRange(2, 1, rows + 1, sheet.UsedRange().ColumnsCount()));
-    SaveReport(*workbook, path);
+    SaveReport(context, *workbook, path);
     return path;
 }

@@ -11,6 +11,8 @@
 #include <exception>
 #include <mutex>
 
+#include "server_link/cancel_token.h"
+
 namespace {
 
 // Room the JSON parser may read past the end of an answer without copying it.
@@ -120,6 +122,41 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
     return bytes;
 }
 
+// libcurl's progress callback: a non-zero answer ends the transfer at once.
+int OnProgress(void* token, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const CancelToken*>(token)->Cancelled() ? 1 : 0;
+}
+
+// One transfer in the transport's multi handle. libcurl's own loop of
+// curl_easy_perform looks at the progress callback only about once a second
+// while nothing arrives; this one wakes every 100 ms, so a cancel ends a stalled
+// transfer at once. Every exchange goes this way, so that they all share the
+// multi handle's kept-alive connection.
+CURLcode Perform(CURLM* multi, CURL* handle)
+{
+    constexpr int WakeMs = 100;
+    if (curl_multi_add_handle(multi, handle) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_OK;
+    for (int running = 1; running > 0;) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running > 0 && curl_multi_poll(multi, nullptr, 0, WakeMs, nullptr) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+    }
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left))
+        if (message->msg == CURLMSG_DONE && message->easy_handle == handle)
+            result = message->data.result;
+    curl_multi_remove_handle(multi, handle);
+    return result;
+}
+
 // "1 КБ" for whole kilobytes, "1000 байт" otherwise.
 std::string ByteCount(long bytes)
 {
@@ -145,6 +182,7 @@ std::string NoAnswerCause(CURLcode code, bool connected, const HttpStallLimit& s
     case CURLE_PARTIAL_FILE: return "ответ сервера оборвался";
     case CURLE_WRITE_ERROR: return "ответ сервера больше, чем можно принять";
     case CURLE_BAD_CONTENT_ENCODING: return "сжатый ответ сервера не удалось распаковать";
+    case CURLE_ABORTED_BY_CALLBACK: return CancelledExchangeCause;
     default: return std::string("ошибка соединения (") + curl_easy_strerror(code) + ")";
     }
 }
@@ -166,6 +204,7 @@ HttpTimeouts EffectiveTimeouts(const HttpTimeouts& t)
 
 struct CurlTransport::Impl {
     CURL* handle = nullptr;
+    CURLM* multi = nullptr;
     curl_slist* headers = nullptr;
     std::string contentType;
 };
@@ -180,12 +219,15 @@ CurlTransport::CurlTransport(std::string host, std::string port, HttpTimeouts ti
     m_stall.bytes = std::max(1L, m_stall.bytes);
     GlobalInit();
     m_impl->handle = curl_easy_init();
+    m_impl->multi = curl_multi_init();
 }
 
 CurlTransport::~CurlTransport()
 {
     if (m_impl->headers)
         curl_slist_free_all(m_impl->headers);
+    if (m_impl->multi)
+        curl_multi_cleanup(m_impl->multi);
     if (m_impl->handle)
         curl_easy_cleanup(m_impl->handle);
 }
@@ -197,8 +239,13 @@ HttpResponse CurlTransport::Request(std::string_view method, std::string_view ta
 {
     HttpResponse response;
     CURL* h = m_impl->handle;
-    if (!h) {
+    if (!h || !m_impl->multi) {
         response.error = "не удалось подготовить соединение";
+        return response;
+    }
+    const CancelToken* cancel = CurrentCancelToken();
+    if (cancel && cancel->Cancelled()) {
+        response.error = CancelledExchangeCause;
         return response;
     }
     if (!m_impl->headers || m_impl->contentType != contentType) {
@@ -248,8 +295,12 @@ HttpResponse CurlTransport::Request(std::string_view method, std::string_view ta
     ApplyTransportSecurity(h, m_security);
     char detail[CURL_ERROR_SIZE] = "";
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
+    // A thread whose work may be cancelled ends its transfer as soon as it is.
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, cancel ? 0L : 1L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, cancel ? OnProgress : nullptr);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, cancel);
 
-    const CURLcode code = curl_easy_perform(h);
+    const CURLcode code = Perform(m_impl->multi, h);
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, nullptr);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
     if (const auto untrusted = UntrustedCause(h, code, detail, m_security, m_host)) {

@@ -5,10 +5,12 @@
 #include <simdjson.h>
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -173,12 +175,24 @@ bool RefusesTheSession(int status, std::string_view errorText)
 
 // Holds the client's lock for one public operation. When the operation found the
 // session lost, the keep-alive is stopped after the lock is let go: the timer
-// thread may be waiting for the lock to send its ping.
+// thread may be waiting for the lock to send its ping. A thread whose work is
+// cancelled while it waits ends the keep-alive's exchange that holds the lock
+// (a ping to a server that stalls would hold it for the whole stall limit); its
+// own exchange then fails at once as cancelled.
 class TSQLHttpClient::ExchangeGuard {
 public:
     explicit ExchangeGuard(TSQLHttpClient& client) : m_client(client)
     {
-        m_client.m_lock.lock();
+        if (const CancelToken* cancel = CurrentCancelToken()) {
+            // polled rather than a timed wait, which ThreadSanitizer cannot follow
+            while (!m_client.m_lock.try_lock()) {
+                if (cancel->Cancelled())
+                    m_client.m_pingCancel.Cancel();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        } else {
+            m_client.m_lock.lock();
+        }
         ++m_client.m_lockDepth;
     }
     ~ExchangeGuard()
@@ -519,6 +533,8 @@ void TSQLHttpClient::KeepAlive()
     std::lock_guard guard(m_lock);
     if (m_sessionId == 0)
         return;
+    m_pingCancel.Reset();
+    const CancelScope scope(m_pingCancel);
     const int code = m_lastErrorCode;
     const std::string message = m_lastErrorMessage;
     const ServerFailure failure = m_failure;

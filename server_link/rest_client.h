@@ -3,7 +3,9 @@
 // TSQLHttpClientWinHTTP): time-stamp synchronisation, the two-step login, signed
 // URLs, the keep-alive, queries, record loading, add, update, delete, method calls
 // and the batch. Every public operation is serialised by one lock, so the
-// keep-alive thread and the GUI thread never overlap. No operation retries and
+// keep-alive thread, the GUI thread and a report's worker never overlap. A
+// cancelled work (server_link/cancel_token.h) that waits for the lock ends the
+// keep-alive's exchange in its way, then fails at once. No operation retries and
 // none throws: failure is the result (nullptr, false, 0), and LastFailure() says
 // why. A write (any method but GET) that went out without a readable answer (no
 // answer, an answer of no REST server such as an HTML page) fails with
@@ -24,6 +26,7 @@
 
 #include "records/model.h"
 #include "records/record.h"
+#include "server_link/cancel_token.h"
 #include "server_link/http_client.h"
 #include "server_link/inline_params.h"
 #include "server_link/server_failure.h"
@@ -158,6 +161,7 @@ private:
     std::shared_ptr<Clock> m_clock;
     std::unique_ptr<Scheduler> m_scheduler;
     mutable std::recursive_mutex m_lock;
+    CancelToken m_pingCancel; // ends the keep-alive's exchange that holds the lock from a cancelled work
 
     double m_timeOffset = 0; // server minus local UTC, days; 0 = not synchronised
     std::uint32_t m_sessionId = 0;

@@ -5,13 +5,19 @@
 // For each report it prints the wall time, the time spent waiting for the
 // server's answers (inside the HTTP exchange), the share of the wall time the
 // client spends on its own work, and the peak resident memory during the report.
+// Then, at the first size, each report runs on the window's worker (RunWork:
+// its thread, steps as queued signals, the cancellable transfers, the progress
+// window after half a second) and called directly, in turns, and the medians
+// are compared: the worker is to cost no more than 5 % over the direct call.
 //
 //   reports_bench [--sizes 20000,200000] [--from 2015-01-01] [--to 2030-12-31]
 //                 [--server HOST:PORT --user NAME --password TEXT] [--out DIR]
 //                 [--only TEXT]   (only the reports whose name holds TEXT)
+//                 [--turns N]     (runs of each report each way; default 5)
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,9 +28,12 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
+
+#include <QApplication>
 
 #include "records/date_time.h"
 #include "records/model.h"
@@ -35,6 +44,7 @@
 #include "server_link/program_folders.h"
 #include "server_link/session_auth.h"
 #include "tests/support/dev_server.h"
+#include "windows/pages/report_worker.h"
 
 namespace fs = std::filesystem;
 using WallClock = std::chrono::steady_clock;
@@ -94,7 +104,7 @@ std::optional<TDateTime> ParseDate(const std::string& text)
 
 struct Job {
     std::string name;
-    std::function<std::string()> run;
+    std::function<std::string(const ReportContext&)> run;
 };
 
 struct Options {
@@ -106,6 +116,7 @@ struct Options {
     TDateTime from = EncodeDate(2015, 1, 1);
     TDateTime to = Today();
     std::string only; // run only the reports whose name contains this text
+    int turns = 5;    // runs of each report on the worker and directly
 };
 
 Options ParseOptions(int argc, char** argv)
@@ -132,6 +143,8 @@ Options ParseOptions(int argc, char** argv)
             o.password = value();
         } else if (a == "--only") {
             o.only = value();
+        } else if (a == "--turns") {
+            o.turns = std::max(1, std::stoi(value()));
         } else if (a == "--out") {
             o.out = value();
         } else if (a == "--from" || a == "--to") {
@@ -146,7 +159,68 @@ Options ParseOptions(int argc, char** argv)
     return o;
 }
 
-void RunAll(const std::string& host, const std::string& port, const Options& o, const std::string& label)
+std::vector<Job> Jobs(const Options& o)
+{
+    using C = const ReportContext&;
+    return {
+        {"appendix 1", [&](C c) { return MakeStatReport(c, false, 1, 0, o.from, o.to); }},
+        {"appendix 2", [&](C c) { return MakeStatReport(c, false, 2, 0, o.from, o.to); }},
+        {"appendix 3", [&](C c) { return MakeStatReport(c, false, 3, 0, o.from, o.to); }},
+        {"appendix 4 (stocks)", [&](C c) { return MakeStatReport(c, false, 4, 0, o.from, o.to); }},
+        {"treatments (kind 5)", [&](C c) { return MakeStatReport(c, false, 5, 0, o.from, o.to); }},
+        {"work report (kind 10)", [&](C c) { return MakeStatReport(c, false, 10, 0, o.from, o.to); }},
+        {"region report (kind 12)", [&](C c) { return MakeStatReport(c, false, 12, 0, o.from, o.to); }},
+        {"export mode 1 (all)", [&](C c) { return ExportRecsList(c, 1, 0, o.from, o.to); }},
+        {"export mode 2 (unconfirmed)", [&](C c) { return ExportRecsList(c, 2, 0, o.from, o.to); }},
+        {"export mode 3 (check)", [&](C c) { return ExportRecsList(c, 3, 0, o.from, o.to); }},
+    };
+}
+
+// Each report on the worker and directly, in turns; the medians compared.
+void CompareWorker(const Options& o, const std::string& label)
+{
+    std::cout << "\n" << label << ": on the worker against a direct call, median of " << o.turns << " each\n";
+    std::cout << fmt::format("| {:<28} | {:>11} | {:>11} | {:>8} |\n", "report", "direct ms", "worker ms",
+                             "over");
+    std::cout << "|" << std::string(30, '-') << "|" << std::string(13, '-') << "|" << std::string(13, '-')
+              << "|" << std::string(10, '-') << "|\n";
+    double directTotal = 0;
+    double workerTotal = 0;
+    for (const Job& job : Jobs(o)) {
+        if (!o.only.empty() && job.name.find(o.only) == std::string::npos)
+            continue;
+        std::vector<double> direct;
+        std::vector<double> worker;
+        for (int turn = 0; turn < o.turns; ++turn) {
+            const ReportContext context = ReportContext::Current();
+            auto start = WallClock::now();
+            job.run(context);
+            direct.push_back(std::chrono::duration<double, std::milli>(WallClock::now() - start).count());
+            start = WallClock::now();
+            const WorkOutcome outcome = RunWork(QString::fromStdString(job.name), job.run, context);
+            worker.push_back(std::chrono::duration<double, std::milli>(WallClock::now() - start).count());
+            if (outcome.error || outcome.cancelled)
+                throw std::runtime_error(job.name + " did not end on the worker");
+        }
+        std::sort(direct.begin(), direct.end());
+        std::sort(worker.begin(), worker.end());
+        const double d = direct[direct.size() / 2];
+        const double w = worker[worker.size() / 2];
+        directTotal += d;
+        workerTotal += w;
+        std::cout << fmt::format("| {:<28} | {:>11.1f} | {:>11.1f} | {:>7.1f}% |\n", job.name, d, w,
+                                 d > 0 ? (w / d - 1) * 100 : 0.0);
+        std::cout.flush();
+    }
+    const double over = directTotal > 0 ? (workerTotal / directTotal - 1) * 100 : 0.0;
+    std::cout << fmt::format("| {:<28} | {:>11.1f} | {:>11.1f} | {:>7.1f}% |\n", "all reports", directTotal,
+                             workerTotal, over);
+    std::cout << fmt::format("the worker costs {:.1f} % over the direct calls: {}\n", over,
+                             over <= 5.0 ? "within the 5 % allowed" : "MORE than the 5 % allowed");
+}
+
+void RunAll(const std::string& host, const std::string& port, const Options& o, const std::string& label,
+            bool compareWorker)
 {
     Model = CreateModel();
     auto transport = std::make_unique<TimingTransport>(std::make_unique<CurlTransport>(host, port));
@@ -156,18 +230,7 @@ void RunAll(const std::string& host, const std::string& port, const Options& o, 
     if (!Client->SetUser(o.user, o.password))
         throw std::runtime_error("login refused for " + o.user);
 
-    const std::vector<Job> jobs = {
-        {"appendix 1", [&] { return MakeStatReport(false, 1, 0, o.from, o.to); }},
-        {"appendix 2", [&] { return MakeStatReport(false, 2, 0, o.from, o.to); }},
-        {"appendix 3", [&] { return MakeStatReport(false, 3, 0, o.from, o.to); }},
-        {"appendix 4 (stocks)", [&] { return MakeStatReport(false, 4, 0, o.from, o.to); }},
-        {"treatments (kind 5)", [&] { return MakeStatReport(false, 5, 0, o.from, o.to); }},
-        {"work report (kind 10)", [&] { return MakeStatReport(false, 10, 0, o.from, o.to); }},
-        {"region report (kind 12)", [&] { return MakeStatReport(false, 12, 0, o.from, o.to); }},
-        {"export mode 1 (all)", [&] { return ExportRecsList(1, 0, o.from, o.to); }},
-        {"export mode 2 (unconfirmed)", [&] { return ExportRecsList(2, 0, o.from, o.to); }},
-        {"export mode 3 (check)", [&] { return ExportRecsList(3, 0, o.from, o.to); }},
-    };
+    const std::vector<Job> jobs = Jobs(o);
     std::cout << "\n" << label << "\n";
     std::cout << fmt::format("| {:<28} | {:>9} | {:>9} | {:>9} | {:>8} | {:>9} | {:>9} |\n", "report",
                              "wall ms", "server ms", "client ms", "client %", "requests", "peak MiB");
@@ -183,7 +246,7 @@ void RunAll(const std::string& host, const std::string& port, const Options& o, 
         std::string path;
         std::string failure;
         try {
-            path = job.run();
+            path = job.run(ReportContext::Current());
         } catch (const std::exception& e) {
             failure = e.what();
         }
@@ -199,6 +262,8 @@ void RunAll(const std::string& host, const std::string& port, const Options& o, 
                              : std::string());
         std::cout.flush();
     }
+    if (compareWorker)
+        CompareWorker(o, label);
     Client.reset();
     Model.reset();
 }
@@ -207,6 +272,11 @@ void RunAll(const std::string& host, const std::string& port, const Options& o, 
 
 int main(int argc, char** argv)
 {
+    // The worker's progress window needs a window system; none is shown here.
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
     try {
         const Options o = ParseOptions(argc, argv);
         const std::string exeDir = ExecutableDir();
@@ -223,9 +293,10 @@ int main(int argc, char** argv)
                 throw std::invalid_argument("--server takes HOST:PORT");
             fs::create_directories(out);
             ExportDir = out.string() + "/";
-            RunAll(o.server.substr(0, colon), o.server.substr(colon + 1), o, "server " + o.server);
+            RunAll(o.server.substr(0, colon), o.server.substr(colon + 1), o, "server " + o.server, true);
             return 0;
         }
+        bool first = true;
         for (int cases : o.sizes) {
             const auto started = WallClock::now();
             trimelon::testing::DevServer server(
@@ -236,7 +307,8 @@ int main(int argc, char** argv)
             ExportDir = folder.string() + "/";
             RunAll(server.host(), server.portText(), o,
                    fmt::format("development server, 40 organisations, {} cases (started in {:.1f} s)", cases,
-                               seeding));
+                               seeding),
+                   std::exchange(first, false));
         }
         return 0;
     } catch (const std::exception& e) {

@@ -49,7 +49,8 @@ void PagesTourTest::tour_data()
                                         "ok a search by a record number",
                                         "ok the side menu opens and closes",
                                         "ok the sort drop-down opens and closes",
-                                        "ok lost answer"};
+                                        "ok lost answer",
+                                        "ok cancel"};
     QTest::newRow("РПН without export")
         << "РПН"
         << "RPN1" << true << 0 << QStringList{"ok login", "ok the export page opens"};

@@ -98,12 +98,13 @@ void ReportPagesTest::init()
     m_nextPath = m_workbook.toStdString();
     m_statReport = std::make_unique<ScopedSeam<ReportFunctions::StatReport>>(
         ReportFunctions::statSeam(),
-        [this](bool local, int kind, int basis, TDateTime first, TDateTime last) {
+        [this](const ReportContext&, bool local, int kind, int basis, TDateTime first, TDateTime last) {
             m_calls.append({true, local, kind, basis, first, last});
             return m_nextPath;
         });
     m_exportList = std::make_unique<ScopedSeam<ReportFunctions::ExportList>>(
-        ReportFunctions::exportSeam(), [this](int mode, int basis, TDateTime first, TDateTime last) {
+        ReportFunctions::exportSeam(),
+        [this](const ReportContext&, int mode, int basis, TDateTime first, TDateTime last) {
             m_calls.append({false, false, mode, basis, first, last});
             return m_nextPath;
         });
@@ -278,9 +279,15 @@ void ReportPagesTest::failingReportShowsItsErrorInMessageWindow()
     bool waitCursor = false;
     ScopedSeam<ReportFunctions::StatReport> failing(
         ReportFunctions::statSeam(),
-        [error, &waitCursor](bool, int, int, TDateTime, TDateTime) -> std::string {
-            waitCursor = QApplication::overrideCursor() != nullptr &&
-                         QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        [error, &waitCursor](const ReportContext&, bool, int, int, TDateTime, TDateTime) -> std::string {
+            // the report runs on the worker: the cursor is looked at on the window's thread
+            QMetaObject::invokeMethod(
+                qApp,
+                [&waitCursor] {
+                    waitCursor = QApplication::overrideCursor() != nullptr &&
+                                 QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+                },
+                Qt::BlockingQueuedConnection);
             throw std::runtime_error(error.toStdString());
         });
     ModalDriver driver;

@@ -10,6 +10,7 @@
 #include "windows/pages/admin_session.h"
 #include "windows/pages/case_form.h"
 #include "windows/pages/region_cleanup.h"
+#include "windows/pages/report_worker.h"
 #include "windows/pages/server_reason.h"
 #include "windows/widgets/upper_case_edit.h"
 
@@ -49,7 +50,8 @@ private:
 
 } // namespace
 
-bool RunAdminCommand(const std::function<void(TSQLHttpClient& admin)>& command)
+bool RunAdminCommand(const std::function<void(TSQLHttpClient& admin)>& command,
+                     const std::function<void(TSQLHttpClient& admin)>& afterwards)
 {
     std::unique_ptr<AdminSession> session;
     std::string failure;
@@ -77,27 +79,42 @@ bool RunAdminCommand(const std::function<void(TSQLHttpClient& admin)>& command)
     }
     if (!session)
         return false;
-    command(session->Client());
+    // On the worker, like a report; what it raised is raised here again.
+    TSQLHttpClient& admin = session->Client();
+    const WorkOutcome outcome = RunWork(
+        QStringLiteral("Команда администратора"),
+        [&command, &admin](const ReportContext&) {
+            command(admin);
+            return std::string();
+        },
+        ReportContext::Current());
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    if (!outcome.cancelled && afterwards)
+        afterwards(admin);
     return true;
 }
 
 void btnUpdateRZClick()
 {
-    RunAdminCommand([](TSQLHttpClient& admin) {
-        const std::vector<std::string> statements = RegionCleanupStatements();
-        for (std::size_t done = 0; done < statements.size(); ++done) {
-            if (admin.Execute(statements[done]))
-                continue;
-            // The later statements are not sent: the user repeats the whole clean-up,
-            // which changes nothing that is already clean.
+    const std::vector<std::string> statements = RegionCleanupStatements();
+    std::size_t done = 0;
+    RunAdminCommand(
+        [&statements, &done](TSQLHttpClient& admin) {
+            // After a refusal the later statements are not sent: the user repeats the
+            // whole clean-up, which changes nothing that is already clean.
+            while (done < statements.size() && admin.Execute(statements[done]))
+                ++done;
+        },
+        [&statements, &done](TSQLHttpClient& admin) {
+            if (done == statements.size())
+                return;
             const QString counted = QStringLiteral("%1 из %2").arg(done).arg(statements.size());
             ShowServerFailure(
                 QStringLiteral("Места укуса исправлены не все: выполнено изменений ") + counted + '.', admin,
                 QStringLiteral("Места укуса исправлены не все: выполнено изменений ") + counted +
                     QStringLiteral(", сервер не подтвердил следующее."));
-            return;
-        }
-    });
+        });
 }
 
 void btnAddUserClick()

@@ -15,9 +15,13 @@
 class CaseForm;
 class TSQLHttpClient;
 
-// Asks for the administrator's password and runs `command` in the session; false
-// when nothing ran (cancelled, or the login failed).
-bool RunAdminCommand(const std::function<void(TSQLHttpClient& admin)>& command);
+// Asks for the administrator's password and runs `command` in the session on the
+// worker, under the progress window (report_worker.h); then, unless it was
+// cancelled, `afterwards` on the window's thread, to show what became of it. What
+// the command raised is raised here again. False when nothing ran (the login was
+// closed, or it failed).
+bool RunAdminCommand(const std::function<void(TSQLHttpClient& admin)>& command,
+                     const std::function<void(TSQLHttpClient& admin)>& afterwards = {});
 
 // The region clean-up: the statements of RegionCleanupStatements, one after
 // another, each sent whatever became of the one before; nothing is shown.

@@ -3,6 +3,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "reports/report_queries.h"
 #include "windows/pages/report_launch.h"
 #include "windows/pages/report_panel.h"
 #include "windows/platform/guarded_call.h"
@@ -44,7 +45,6 @@ ExportPage::ExportPage(QWidget* parent) : ClientPage(QStringLiteral("tsExport"),
 
 void ExportPage::btnExportExcelClick(ExportKind kind)
 {
-    RunReport([this, kind]() {
-        return ReportFunctions::Export(kind, m_frame->Basis(), m_frame->FirstDay(), m_frame->LastDay());
-    });
+    RunReport(QString::fromStdString(ExportTitle(ToCode(kind))),
+              ReportFunctions::Export(kind, m_frame->Basis(), m_frame->FirstDay(), m_frame->LastDay()));
 }

@@ -15,50 +15,52 @@
 namespace ReportFunctions {
 Seam<StatReport>& statSeam()
 {
-    static Seam<StatReport> seam(MakeStatReport);
+    static Seam<StatReport> seam(
+        static_cast<std::string (*)(const ReportContext&, bool, int, int, TDateTime, TDateTime)>(
+            MakeStatReport));
     return seam;
 }
 
 Seam<ExportList>& exportSeam()
 {
-    static Seam<ExportList> seam(ExportRecsList);
+    static Seam<ExportList> seam(
+        static_cast<std::string (*)(const ReportContext&, int, int, TDateTime, TDateTime)>(ExportRecsList));
     return seam;
 }
 
-std::string MakeStat(bool local, StatReportKind kind, DateBasis basis, TDateTime first, TDateTime last)
+TReportAction MakeStat(bool local, StatReportKind kind, DateBasis basis, TDateTime first, TDateTime last)
 {
-    return statSeam()(local, ToCode(kind), ToCode(basis), first, last);
+    return [make = statSeam().current(), local, kind = ToCode(kind), basis = ToCode(basis), first,
+            last](const ReportContext& context) { return make(context, local, kind, basis, first, last); };
 }
 
-std::string Export(ExportKind kind, DateBasis basis, TDateTime first, TDateTime last)
+TReportAction Export(ExportKind kind, DateBasis basis, TDateTime first, TDateTime last)
 {
-    return exportSeam()(ToCode(kind), ToCode(basis), first, last);
+    return [make = exportSeam().current(), mode = ToCode(kind), basis = ToCode(basis), first,
+            last](const ReportContext& context) { return make(context, mode, basis, first, last); };
 }
 } // namespace ReportFunctions
 
-void RunReport(const TReportAction& action)
+void RunReport(const QString& title, const TReportAction& action)
 {
-    std::string path;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const WorkOutcome outcome = RunWork(title, action, ReportContext::Current());
+    if (outcome.cancelled)
+        return;
+    const std::string& path = outcome.path;
     try {
-        path = action();
+        if (outcome.error)
+            std::rethrow_exception(outcome.error);
     } catch (const ESessionEnded& ended) {
         // Nothing was written; after a new login the user asks again.
-        QApplication::restoreOverrideCursor();
         RenewSession(QString::fromUtf8(ended.what()));
         return;
     } catch (const std::exception& error) {
-        QApplication::restoreOverrideCursor();
         if (frmMessage != nullptr)
             frmMessage->ShowModalForm(msgtError, QStringLiteral("Ошибка!"), QString::fromUtf8(error.what()));
         else
             MessageBoxes::showError(QString::fromUtf8(error.what()));
         return;
-    } catch (...) {
-        QApplication::restoreOverrideCursor();
-        throw;
     }
-    QApplication::restoreOverrideCursor();
     if (!path.empty())
         ShellOpenFile(QString::fromStdString(path), QString(), QString());
     else

@@ -1,5 +1,5 @@
 #pragma once
-// Running a report with the hour-glass cursor and opening what it wrote.
+// Running a report on the worker (report_worker.h) and opening what it wrote.
 
 #include <QString>
 #include <functional>
@@ -7,22 +7,22 @@
 
 #include "records/date_time.h"
 #include "windows/pages/report_kinds.h"
+#include "windows/pages/report_worker.h"
 #include "windows/platform/seam.h"
 
 class QWidget;
 
-// Builds one workbook; returns its full path, or the empty text when it wrote none.
-using TReportAction = std::function<std::string()>;
-
-// 1. hour-glass cursor; 2. runs the action; 3. the default cursor again, also when
-// the action raised; 4. a path: opens the workbook (ShellOpenFile); 5. no path:
-// the plain box "Данные отсутствуют".
+// 1. runs the action on the worker with the program's connection and folders
+// as they stand (RunWork: the hour-glass cursor for a short one, the progress
+// window named `title` for a longer one); 2. a path: opens the workbook
+// (ShellOpenFile); 3. no path: the plain box "Данные отсутствуют"; a cancelled
+// action shows nothing at all.
 // An action that raised opens nothing: its error text (a failed query, a template
 // that cannot be used, a workbook that could not be saved) is shown whole in the
 // message window under "Ошибка!"; a session that the server no longer knows is
 // renewed instead (RenewSession), after which the user repeats the report.
 // A workbook that nothing can open raises from here (std::runtime_error).
-void RunReport(const TReportAction& action);
+void RunReport(const QString& title, const TReportAction& action);
 
 // Opens a file with its default application, shown normally.
 void ShellOpenFile(const QString& fileName, const QString& folder, const QString& parameters);
@@ -39,12 +39,16 @@ inline constexpr int SW_SHOWNORMAL = 1;
 // The report builders the buttons call: MakeStatReport and ExportRecsList,
 // which tests replace with recorders.
 namespace ReportFunctions {
-using StatReport = std::string(bool local, int kind, int basis, TDateTime first, TDateTime last);
-using ExportList = std::string(int mode, int basis, TDateTime first, TDateTime last);
+using StatReport = std::string(const ReportContext& context, bool local, int kind, int basis, TDateTime first,
+                               TDateTime last);
+using ExportList = std::string(const ReportContext& context, int mode, int basis, TDateTime first,
+                               TDateTime last);
 Seam<StatReport>& statSeam();
 Seam<ExportList>& exportSeam();
-std::string MakeStat(bool local, StatReportKind kind, DateBasis basis, TDateTime first, TDateTime last);
-std::string Export(ExportKind kind, DateBasis basis, TDateTime first, TDateTime last);
+// What a button asks for as a value for the worker: the builder the seam holds
+// now and the page's choices, taken when the button is pressed.
+TReportAction MakeStat(bool local, StatReportKind kind, DateBasis basis, TDateTime first, TDateTime last);
+TReportAction Export(ExportKind kind, DateBasis basis, TDateTime first, TDateTime last);
 } // namespace ReportFunctions
 
 // Makes the reports show the failure to open a template in a plain message box.

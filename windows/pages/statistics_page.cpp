@@ -3,6 +3,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "reports/report_queries.h"
 #include "windows/pages/report_launch.h"
 #include "windows/pages/report_panel.h"
 #include "windows/platform/guarded_call.h"
@@ -57,9 +58,8 @@ StatisticsPage::StatisticsPage(QWidget* parent) : ClientPage(QStringLiteral("tsS
 
 void StatisticsPage::btnStatExcelClick(StatReportKind kind)
 {
-    // The action reads the frame when it runs, not when the button was made.
-    RunReport([this, kind]() {
-        return ReportFunctions::MakeStat(false, kind, m_frame->Basis(), m_frame->FirstDay(),
-                                         m_frame->LastDay());
-    });
+    // The report gets the frame's choices as they stand when the button is pressed.
+    RunReport(
+        QString::fromStdString(StatReportTitle(ToCode(kind))),
+        ReportFunctions::MakeStat(false, kind, m_frame->Basis(), m_frame->FirstDay(), m_frame->LastDay()));
 }

@@ -29,6 +29,9 @@ public:
                              : m_standard(std::forward<Args>(args)...);
     }
 
+    // The function a call makes now, as a value (to be called later or elsewhere).
+    Function current() const { return m_replacement ? m_replacement : m_standard; }
+
     // An empty function restores the standard one.
     void replace(Function replacement) { m_replacement = std::move(replacement); }
     const Function& replacement() const { return m_replacement; }
