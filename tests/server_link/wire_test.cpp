@@ -42,6 +42,8 @@ public:
         shutdown(m_listen, SHUT_RDWR);
         close(m_listen);
         m_thread.join();
+        for (std::thread& pump : m_pumps)
+            pump.join();
     }
     int port() const { return m_port; }
     std::string Up()
@@ -75,9 +77,12 @@ private:
                 close(server);
                 continue;
             }
-            Pump(client, server); // one connection at a time, as the client keeps one
-            close(client);
-            close(server);
+            // Reads share one kept-alive connection, but every write has one of its own.
+            m_pumps.emplace_back([this, client, server] {
+                Pump(client, server);
+                close(client);
+                close(server);
+            });
         }
     }
     void Pump(int client, int server)
@@ -113,6 +118,7 @@ private:
     int m_port = 0;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
+    std::vector<std::thread> m_pumps; // one a connection, joined at the end
     std::mutex m_mutex;
     std::string m_up;
     std::string m_down;
