@@ -1,5 +1,5 @@
 // The reports' template errors go to a plain message box.
-#include "windows/pages/report_launch.h"
+#include "windows/dialogs/excel_message_box.h"
 #include "windows/platform/message_boxes.h"
 
 #include "reports/excel_module.h"

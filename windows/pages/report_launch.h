@@ -6,7 +6,7 @@
 #include <string>
 
 #include "records/date_time.h"
-#include "windows/pages/report_kinds.h"
+#include "reports/report_kinds.h"
 #include "windows/pages/report_worker.h"
 #include "windows/platform/seam.h"
 
@@ -50,6 +50,3 @@ Seam<ExportList>& exportSeam();
 TReportAction MakeStat(bool local, StatReportKind kind, DateBasis basis, TDateTime first, TDateTime last);
 TReportAction Export(ExportKind kind, DateBasis basis, TDateTime first, TDateTime last);
 } // namespace ReportFunctions
-
-// Makes the reports show the failure to open a template in a plain message box.
-void InstallExcelMessageBox();

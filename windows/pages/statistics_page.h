@@ -6,8 +6,8 @@
 
 #include <QMap>
 
+#include "reports/report_kinds.h"
 #include "windows/pages/client_page.h"
-#include "windows/pages/report_kinds.h"
 
 class QToolButton;
 class TfrOP;

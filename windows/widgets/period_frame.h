@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "records/date_time.h"
-#include "windows/pages/report_kinds.h"
+#include "reports/report_kinds.h"
 #include "windows/widgets/day_edit.h"
 
 class QComboBox;
