@@ -35,15 +35,16 @@ struct Link {
     Clock::time_point nextByte{};
 };
 
-void sendAll(int fd, const char* data, std::size_t size)
+bool sendAll(int fd, const char* data, std::size_t size)
 {
     while (size > 0) {
         const ssize_t sent = send(fd, data, size, MSG_NOSIGNAL);
         if (sent <= 0)
-            return;
+            return false;
         data += sent;
         size -= static_cast<std::size_t>(sent);
     }
+    return true;
 }
 
 void closeLink(Link& link)
@@ -123,7 +124,12 @@ void StallingRelay::run()
                 Link link;
                 link.client = client;
                 link.server = ConnectToLoopback(m_target);
-                links.push_back(link);
+                // No server to pass to: the client sees its connection closed at
+                // once, as a proxy would show it, instead of a silent stall.
+                if (link.server < 0)
+                    close(client);
+                else
+                    links.push_back(link);
             }
         }
         for (std::size_t i = 2; i < fds.size(); ++i) {
@@ -156,8 +162,9 @@ void StallingRelay::run()
             } else if (lines > 0) {
                 m_requests += lines;
             }
-            if (link.fault == Fault::None && link.server >= 0)
-                sendAll(link.server, chunk.data(), chunk.size());
+            if (link.fault == Fault::None && link.server >= 0 &&
+                !sendAll(link.server, chunk.data(), chunk.size()))
+                closeLink(link); // the server went away: so does the client's connection
         }
         const auto now = Clock::now();
         for (Link& link : links) {

@@ -16,8 +16,8 @@ namespace trimelon::testing {
 // connection, kept-alive ones included) the relay swallows what the client sends
 // and either sends nothing at all (Stall) or an answer head that promises a large
 // body, followed by two bytes of it a second (Trickle). A faulty connection stays
-// faulty until the client closes it; one that the server closes is closed
-// towards the client too. The destructor closes every connection.
+// faulty until the client closes it; one that the server closes, or that finds no
+// server to pass to, is closed towards the client too. The destructor closes every connection.
 class StallingRelay {
 public:
     enum class Fault { None, Stall, Trickle };
