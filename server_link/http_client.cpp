@@ -288,7 +288,7 @@ HttpResponse CurlTransport::Request(std::string_view method, std::string_view ta
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, std::max(1L, m_stall.bytes / window));
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, window);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    const long write = method == "GET" ? 0L : 1L;
+    const long write = IsWriteMethod(method) ? 1L : 0L;
     curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, write);
     curl_easy_setopt(h, CURLOPT_FORBID_REUSE, write);
     curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, ""); // every codec this libcurl decodes

@@ -48,6 +48,10 @@ struct HttpResponse {
                               // could not be decoded (a damaged compressed stream)
 };
 
+// Whether a request may change what the server holds: every method but GET. Such
+// a request is never sent twice, and a lost answer leaves its outcome unknown.
+inline bool IsWriteMethod(std::string_view method) { return method != "GET"; }
+
 // One request/answer exchange. Implementations never throw: a failure gives
 // status 0 with the error text.
 class HttpTransport {

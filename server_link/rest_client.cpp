@@ -327,7 +327,7 @@ HttpResponse TSQLHttpClient::Call(std::string_view method, std::string url, std:
         response = HttpResponse{};
         response.error = e.what();
     }
-    RecordOutcome(response, signedRequest, method != "GET");
+    RecordOutcome(response, signedRequest, IsWriteMethod(method));
     return response;
 }
 
@@ -378,9 +378,16 @@ bool TSQLHttpClient::WriteConfirmed(const HttpResponse& response)
         return false;
     if (Success(response.status) && !ForeignAnswer(response))
         return true;
+    RecordUnconfirmedWrite(response);
+    return false;
+}
+
+// A success status to a write that confirms nothing (a page of no REST server, an
+// add without the new record's address): the server may or may not have stored it.
+void TSQLHttpClient::RecordUnconfirmedWrite(const HttpResponse& response)
+{
     RecordBadAnswer(UnconfirmedWrite(response));
     m_failure.outcomeUnknown = true;
-    return false;
 }
 
 bool TSQLHttpClient::EnsureTimestamp()
@@ -630,10 +637,8 @@ std::int64_t TSQLHttpClient::AddLocked(TSQLRecord& record, bool sendData)
     const std::int64_t id = response.status == 201 ? IdFromLocation(response.location) : 0;
     if (id == 0) {
         // an error status is recorded already; any other answer leaves the add unknown
-        if (response.status >= 200 && response.status < 300) {
-            RecordBadAnswer(UnconfirmedWrite(response));
-            m_failure.outcomeUnknown = true;
-        }
+        if (response.status >= 200 && response.status < 300)
+            RecordUnconfirmedWrite(response);
         return 0;
     }
     record.ID = id;
@@ -681,7 +686,7 @@ int TSQLHttpClient::CallBack(std::string_view method, std::string_view name, std
     url += "/";
     url += name;
     HttpResponse response = Call(method, url, body);
-    if (method != "GET" && Success(response.status) && !WriteConfirmed(response))
+    if (IsWriteMethod(method) && Success(response.status) && !WriteConfirmed(response))
         response.status = 0; // a page of no REST server answered the call
     if (answer)
         *answer = std::move(response.body);

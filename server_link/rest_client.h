@@ -146,6 +146,7 @@ private:
     void RecordOutcome(const HttpResponse& response, bool signedRequest, bool write = false);
     void RecordBadAnswer(std::string cause);
     bool WriteConfirmed(const HttpResponse& response);
+    void RecordUnconfirmedWrite(const HttpResponse& response);
     HttpResponse Call(std::string_view method, std::string url, std::string_view body,
                       std::string_view contentType = "application/json; charset=UTF-8");
     bool EnsureTimestamp();
