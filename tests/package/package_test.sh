@@ -13,6 +13,10 @@
 #
 #   tests/package/package_test.sh BUILD_FOLDER
 set -euo pipefail
+# The templates' names are Cyrillic: CPack's archive writer and lintian read file
+# names through the locale, and a machine or CI run in the bare C locale has none
+# that holds them. C.UTF-8 is part of every Debian system.
+export LC_ALL=C.UTF-8
 build=$(cd "${1:?build folder}" && pwd)
 for tool in cpack dpkg-deb lintian desktop-file-validate appstreamcli; do
     command -v "$tool" >/dev/null || { echo "package_test: $tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
