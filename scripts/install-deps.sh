@@ -26,6 +26,9 @@ packages=(
     libqt6svg6 qt6-qpa-plugins
     # the Debian packages: made, checked and run as installed
     dpkg-dev file lintian desktop-file-utils appstream
+    # the Windows build: MinGW-w64 with posix threads, zlib for it, Wine to run
+    # what it makes, NSIS for the installer
+    g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine64 nsis
 )
 
 if [[ "${1:-}" == "--office" ]]; then
