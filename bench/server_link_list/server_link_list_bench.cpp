@@ -1,9 +1,10 @@
-// Figures of ExecuteList("select * from recs r") on loopback.
+// Figures of ExecuteList("select * from recs r") on loopback, and over links of
+// several speeds.
 //
 //   server_link_list_bench                      starts the development server itself
 //                                               (20,000 and 200,000 demo cases, both
-//                                               answer layouts)
-//   server_link_list_bench --slow-link-only      only the 10 Mbit/s case below
+//                                               answer layouts), then the link table
+//   server_link_list_bench --links-only          only the link table below
 //   server_link_list_bench --server HOST:PORT --user NAME --password TEXT
 //                                               the same login and queries against any
 //                                               server of the framework ("limit 20000"
@@ -15,15 +16,24 @@
 // of the whole call, parse MB/s, and the peak memory of one call in a fresh process
 // (resident high-water mark over the process's size before the call).
 //
-// Then the list of 20,000 cases over a 10 Mbit/s link (a throttling relay in front of
-// the development server), with and without compressed answers: the median of 3
-// whole calls each, the bytes that crossed the link, and the speed-up, which must be
-// at least 5x (the program ends with status 1 otherwise).
+// The link table (root only): the list of 20,000 cases from a development server that
+// compresses answers for those who ask, as the framework's server does, over the
+// loopback of a network namespace of the benchmark's own (bench/support/link_namespace.h),
+// unshaped and shaped to 1 Gbit/s, 100 Mbit/s and 10 Mbit/s. At each speed: our client
+// with compression off, on and auto, and a framework-like client (a raw libcurl GET
+// that asks for no compression, as the framework's client, parsed into the same
+// table). Per client the first call after the login, the median of the calls after
+// it and the bytes that crossed the link per call. Goals: auto never slower than the
+// framework-like client (within 5 % for noise), at least 5x faster at 10 Mbit/s, and
+// at least 1.5x faster unshaped; the program ends with status 1 when one is missed.
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,9 +41,9 @@
 
 #include "bench/support/bench_figures.h"
 #include "bench/support/bench_target.h"
+#include "bench/support/link_namespace.h"
 #include "server_link/rest_client.h"
 #include "server_link/session_auth.h"
-#include "tests/support/throttling_relay.h"
 
 namespace {
 
@@ -242,46 +252,179 @@ void Run(const Target& t, const std::string& label, const std::string& sql)
                 peakMB / (static_cast<double>(bytes) / (1024.0 * 1024.0)));
 }
 
-// The list call through a 10 Mbit/s link; the median time in ms, the bytes across.
-double OverSlowLink(const Target& t, const std::string& sql, long long& bytes, int& rows)
+// Bytes the loopback of this process's network namespace has carried (each packet
+// counted once).
+long long LoopbackBytes()
 {
-    constexpr double TenMbitPerSecond = 10e6 / 8;
-    constexpr int Repeats = 3;
-    trimelon::testing::ThrottlingRelay link(std::stoi(t.port), TenMbitPerSecond);
-    auto model = CreateModel();
-    TSQLHttpClient client(t.host, link.portText(), *model);
-    if (!client.SetUser(t.user, t.password))
-        return -1;
-    std::vector<double> times;
-    rows = -1;
-    for (int i = 0; i < Repeats; ++i) {
-        const long long before = link.bytesToClient();
-        const auto start = Clock::now();
-        auto table = client.ExecuteList(sql);
-        times.push_back(Ms(Clock::now() - start));
-        bytes = link.bytesToClient() - before;
-        rows = table ? table->RowCount() : -1;
+    std::ifstream in("/proc/self/net/dev");
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos || line.substr(0, colon).find("lo") == std::string::npos ||
+            line.substr(0, colon).find_first_not_of(" lo") != std::string::npos)
+            continue;
+        return std::stoll(line.substr(colon + 1));
     }
-    return Median(times);
+    return 0;
 }
 
-// Returns false when compression is less than 5x faster.
-bool RunSlowLink()
+struct LinkFigures {
+    double firstMs = -1;   // the first call after the login
+    double callMs = -1;    // the median of the calls after it
+    double mbPerCall = -1; // bytes across the link per call, both ways
+    int rows = -1;
+};
+
+// Times `call` (which returns the rows it got) once, then `repeats` times more.
+template <typename Call> LinkFigures TimeCalls(int repeats, Call call)
 {
-    std::printf("\nover 10 Mbit/s: %-13s %7s %9s %9s\n", "answers", "rows", "MB", "call ms");
-    double ms[2] = {0, 0};
-    for (const bool gzip : {false, true}) {
-        const bench::DemoServer server(20000, gzip ? std::vector<std::string>{"--gzip"}
-                                                   : std::vector<std::string>{});
-        long long bytes = 0;
-        int rows = 0;
-        ms[gzip] = OverSlowLink(server.target(), "select * from recs r", bytes, rows);
-        std::printf("                %-13s %7d %9.2f %9.0f\n", gzip ? "gzip" : "uncompressed", rows,
-                    static_cast<double>(bytes) / 1e6, ms[gzip]);
+    LinkFigures figures;
+    const long long before = LoopbackBytes();
+    auto start = Clock::now();
+    figures.rows = call();
+    figures.firstMs = Ms(Clock::now() - start);
+    std::vector<double> times;
+    for (int i = 0; i < repeats; ++i) {
+        start = Clock::now();
+        if (call() != figures.rows)
+            figures.rows = -1;
+        times.push_back(Ms(Clock::now() - start));
     }
-    const double speedUp = ms[1] > 0 ? ms[0] / ms[1] : 0;
-    const bool met = speedUp >= 5;
-    std::printf("compressed is %.1fx faster (at least 5x wanted): %s\n", speedUp, met ? "met" : "NOT MET");
+    figures.callMs = Median(times);
+    figures.mbPerCall = static_cast<double>(LoopbackBytes() - before) / (repeats + 1) / 1e6;
+    return figures;
+}
+
+LinkFigures OurClient(const Target& t, const std::string& sql, CompressionMode mode, int repeats)
+{
+    auto model = CreateModel();
+    TSQLHttpClient client(t.host, t.port, *model, {}, {}, mode);
+    if (!client.SetUser(t.user, t.password))
+        return {};
+    return TimeCalls(repeats, [&] {
+        auto table = client.ExecuteList(sql);
+        return table ? table->RowCount() : -1;
+    });
+}
+
+// The framework's client asks for no compression; it reads the whole answer, then
+// parses it (here with our parser).
+LinkFigures FrameworkLikeClient(const Target& t, const std::string& sql, int repeats)
+{
+    RawSession raw(t);
+    if (!raw.ok())
+        return {};
+    return TimeCalls(repeats, [&] {
+        std::string answer = raw.Fetch(sql);
+        answer.reserve(answer.size() + simdjson::SIMDJSON_PADDING);
+        auto table = TSQLTable::Parse(std::move(answer));
+        return table ? table->RowCount() : -1;
+    });
+}
+
+const char* const LinkClients[] = {"compression off", "compression on", "compression auto", "framework-like"};
+
+// The child's side of one link speed, run inside the namespace: a development server
+// that compresses for those who ask, each client in turn; one line per client:
+// "<client>\t<first ms> <call ms> <MB per call> <rows>".
+int LinkRow(int repeats)
+{
+    const std::string sql = "select * from recs r";
+    const bench::DemoServer server(20000, {"--gzip"});
+    const CompressionMode modes[] = {CompressionMode::Off, CompressionMode::On, CompressionMode::Auto};
+    for (int i = 0; i < 4; ++i) {
+        const LinkFigures f = i < 3 ? OurClient(server.target(), sql, modes[i], repeats)
+                                    : FrameworkLikeClient(server.target(), sql, repeats);
+        std::printf("%s\t%.1f %.1f %.2f %d\n", LinkClients[i], f.firstMs, f.callMs, f.mbPerCall, f.rows);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+std::map<std::string, LinkFigures> ReadLinkRow(const std::string& output)
+{
+    std::map<std::string, LinkFigures> row;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string::npos)
+            continue;
+        LinkFigures f;
+        std::istringstream(line.substr(tab + 1)) >> f.firstMs >> f.callMs >> f.mbPerCall >> f.rows;
+        row[line.substr(0, tab)] = f;
+    }
+    return row;
+}
+
+// Prints the link table; false when a goal is missed or the table could not be made.
+bool RunLinkTable()
+{
+    struct Link {
+        const char* name;
+        const char* rate; // tc's words; "" unshaped
+        int repeats;
+    } const links[] = {{"unshaped", "", 9},
+                       {"1 Gbit/s", "1gbit", 9},
+                       {"100 Mbit/s", "100mbit", 5},
+                       {"10 Mbit/s", "10mbit", 3}};
+    std::printf(
+        "\nthe list of 20,000 cases over a namespace's loopback, the server compressing for those who ask\n");
+    bench::LinkNamespace space;
+    if (!space.Ok()) {
+        std::printf("no link table: %s\n", space.Problem().c_str());
+        return false;
+    }
+    std::printf("%-11s %-17s %6s %10s %9s %9s %11s\n", "link", "client", "rows", "first ms", "call ms",
+                "MB/call", "vs fw-like");
+    bool met = true;
+    std::vector<std::string> goals;
+    for (const Link& link : links) {
+        if (!space.Shape(link.rate)) {
+            std::printf("%-11s tc refused the shaping\n", link.name);
+            return false;
+        }
+        const bench::ProgramRun run = space.RunInside(
+            {bench::SelfPath(), "--link-row", std::to_string(link.repeats)});
+        if (bench::LinkNamespace::Interrupted())
+            return false;
+        auto row = ReadLinkRow(run.output);
+        const double framework = row.count(LinkClients[3]) ? row[LinkClients[3]].callMs : -1;
+        for (const char* client : LinkClients) {
+            if (!row.count(client)) {
+                std::printf("%-11s %-17s no figures (exit %d)\n", link.name, client, run.exitCode);
+                met = false;
+                continue;
+            }
+            const LinkFigures& f = row[client];
+            std::printf("%-11s %-17s %6d %10.1f %9.1f %9.2f %10.2fx\n", link.name, client, f.rows, f.firstMs,
+                        f.callMs, f.mbPerCall, f.callMs > 0 ? framework / f.callMs : 0.0);
+            if (f.rows != 20000)
+                met = false;
+        }
+        std::fflush(stdout);
+        if (!row.count(LinkClients[2]) || framework <= 0)
+            continue;
+        const double speedUp = framework / row[LinkClients[2]].callMs;
+        const bool notSlower = speedUp >= 0.95;
+        met = met && notSlower;
+        char line[200];
+        std::snprintf(line, sizeof line, "%-11s auto is %.2fx the framework-like client: not slower %s",
+                      link.name, speedUp, notSlower ? "met" : "NOT MET");
+        std::string goal = line;
+        const double wanted = std::string(link.rate).empty()       ? 1.5
+                              : std::string(link.rate) == "10mbit" ? 5
+                                                                   : 0;
+        if (wanted > 0) {
+            const bool fast = speedUp >= wanted;
+            met = met && fast;
+            std::snprintf(line, sizeof line, ", at least %.1fx %s", wanted, fast ? "met" : "NOT MET");
+            goal += line;
+        }
+        goals.push_back(goal);
+    }
+    for (const std::string& goal : goals)
+        std::printf("%s\n", goal.c_str());
     return met;
 }
 
@@ -298,9 +441,13 @@ int main(int argc, char** argv)
     std::vector<std::string> childArgs;
     if (const auto child = bench::PeakChildTarget(argc, argv, childArgs); child && childArgs.size() == 1)
         return PeakChild(*child, childArgs[0]);
-    if (argc == 2 && std::string(argv[1]) == "--slow-link-only") {
+    if (argc == 3 && std::string(argv[1]) == "--link-row") {
         curl_global_init(CURL_GLOBAL_DEFAULT);
-        return RunSlowLink() ? 0 : 1;
+        return LinkRow(std::max(1, std::atoi(argv[2])));
+    }
+    if (argc == 2 && std::string(argv[1]) == "--links-only") {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        return RunLinkTable() ? 0 : 1;
     }
     const std::optional<Target> external = bench::TargetFromArguments(argc, argv);
     curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -321,5 +468,5 @@ int main(int argc, char** argv)
                 "select * from recs r");
         }
     }
-    return RunSlowLink() ? 0 : 1;
+    return RunLinkTable() ? 0 : 1;
 }
