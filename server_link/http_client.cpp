@@ -99,7 +99,7 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
         exchange->encoded = false;
     } else if (HeaderIs(line, "Content-Encoding")) {
         const std::string_view value = HeaderValue(line, 16);
-        exchange->encoded = !value.empty() && value != "identity";
+        exchange->encoded = !value.empty() && !SameTextAscii(value, "identity");
     } else if (HeaderIs(line, "Location")) {
         exchange->response->location = HeaderValue(line, 8);
     } else if (HeaderIs(line, "Content-Type")) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -87,8 +88,10 @@ LinkNamespace::~LinkNamespace()
 {
     if (Ok())
         Remove();
-    if (stopSignal != 0)
+    if (stopSignal != 0) {
+        std::fflush(stdout);
         std::_Exit(128 + stopSignal);
+    }
 }
 
 void LinkNamespace::Remove()
@@ -100,12 +103,14 @@ void LinkNamespace::Remove()
 bool LinkNamespace::Shape(const std::string& rate)
 {
     if (rate.empty()) {
-        // no shaping yet is no failure
-        Run({"ip", "netns", "exec", m_name, "tc", "qdisc", "del", "dev", "lo", "root"});
-        return true;
+        if (!m_shaped)
+            return true;
+        m_shaped = Run({"ip", "netns", "exec", m_name, "tc", "qdisc", "del", "dev", "lo", "root"}) != 0;
+        return !m_shaped;
     }
-    return Run({"ip", "netns", "exec", m_name, "tc", "qdisc", "replace", "dev", "lo", "root", "tbf", "rate",
-                rate, "burst", "256kb", "latency", "50ms"}) == 0;
+    m_shaped = Run({"ip", "netns", "exec", m_name, "tc", "qdisc", "replace", "dev", "lo", "root", "tbf",
+                    "rate", rate, "burst", "256kb", "latency", "50ms"}) == 0;
+    return m_shaped;
 }
 
 ProgramRun LinkNamespace::RunInside(const std::vector<std::string>& words)

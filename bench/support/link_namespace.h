@@ -43,6 +43,7 @@ private:
 
     std::string m_name;
     std::string m_problem;
+    bool m_shaped = false; // a tbf sits on the loopback
 };
 
 } // namespace bench
