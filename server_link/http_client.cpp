@@ -273,6 +273,8 @@ CurlTransport::~CurlTransport()
 
 std::string CurlTransport::Address() const { return m_host + ":" + m_port; }
 
+CompressionMode CurlTransport::Compression() const { return m_impl->compression.Mode(); }
+
 HttpResponse CurlTransport::Request(std::string_view method, std::string_view target, std::string_view body,
                                     std::string_view contentType)
 {

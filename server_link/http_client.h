@@ -96,6 +96,8 @@ public:
                          std::string_view contentType = "application/json; charset=UTF-8") override;
 
     const HttpTimeouts& Timeouts() const { return m_timeouts; }
+    // The mode it was made with (a second connection to the same server takes it too).
+    CompressionMode Compression() const;
     // The limit in force (the window widened to the receive timeout).
     const HttpStallLimit& StallLimit() const { return m_stall; }
     std::string Address() const override;

@@ -367,9 +367,9 @@ bool RunLinkTable()
         const char* name;
         const char* rate; // tc's words; "" unshaped
         int repeats;
-    } const links[] = {{"unshaped", "", 9},
-                       {"1 Gbit/s", "1gbit", 9},
-                       {"100 Mbit/s", "100mbit", 5},
+    } const links[] = {{"unshaped", "", 25},
+                       {"1 Gbit/s", "1gbit", 25},
+                       {"100 Mbit/s", "100mbit", 7},
                        {"10 Mbit/s", "10mbit", 3}};
     std::printf(
         "\nthe list of 20,000 cases over a namespace's loopback, the server compressing for those who ask\n");
