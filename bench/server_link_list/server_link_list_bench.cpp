@@ -22,8 +22,8 @@
 // unshaped and shaped to 1 Gbit/s, 100 Mbit/s and 10 Mbit/s. At each speed: our client
 // with compression off, on and auto, and a framework-like client (a raw libcurl GET
 // that asks for no compression, as the framework's client, parsed into the same
-// table). Per client the first call after the login, the median of the calls after
-// it and the bytes that crossed the link per call. Goals: auto never slower than the
+// table), called in turns. Per client the first call after the login, the median of
+// the calls after it and the bytes that crossed the link per call. Goals: auto never slower than the
 // framework-like client (within 5 % for noise) and at least 5x faster at 10 Mbit/s;
 // the program ends with status 1 when one is missed. Unshaped, the stand-in can only
 // tie with auto, which then makes the same call; the 1.5x wanted there is against the
@@ -278,69 +278,66 @@ struct LinkFigures {
     int rows = -1;
 };
 
-// Times `call` (which returns the rows it got) once, then `repeats` times more.
-template <typename Call> LinkFigures TimeCalls(int repeats, Call call)
-{
-    LinkFigures figures;
-    const long long before = LoopbackBytes();
-    auto start = Clock::now();
-    figures.rows = call();
-    figures.firstMs = Ms(Clock::now() - start);
-    std::vector<double> times;
-    for (int i = 0; i < repeats; ++i) {
-        start = Clock::now();
-        if (call() != figures.rows)
-            figures.rows = -1;
-        times.push_back(Ms(Clock::now() - start));
-    }
-    figures.callMs = Median(times);
-    figures.mbPerCall = static_cast<double>(LoopbackBytes() - before) / (repeats + 1) / 1e6;
-    return figures;
-}
-
-LinkFigures OurClient(const Target& t, const std::string& sql, CompressionMode mode, int repeats)
-{
-    auto model = CreateModel();
-    TSQLHttpClient client(t.host, t.port, *model, {}, {}, mode);
-    if (!client.SetUser(t.user, t.password))
-        return {};
-    return TimeCalls(repeats, [&] {
-        auto table = client.ExecuteList(sql);
-        return table ? table->RowCount() : -1;
-    });
-}
-
-// The framework's client asks for no compression; it reads the whole answer, then
-// parses it (here with our parser).
-LinkFigures FrameworkLikeClient(const Target& t, const std::string& sql, int repeats)
-{
-    RawSession raw(t);
-    if (!raw.ok())
-        return {};
-    return TimeCalls(repeats, [&] {
-        auto table = TSQLTable::Parse(raw.Fetch(sql));
-        return table ? table->RowCount() : -1;
-    });
-}
-
 const char* const LinkClients[] = {"compression off", "compression on", "compression auto", "framework-like"};
 
 // The child's side of one link speed, run inside the namespace: a development server
-// that compresses for those who ask, each client in turn; one line per client:
-// "<client>\t<first ms> <call ms> <MB per call> <rows>".
+// that compresses for those who ask and the four clients, logged in side by side and
+// called in turns, so that whatever else the machine does weighs on each alike; one
+// line per client: "<client>\t<first ms> <call ms> <MB per call> <rows>".
 int LinkRow(int repeats)
 {
     const std::string sql = "select * from recs r";
     const bench::DemoServer server(20000, {"--gzip"});
-    RawSession(server.target())
-        .Fetch(sql); // the server's first answer is built slower: not for the first client
-    const CompressionMode modes[] = {CompressionMode::Off, CompressionMode::On, CompressionMode::Auto};
-    for (int i = 0; i < 4; ++i) {
-        const LinkFigures f = i < 3 ? OurClient(server.target(), sql, modes[i], repeats)
-                                    : FrameworkLikeClient(server.target(), sql, repeats);
-        std::printf("%s\t%.1f %.1f %.2f %d\n", LinkClients[i], f.firstMs, f.callMs, f.mbPerCall, f.rows);
-        std::fflush(stdout);
+    const Target& t = server.target();
+    // the server builds its first answer, and this process its first table, slower
+    TSQLTable::Parse(RawSession(t).Fetch(sql));
+
+    auto model = CreateModel();
+    std::vector<std::unique_ptr<TSQLHttpClient>> ours;
+    for (const CompressionMode mode : {CompressionMode::Off, CompressionMode::On, CompressionMode::Auto}) {
+        ours.push_back(
+            std::make_unique<TSQLHttpClient>(t.host, t.port, *model, HttpTimeouts{}, HttpSecurity{}, mode));
+        if (!ours.back()->SetUser(t.user, t.password))
+            return 1;
     }
+    // The framework's client asks for no compression; it reads the whole answer, then
+    // parses it (here with our parser).
+    RawSession raw(t);
+    if (!raw.ok())
+        return 1;
+    auto call = [&](std::size_t client) {
+        if (client < ours.size()) {
+            auto table = ours[client]->ExecuteList(sql);
+            return table ? table->RowCount() : -1;
+        }
+        auto table = TSQLTable::Parse(raw.Fetch(sql));
+        return table ? table->RowCount() : -1;
+    };
+
+    constexpr std::size_t Clients = std::size(LinkClients);
+    LinkFigures figures[Clients];
+    std::vector<double> times[Clients];
+    long long bytes[Clients] = {};
+    for (int round = 0; round <= repeats; ++round) {
+        for (std::size_t i = 0; i < Clients; ++i) {
+            const long long before = LoopbackBytes();
+            const auto start = Clock::now();
+            const int rows = call(i);
+            const double ms = Ms(Clock::now() - start);
+            bytes[i] += LoopbackBytes() - before;
+            if (round == 0) {
+                figures[i].rows = rows;
+                figures[i].firstMs = ms;
+            } else {
+                times[i].push_back(ms);
+                if (rows != figures[i].rows)
+                    figures[i].rows = -1;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < Clients; ++i)
+        std::printf("%s\t%.1f %.1f %.2f %d\n", LinkClients[i], figures[i].firstMs, Median(times[i]),
+                    static_cast<double>(bytes[i]) / (repeats + 1) / 1e6, figures[i].rows);
     return 0;
 }
 
