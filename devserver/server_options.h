@@ -28,6 +28,8 @@ struct ServerOptions {
     std::string tlsKey;       // the certificate's private key (PEM)
     bool gzip = true;         // compress answers of more than 1 KB for clients that ask
     std::string redirectTo;   // answer every request with a redirect to this base address
+    std::optional<int> serialSessionsMs; // serve a session's signed requests one at a time,
+                                         // each held this long; others of it meanwhile get 403
     bool showHelp = false;
 };
 

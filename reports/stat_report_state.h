@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -75,6 +76,8 @@ struct TStatReportState {
     int k = 0;                         // organisations skipped
     int R = 0;                         // sheet row of the organisation, then totals
     std::uint32_t Colour = 0;          // appendix 3: fill of the block
+    std::optional<bool> NoBittenMarked; // appendices 2 and 3 of one day, an organisation without
+                                        // cases: its daily mark "no one bitten" was filed
     TPendingCells Pending;             // appendices 1 to 3: the counts of the answer
 
 private:

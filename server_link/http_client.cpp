@@ -234,6 +234,11 @@ CurlTransport::~CurlTransport()
 
 std::string CurlTransport::Address() const { return m_host + ":" + m_port; }
 
+std::unique_ptr<HttpTransport> CurlTransport::NewConnection() const
+{
+    return std::make_unique<CurlTransport>(m_host, m_port, m_timeouts, m_stall, m_security);
+}
+
 HttpResponse CurlTransport::Request(std::string_view method, std::string_view target, std::string_view body,
                                     std::string_view contentType)
 {

@@ -85,7 +85,8 @@ TEST(ReportWorkerTest, EveryReportTellsItsStepsInWords)
     } cases[] = {
         {"appendix 1",
          [](const ReportContext& c) { return MakeStatReport(c, false, 1, 0, May1, May31); },
-         {"Список организаций", "Организация 1 из 4: «Городская больница №1»"},
+         // the organisations counted as their answers come, whichever comes first
+         {"Список организаций", "Организация 1 из 4: «"},
          "Организация 4 из 4: "},
         {"region report",
          [](const ReportContext& c) { return MakeStatReport(c, false, 12, 0, May1, May31); },
