@@ -6,8 +6,8 @@
 #include <cmath>
 #include <ctime>
 #include <optional>
-#include <thread>
 #include <sqlite3.h>
+#include <thread>
 
 #include "records/date_time.h"
 

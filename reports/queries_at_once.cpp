@@ -130,14 +130,14 @@ private:
     const std::vector<ReportQueryItem>& m_queries;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::size_t m_next = 0;   // the next query to hand out
-    std::size_t m_stopAt;     // the earliest failed query; the count of queries while none failed
+    std::size_t m_next = 0; // the next query to hand out
+    std::size_t m_stopAt;   // the earliest failed query; the count of queries while none failed
     std::vector<std::unique_ptr<TSQLTable>> m_answers;
     std::vector<ServerFailure> m_failures;
-    std::deque<std::size_t> m_arrived;   // answers come and not yet told
-    std::vector<std::size_t> m_running;  // per thread, the query in flight (NoQuery none)
+    std::deque<std::size_t> m_arrived;                  // answers come and not yet told
+    std::vector<std::size_t> m_running;                 // per thread, the query in flight (NoQuery none)
     std::vector<std::unique_ptr<CancelToken>> m_tokens; // per thread, under the work's token
-    int m_active;                        // threads still running
+    int m_active;                                       // threads still running
     std::vector<std::thread> m_threads;
 };
 
@@ -150,9 +150,10 @@ std::vector<std::unique_ptr<TSQLTable>> AskAtOnce(const ReportContext& context,
     std::vector<std::unique_ptr<TSQLTable>> answers;
     if (queries.empty())
         return answers;
-    const std::size_t width =
-        context.client ? std::min(static_cast<std::size_t>(context.client->ConcurrentReads()), queries.size())
-                       : 1;
+    const std::size_t width = context.client
+                                  ? std::min(static_cast<std::size_t>(context.client->ConcurrentReads()),
+                                             queries.size())
+                                  : 1;
     if (width <= 1) {
         // one by one on the client's own connection
         for (std::size_t i = 0; i < queries.size(); ++i) {

@@ -31,6 +31,6 @@ struct ReportQueryItem {
 // flight are abandoned, and every answer is dropped. A cancelled context ends
 // every exchange in flight at once and raises EReportCancelled. Nothing keeps
 // running after the call returns or throws.
-std::vector<std::unique_ptr<TSQLTable>> AskAtOnce(
-    const ReportContext& context, const std::vector<ReportQueryItem>& queries,
-    const std::function<void(std::size_t index, int answered)>& onAnswer = {});
+std::vector<std::unique_ptr<TSQLTable>>
+AskAtOnce(const ReportContext& context, const std::vector<ReportQueryItem>& queries,
+          const std::function<void(std::size_t index, int answered)>& onAnswer = {});

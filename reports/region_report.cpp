@@ -89,13 +89,15 @@ void WriteRegions(TStatReportState& state)
                            "trim(UkusLocality) as TrimUkusLocality, trim(UkusStreet) as TrimUkusStreet, "
                            "count(trim(UkusLocality)) as cnt from Recs r  WHERE " +
                                GetPeriodFilter(state.Basis, state.DateFrom, state.DateTo) + " AND " +
-                               FormatUTF8(" UkusRegion = ?", {region}) + " GROUP BY MestoUkusa, TrimUkusLocality",
+                               FormatUTF8(" UkusRegion = ?", {region}) +
+                               " GROUP BY MestoUkusa, TrimUkusLocality",
                            StatReportSubject(state.Kind) + ": данные района «" + region + "» не получены"});
         names.push_back(region);
     }
-    const std::vector<std::unique_ptr<TSQLTable>> answers =
-        AskAtOnce(*state.Context, queries, [&](std::size_t, int answered) {
-            state.Context->Step("Районы: " + std::to_string(answered) + " из " + std::to_string(n), answered, n);
+    const std::vector<std::unique_ptr<TSQLTable>> answers = AskAtOnce(
+        *state.Context, queries, [&](std::size_t, int answered) {
+            state.Context->Step("Районы: " + std::to_string(answered) + " из " + std::to_string(n), answered,
+                                n);
         });
 
     for (int d = 1; d <= n; ++d) {

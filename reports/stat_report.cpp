@@ -77,7 +77,8 @@ struct Walked {
 // Appendices 2 and 3 of one day colour the row of an organisation without cases
 // by its daily mark "no one bitten": the marks of those organisations, asked at
 // once (none for the others).
-std::vector<std::optional<bool>> AskNoBittenMarks(const TStatReportState& state, const std::vector<Walked>& walk,
+std::vector<std::optional<bool>> AskNoBittenMarks(const TStatReportState& state,
+                                                  const std::vector<Walked>& walk,
                                                   const std::vector<std::unique_ptr<TSQLTable>>& answers)
 {
     std::vector<std::optional<bool>> marks(walk.size());
@@ -234,15 +235,15 @@ std::string MakeStatReport(const ReportContext& context, bool /*Local*/, int Kin
         if (!walk.empty()) {
             context.Step("Запрос районов за период");
             state.Organisation.ID = walk[0].id;
-            answers.push_back(
-                ReportQuery(context, OrganisationSql(state), subject + ": список районов за период не получен"));
+            answers.push_back(ReportQuery(context, OrganisationSql(state),
+                                          subject + ": список районов за период не получен"));
         }
     } else {
         std::vector<ReportQueryItem> queries;
         for (const Walked& organisation : walk) {
             state.Organisation.ID = organisation.id;
-            queries.push_back(
-                {OrganisationSql(state), subject + ": данные организации «" + organisation.name + "» не получены"});
+            queries.push_back({OrganisationSql(state),
+                               subject + ": данные организации «" + organisation.name + "» не получены"});
         }
         const int count = static_cast<int>(walk.size());
         answers = AskAtOnce(context, queries, [&](std::size_t index, int answered) {

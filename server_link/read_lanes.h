@@ -83,8 +83,8 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<std::unique_ptr<HttpTransport>> m_idle;
-    int m_opened = 0;         // lanes that exist, idle or held
-    int m_held = 0;           // lanes in an exchange now
+    int m_opened = 0;          // lanes that exist, idle or held
+    int m_held = 0;            // lanes in an exchange now
     std::uint64_t m_taken = 0; // leases handed out so far
     bool m_oneAtATime = false;
 };

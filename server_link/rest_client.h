@@ -188,11 +188,11 @@ private:
     int m_sessionTimeout = 60;
     int m_lastErrorCode = 0;
     std::string m_lastErrorMessage;
-    ServerFailure m_failure;      // how the last exchange ended
+    ServerFailure m_failure;                // how the last exchange ended
     std::atomic<bool> m_sessionLost{false}; // the server refused the session as unknown
-    ServerFailure m_sessionEnd;   // ... with this answer
-    bool m_stopKeepAlive = false; // the keep-alive of the lost session still runs
-    int m_lockDepth = 0;          // ExchangeGuards held by the locking thread
+    ServerFailure m_sessionEnd;             // ... with this answer
+    bool m_stopKeepAlive = false;           // the keep-alive of the lost session still runs
+    int m_lockDepth = 0;                    // ExchangeGuards held by the locking thread
 };
 
 // A record walking the rows of a result table: the columns are mapped once to the

@@ -12,8 +12,8 @@
 //
 // With --answer-delay N the reports run instead behind a relay that holds every
 // answer N ms (a slow round trip), against 39 active organisations and the first
-// size of cases: per report the requests sent, the wall time, and the requests
-// times N, which is what they would take one after another. The reports that ask
+// size of cases: per report the requests sent, the median wall time of the turns,
+// and the requests times N, which is what they would take one after another. The reports that ask
 // per organisation are to be at least 4 times faster than that. Then the same
 // against a development server that refuses requests of one session at once
 // (--serial-sessions): the client falls back to one request at a time and the
@@ -138,8 +138,8 @@ std::unique_ptr<TSQLHttpClient> TimedClient(const std::string& host, const std::
                                             std::shared_ptr<ExchangeTally> tally)
 {
     auto client = std::make_unique<TSQLHttpClient>(
-        std::make_unique<TimingTransport>(std::make_unique<CurlTransport>(host, port), std::move(tally)), *Model,
-        std::make_shared<SystemClock>(), std::make_unique<ThreadScheduler>());
+        std::make_unique<TimingTransport>(std::make_unique<CurlTransport>(host, port), std::move(tally)),
+        *Model, std::make_shared<SystemClock>(), std::make_unique<ThreadScheduler>());
     if (!client->SetUser(user, password))
         throw std::runtime_error("login refused for " + user);
     return client;
@@ -182,8 +182,8 @@ struct Options {
     std::string out;
     TDateTime from = EncodeDate(2015, 1, 1);
     TDateTime to = Today();
-    std::string only; // run only the reports whose name contains this text
-    int turns = 5;    // runs of each report on the worker and directly
+    std::string only;      // run only the reports whose name contains this text
+    int turns = 5;         // runs of each report on the worker and directly
     int answerDelayMs = 0; // > 0: the reports behind a relay that holds each answer this long
 };
 
@@ -352,30 +352,40 @@ bool RunBehindDelay(const std::string& host, int port, const Options& o, const s
     std::cout << "\n" << label << "\n";
     std::cout << fmt::format("| {:<28} | {:>8} | {:>9} | {:>14} | {:>8} | {:>8} |\n", "report", "requests",
                              "wall ms", "requests x " + std::to_string(o.answerDelayMs), "faster", "at once");
-    std::cout << "|" << std::string(30, '-') << "|" << std::string(10, '-') << "|" << std::string(11, '-') << "|"
-              << std::string(16, '-') << "|" << std::string(10, '-') << "|" << std::string(10, '-') << "|\n";
+    std::cout << "|" << std::string(30, '-') << "|" << std::string(10, '-') << "|" << std::string(11, '-')
+              << "|" << std::string(16, '-') << "|" << std::string(10, '-') << "|" << std::string(10, '-')
+              << "|\n";
     bool met = true;
     for (const Job& job : Jobs(o)) {
         if (!o.only.empty() && job.name.find(o.only) == std::string::npos)
             continue;
-        timing->Reset();
-        const auto start = WallClock::now();
+        // the median wall time of the turns; the requests of the first turn, which
+        // shows the reads sent again when the client falls back
+        std::vector<double> walls;
+        long requests = 0;
         std::string failure;
-        try {
-            job.run(ReportContext::Current());
-        } catch (const std::exception& e) {
-            failure = e.what();
+        for (int turn = 0; turn < o.turns && failure.empty(); ++turn) {
+            timing->Reset();
+            const auto start = WallClock::now();
+            try {
+                job.run(ReportContext::Current());
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+            walls.push_back(std::chrono::duration<double, std::milli>(WallClock::now() - start).count());
+            if (turn == 0)
+                requests = timing->Requests();
         }
-        const double wall = std::chrono::duration<double, std::milli>(WallClock::now() - start).count();
-        const long requests = timing->Requests();
+        std::sort(walls.begin(), walls.end());
+        const double wall = walls[walls.size() / 2];
         const double serial = static_cast<double>(requests) * o.answerDelayMs;
         const double faster = wall > 0 ? serial / wall : 0.0;
-        const bool counted =
-            std::find(perOrganisation.begin(), perOrganisation.end(), job.name) != perOrganisation.end();
+        const bool counted = std::find(perOrganisation.begin(), perOrganisation.end(), job.name) !=
+                             perOrganisation.end();
         if (counted && (faster < Goal || !failure.empty()))
             met = false;
-        std::cout << fmt::format("| {:<28} | {:>8} | {:>9.1f} | {:>14.0f} | {:>7.1f}x | {:>8} |{}\n", job.name,
-                                 requests, wall, serial, faster, Client->ConcurrentReads(),
+        std::cout << fmt::format("| {:<28} | {:>8} | {:>9.1f} | {:>14.0f} | {:>7.1f}x | {:>8} |{}\n",
+                                 job.name, requests, wall, serial, faster, Client->ConcurrentReads(),
                                  failure.empty() ? std::string() : " FAILED: " + failure);
         std::cout.flush();
     }
@@ -426,7 +436,8 @@ int main(int argc, char** argv)
                 trimelon::testing::DevServer server(args);
                 const bool ok = RunBehindDelay(
                     server.host(), server.port(), o,
-                    fmt::format("every answer held {} ms; 39 organisations, {} cases; {}", o.answerDelayMs, cases,
+                    fmt::format("every answer held {} ms; 39 organisations, {} cases; {}", o.answerDelayMs,
+                                cases,
                                 refusing ? "a server that refuses requests of one session at once"
                                          : "the development server"));
                 if (!refusing)

@@ -112,7 +112,8 @@ void LatencyRelay::holdAnswers(int server, int client)
                 if (got <= 0)
                     open = false;
                 else
-                    held.emplace_back(Clock::now() + m_delay, std::string(chunk, static_cast<std::size_t>(got)));
+                    held.emplace_back(Clock::now() + m_delay,
+                                      std::string(chunk, static_cast<std::size_t>(got)));
             }
         } else if (waitMs > 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
