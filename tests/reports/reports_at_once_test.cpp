@@ -34,7 +34,8 @@ const TDateTime OneDay = EncodeDate(2020, 6, 15);
 // so the client asks one by one.
 class ShufflingTransport final : public HttpTransport {
 public:
-    ShufflingTransport(std::string port, bool lanes) : m_inner("127.0.0.1", port), m_port(port), m_lanes(lanes)
+    ShufflingTransport(std::string port, bool lanes)
+        : m_inner("127.0.0.1", port), m_port(port), m_lanes(lanes)
     {
     }
     HttpResponse Request(std::string_view method, std::string_view target, std::string_view body,
@@ -74,8 +75,8 @@ struct Kind {
 
 // Every report that walks organisations or regions, and the one-day appendices
 // that look up daily marks.
-const Kind EveryWalk[] = {{1, 0, From, To}, {2, 0, From, To},         {3, 0, From, To},
-                          {4, 0, From, To}, {5, 0, From, To},         {12, 1, From, To},
+const Kind EveryWalk[] = {{1, 0, From, To},       {2, 0, From, To},      {3, 0, From, To},
+                          {4, 0, From, To},       {5, 0, From, To},      {12, 1, From, To},
                           {2, 1, OneDay, OneDay}, {3, 2, OneDay, OneDay}};
 
 // The report through `client` into its own folder; the workbook as xlrd reads it.
@@ -144,7 +145,8 @@ TEST(ReportsAtOnce, TheEarliestFailedOrganisationOfTheWalkIsTold)
             ADD_FAILURE() << "no error raised";
         } catch (const EServerError& e) {
             const std::string text = e.what();
-            EXPECT_NE(text.find("данные организации «" + expected + "» не получены"), std::string::npos) << text;
+            EXPECT_NE(text.find("данные организации «" + expected + "» не получены"), std::string::npos)
+                << text;
             EXPECT_EQ(e.Failure().status, 400);
         }
         EXPECT_TRUE(fs::is_empty(ExportDir));

@@ -43,8 +43,8 @@ std::vector<Read> ReadAtOnce(TSQLHttpClient& client, int count, const CancelToke
             CancelToken never;
             const CancelScope scope(cancel ? *cancel : never);
             Read& read = reads[static_cast<std::size_t>(i)];
-            read.answer = client.ExecuteListAtOnce("SELECT ID, Name FROM MO WHERE ID = " + std::to_string(i + 1),
-                                                   read.failure);
+            read.answer = client.ExecuteListAtOnce(
+                "SELECT ID, Name FROM MO WHERE ID = " + std::to_string(i + 1), read.failure);
         });
     for (std::thread& thread : threads)
         thread.join();
