@@ -1,16 +1,14 @@
 #include "tests/support/latency_relay.h"
 
-#include "tests/support/loopback_socket.h"
-
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <deque>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace trimelon::testing {
@@ -34,56 +32,19 @@ bool SendAll(int fd, const char* data, std::size_t size)
 } // namespace
 
 LatencyRelay::LatencyRelay(int targetPort, std::chrono::milliseconds answerDelay)
-    : m_target(targetPort), m_delay(answerDelay)
+    : m_delay(answerDelay), m_relay(targetPort, [this](int client, int server) {
+          const int yes = 1;
+          setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+          m_relay.spawn([this, client, server] { passRequests(client, server); });
+          m_relay.spawn([this, client, server] { holdAnswers(server, client); });
+      })
 {
-    m_listen = ListenOnLoopback(m_port);
-    m_acceptor = std::thread([this] { acceptLoop(); });
-}
-
-LatencyRelay::~LatencyRelay()
-{
-    m_stop = true;
-    shutdown(m_listen, SHUT_RDWR);
-    m_acceptor.join();
-    close(m_listen);
-    {
-        std::lock_guard lock(m_mutex);
-        for (const int fd : m_sockets)
-            shutdown(fd, SHUT_RDWR);
-    }
-    for (std::thread& thread : m_threads)
-        thread.join();
-    for (const int fd : m_sockets)
-        close(fd);
-}
-
-void LatencyRelay::acceptLoop()
-{
-    while (!m_stop) {
-        const int client = accept(m_listen, nullptr, nullptr);
-        if (client < 0)
-            return;
-        const int server = ConnectToLoopback(m_target);
-        if (server < 0) {
-            close(client);
-            continue;
-        }
-        const int yes = 1;
-        setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        ++m_connections;
-        std::lock_guard lock(m_mutex);
-        m_sockets.push_back(client);
-        m_sockets.push_back(server);
-        m_threads.emplace_back([this, client, server] { passRequests(client, server); });
-        m_threads.emplace_back([this, client, server] { holdAnswers(server, client); });
-    }
 }
 
 void LatencyRelay::passRequests(int client, int server)
 {
     char chunk[64 * 1024];
-    while (!m_stop) {
+    while (!m_relay.stopping()) {
         const ssize_t got = recv(client, chunk, sizeof chunk, 0);
         if (got <= 0 || !SendAll(server, chunk, static_cast<std::size_t>(got)))
             break;
@@ -99,7 +60,7 @@ void LatencyRelay::holdAnswers(int server, int client)
     std::deque<std::pair<Clock::time_point, std::string>> held;
     bool open = true;
     char chunk[64 * 1024];
-    while (!m_stop && (open || !held.empty())) {
+    while (!m_relay.stopping() && (open || !held.empty())) {
         int waitMs = -1;
         if (!held.empty()) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(held.front().first - Clock::now());

@@ -1,11 +1,9 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
+
+#include "tests/support/relay_connections.h"
 
 namespace trimelon::testing {
 
@@ -18,31 +16,21 @@ namespace trimelon::testing {
 class LatencyRelay {
 public:
     LatencyRelay(int targetPort, std::chrono::milliseconds answerDelay);
-    ~LatencyRelay();
 
     LatencyRelay(const LatencyRelay&) = delete;
     LatencyRelay& operator=(const LatencyRelay&) = delete;
 
-    int port() const { return m_port; }
-    std::string portText() const { return std::to_string(m_port); }
+    int port() const { return m_relay.port(); }
+    std::string portText() const { return std::to_string(port()); }
     // Connections the client made so far.
-    int connections() const { return m_connections; }
+    int connections() const { return m_relay.connections(); }
 
 private:
-    void acceptLoop();
     void passRequests(int client, int server);
     void holdAnswers(int server, int client);
 
-    int m_target;
     std::chrono::milliseconds m_delay;
-    int m_listen = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_connections{0};
-    std::mutex m_mutex;
-    std::vector<int> m_sockets;
-    std::vector<std::thread> m_threads;
-    std::thread m_acceptor;
+    RelayConnections m_relay; // last: its threads use the members above
 };
 
 } // namespace trimelon::testing
