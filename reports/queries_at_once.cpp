@@ -145,7 +145,7 @@ private:
 
 std::vector<std::unique_ptr<TSQLTable>> AskAtOnce(const ReportContext& context,
                                                   const std::vector<ReportQueryItem>& queries,
-                                                  const std::function<void(std::size_t, int)>& onAnswer)
+                                                  const std::function<void(std::size_t, int)>& onProgress)
 {
     std::vector<std::unique_ptr<TSQLTable>> answers;
     if (queries.empty())
@@ -157,16 +157,25 @@ std::vector<std::unique_ptr<TSQLTable>> AskAtOnce(const ReportContext& context,
     if (width <= 1) {
         // one by one on the client's own connection
         for (std::size_t i = 0; i < queries.size(); ++i) {
+            if (onProgress)
+                onProgress(i, static_cast<int>(i));
             answers.push_back(ReportQuery(context, queries[i].sql, queries[i].asked));
-            if (onAnswer)
-                onAnswer(i, static_cast<int>(i + 1));
         }
         return answers;
     }
+    if (onProgress)
+        onProgress(0, 0);
     QueryBatch batch(context, queries, width);
+    std::vector<bool> came(queries.size());
+    std::size_t awaited = 0;
     int answered = 0;
-    while (const std::optional<std::size_t> index = batch.NextAnswer())
-        if (onAnswer)
-            onAnswer(*index, ++answered);
+    while (const std::optional<std::size_t> index = batch.NextAnswer()) {
+        came[*index] = true;
+        ++answered;
+        while (awaited < came.size() && came[awaited])
+            ++awaited;
+        if (onProgress && awaited < came.size())
+            onProgress(awaited, answered);
+    }
     return batch.Result();
 }

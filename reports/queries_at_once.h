@@ -20,10 +20,12 @@ struct ReportQueryItem {
     std::string asked; // names it in a failure (see ReportQuery)
 };
 
-// The answers to `queries`, one per query in their order. `onAnswer(index,
-// answered)` is called on the calling thread for each answer as it comes
-// (`answered` counting them from 1), in the order they come; it may throw
-// (EReportCancelled from a step), which abandons the rest.
+// The answers to `queries`, one per query in their order. `onProgress(awaited,
+// answered)` is called on the calling thread before the first answer and after
+// each answer but the last, in the order they come: `answered` answers came so
+// far, and `awaited` is the earliest query in their order still without one
+// (asked one by one, it is the next to be asked). It may throw (EReportCancelled
+// from a step), which abandons the rest.
 //
 // Failures are raised as ReportQuery raises them (reports/report_queries.h):
 // the earliest query in their order that fails is the one told, as if they had
@@ -33,4 +35,4 @@ struct ReportQueryItem {
 // running after the call returns or throws.
 std::vector<std::unique_ptr<TSQLTable>>
 AskAtOnce(const ReportContext& context, const std::vector<ReportQueryItem>& queries,
-          const std::function<void(std::size_t index, int answered)>& onAnswer = {});
+          const std::function<void(std::size_t awaited, int answered)>& onProgress = {});

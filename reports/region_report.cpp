@@ -96,8 +96,8 @@ void WriteRegions(TStatReportState& state)
     }
     const std::vector<std::unique_ptr<TSQLTable>> answers = AskAtOnce(
         *state.Context, queries, [&](std::size_t, int answered) {
-            state.Context->Step("Районы: " + std::to_string(answered) + " из " + std::to_string(n), answered,
-                                n);
+            state.Context->Step("Районы: " + std::to_string(answered + 1) + " из " + std::to_string(n),
+                                answered, n);
         });
 
     for (int d = 1; d <= n; ++d) {

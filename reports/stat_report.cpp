@@ -246,9 +246,9 @@ std::string MakeStatReport(const ReportContext& context, bool /*Local*/, int Kin
                                subject + ": данные организации «" + organisation.name + "» не получены"});
         }
         const int count = static_cast<int>(walk.size());
-        answers = AskAtOnce(context, queries, [&](std::size_t index, int answered) {
-            context.Step("Организация " + std::to_string(answered) + " из " + std::to_string(count) + ": «" +
-                             walk[index].name + "»",
+        answers = AskAtOnce(context, queries, [&](std::size_t awaited, int answered) {
+            context.Step("Организация " + std::to_string(answered + 1) + " из " + std::to_string(count) +
+                             ": «" + walk[awaited].name + "»",
                          answered, count);
         });
     }

@@ -85,8 +85,7 @@ TEST(ReportWorkerTest, EveryReportTellsItsStepsInWords)
     } cases[] = {
         {"appendix 1",
          [](const ReportContext& c) { return MakeStatReport(c, false, 1, 0, May1, May31); },
-         // the organisations counted as their answers come, whichever comes first
-         {"Список организаций", "Организация 1 из 4: «"},
+         {"Список организаций", "Организация 1 из 4: «Городская больница №1»"},
          "Организация 4 из 4: "},
         {"region report",
          [](const ReportContext& c) { return MakeStatReport(c, false, 12, 0, May1, May31); },
@@ -115,13 +114,14 @@ TEST(ReportWorkerTest, EveryReportTellsItsStepsInWords)
         EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
                                 [&](const std::string& t) { return t.starts_with(c.some); }));
         EXPECT_EQ(texts.back(), "Запись книги");
-        // the organisations (and regions) counted one by one as their answers come
+        // the organisations (and regions) counted one by one as their answers come:
+        // "Организация 3 из 4" once two have come
         int counted = 0;
         for (const ReportStep& step : log.steps) {
             EXPECT_LE(step.done, step.total) << step.text;
             if (step.text.starts_with("Организация ") || step.text.starts_with("Районы: ")) {
-                EXPECT_EQ(step.done, ++counted) << step.text;
-                EXPECT_TRUE(step.text.find(" " + std::to_string(step.done) + " из " +
+                EXPECT_EQ(step.done, counted++) << step.text;
+                EXPECT_TRUE(step.text.find(" " + std::to_string(step.done + 1) + " из " +
                                            std::to_string(step.total)) != std::string::npos)
                     << step.text;
             }

@@ -9,7 +9,8 @@
 
 namespace trimelon::testing {
 
-RelayConnections::RelayConnections(int targetPort, Serve serve) : m_target(targetPort), m_serve(std::move(serve))
+RelayConnections::RelayConnections(int targetPort, Serve serve)
+    : m_target(targetPort), m_serve(std::move(serve))
 {
     m_listen = ListenOnLoopback(m_port);
     m_acceptor = std::thread([this] { acceptLoop(); });
