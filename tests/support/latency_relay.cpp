@@ -1,5 +1,7 @@
 #include "tests/support/latency_relay.h"
 
+#include "tests/support/loopback_socket.h"
+
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -16,18 +18,6 @@ namespace trimelon::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool SendAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -46,7 +36,7 @@ void LatencyRelay::passRequests(int client, int server)
     char chunk[64 * 1024];
     while (!m_relay.stopping()) {
         const ssize_t got = recv(client, chunk, sizeof chunk, 0);
-        if (got <= 0 || !SendAll(server, chunk, static_cast<std::size_t>(got)))
+        if (got <= 0 || !SendAll(server, std::string_view(chunk, static_cast<std::size_t>(got))))
             break;
     }
     shutdown(server, SHUT_WR);
@@ -80,7 +70,7 @@ void LatencyRelay::holdAnswers(int server, int client)
             std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
         }
         while (!held.empty() && held.front().first <= Clock::now()) {
-            if (!SendAll(client, held.front().second.data(), held.front().second.size())) {
+            if (!SendAll(client, held.front().second)) {
                 // the client is gone: nothing more to pass
                 open = false;
                 held.clear();
