@@ -2,9 +2,12 @@
 
 #include "records/ascii_text.h"
 
+#include <chrono>
 #include <cmath>
 #include <ctime>
+#include <optional>
 #include <sqlite3.h>
+#include <thread>
 
 #include "records/date_time.h"
 
@@ -60,6 +63,34 @@ HttpResponse WithCommonHeaders(HttpResponse r)
 }
 
 constexpr std::string_view InvalidSignature = "URI Authentication Failed: Invalid signature (0)";
+
+// One request's turn at its session, for --serial-sessions: taken unless another
+// request of the session holds it, given back when the object goes.
+class SessionTurn {
+public:
+    SessionTurn(std::mutex& mutex, std::set<std::uint32_t>& serving, std::uint32_t session)
+        : m_mutex(mutex), m_serving(serving), m_session(session)
+    {
+        std::lock_guard guard(m_mutex);
+        m_taken = m_serving.insert(m_session).second;
+    }
+    ~SessionTurn()
+    {
+        if (!m_taken)
+            return;
+        std::lock_guard guard(m_mutex);
+        m_serving.erase(m_session);
+    }
+    SessionTurn(const SessionTurn&) = delete;
+    SessionTurn& operator=(const SessionTurn&) = delete;
+    bool Taken() const { return m_taken; }
+
+private:
+    std::mutex& m_mutex;
+    std::set<std::uint32_t>& m_serving;
+    std::uint32_t m_session;
+    bool m_taken = false;
+};
 
 } // namespace
 
@@ -174,6 +205,15 @@ HttpResponse RestApi::Handle(const HttpRequest& request)
     if (!signedRequest.valid)
         return WithCommonHeaders(ErrorAnswer(403, InvalidSignature));
     const Session& session = signedRequest.session;
+    // --serial-sessions: the session is held while this request is served (and for
+    // at least the time asked), and let go before the answer goes out.
+    std::optional<SessionTurn> turn;
+    if (m_options.serialSessionsMs) {
+        turn.emplace(m_servingMutex, m_serving, session.id);
+        if (!turn->Taken())
+            return WithCommonHeaders(ErrorAnswer(403, InvalidSignature));
+        std::this_thread::sleep_for(std::chrono::milliseconds(*m_options.serialSessionsMs));
+    }
 
     auto fromStore = [&](StoreAnswer a) {
         if (a.status >= 400 && a.Text().empty())

@@ -2,6 +2,9 @@
 // The REST layer: routes the framework's requests under the root "root" to the
 // sessions and the store, and shapes the answers as the framework does.
 
+#include <cstdint>
+#include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +33,8 @@ private:
     Store& m_store;
     const ServerOptions& m_options;
     Sessions m_sessions;
+    std::mutex m_servingMutex;
+    std::set<std::uint32_t> m_serving; // with --serial-sessions: the sessions being served
 };
 
 // Creates the groups and users that every start needs (when missing) and the

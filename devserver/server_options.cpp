@@ -88,6 +88,8 @@ ServerOptions ParseOptions(const std::vector<std::string>& args)
             o.gzip = true;
         } else if (a == "--redirect-to") {
             o.redirectTo = value();
+        } else if (a == "--serial-sessions") {
+            o.serialSessionsMs = static_cast<int>(ToInteger(a, value(), 0, 60000));
         } else {
             throw std::invalid_argument("unknown option \"" + a + "\" (see --help)");
         }
@@ -152,6 +154,14 @@ Options (the last value of an option wins):
   --gzip                 compress them (the default; undoes an earlier --no-gzip)
   --redirect-to URL      answer every request with 301 to URL followed by the
                          request's target (tests of clients that must refuse it)
+  --serial-sessions MS   serve the signed requests of a session one at a time,
+                         each taking at least MS ms: one that comes while
+                         another of its session is served gets 403 "Invalid
+                         signature", as from a server that refuses requests of
+                         one session at once. By default, as the framework's
+                         server, requests of a session are served at once, and
+                         a time tick up to 20 (5 s) below the highest seen for
+                         the session passes, so requests may overtake each other
   --help                 this text
 
 Users made at every start (password hash: SHA-256 hex of "vexo" + password):

@@ -23,11 +23,13 @@ struct ServerOptions {
     bool expanded = true;
     std::optional<std::string> versionOption = std::string("1.8"); // nullopt: no option
     std::size_t maxBody = 16 * 1024 * 1024;
-    double querySeconds = 30; // longest run of one client query
-    std::string tlsCert;      // with tlsKey: serve https (PEM certificate chain)
-    std::string tlsKey;       // the certificate's private key (PEM)
-    bool gzip = true;         // compress answers of more than 1 KB for clients that ask
-    std::string redirectTo;   // answer every request with a redirect to this base address
+    double querySeconds = 30;            // longest run of one client query
+    std::string tlsCert;                 // with tlsKey: serve https (PEM certificate chain)
+    std::string tlsKey;                  // the certificate's private key (PEM)
+    bool gzip = true;                    // compress answers of more than 1 KB for clients that ask
+    std::string redirectTo;              // answer every request with a redirect to this base address
+    std::optional<int> serialSessionsMs; // serve a session's signed requests one at a time,
+                                         // each held this long; others of it meanwhile get 403
     bool showHelp = false;
 };
 

@@ -2,8 +2,10 @@
 // localities (or streets, or place names) with their numbers of cases.
 
 #include <string>
+#include <vector>
 
 #include "reports/excel_module.h"
+#include "reports/queries_at_once.h"
 #include "reports/report_files.h"
 #include "reports/report_queries.h"
 #include "reports/stat_report_state.h"
@@ -78,35 +80,44 @@ void WriteRegions(TStatReportState& state)
         return;
     }
     const int regionColumn = regions.FieldIndex("UkusRegion");
+    std::vector<std::string> names;
+    std::vector<ReportQueryItem> queries;
     for (int d = 1; d <= n; ++d) {
-        state.Context->Step("Районы: " + std::to_string(d) + " из " + std::to_string(n), d - 1, n);
         const std::string region(regionColumn < 0 ? std::string_view() : regions.Get(d, regionColumn));
-        AddTextToCell(state.Cell(d + 2, 1), region);
-
         // The region travels as a bound value like every other value.
-        const std::string sql = "select mo,  MestoUkusa, trim(MestoName) as TrimMestoName, "
-                                "trim(UkusLocality) as TrimUkusLocality, trim(UkusStreet) as TrimUkusStreet, "
-                                "count(trim(UkusLocality)) as cnt from Recs r  WHERE " +
-                                GetPeriodFilter(state.Basis, state.DateFrom, state.DateTo) + " AND " +
-                                FormatUTF8(" UkusRegion = ?", {region}) +
-                                " GROUP BY MestoUkusa, TrimUkusLocality";
-        const std::unique_ptr<TSQLTable> groups = ReportQuery(
-            *state.Context, sql,
-            StatReportSubject(state.Kind) + ": данные района «" + region + "» не получены");
-        const int streetCol = groups->FieldIndex("TrimUkusStreet");
-        const int placeCol = groups->FieldIndex("TrimMestoName");
-        const int localityCol = groups->FieldIndex("TrimUkusLocality");
-        const int idCol = groups->FieldIndex("MestoUkusa");
-        const int countCol = groups->FieldIndex("cnt");
-        auto text = [&](int row, int col) { return col < 0 ? std::string_view() : groups->Get(row, col); };
-        for (int g = 1; g <= groups->RowCount(); ++g) {
+        queries.push_back({"select mo,  MestoUkusa, trim(MestoName) as TrimMestoName, "
+                           "trim(UkusLocality) as TrimUkusLocality, trim(UkusStreet) as TrimUkusStreet, "
+                           "count(trim(UkusLocality)) as cnt from Recs r  WHERE " +
+                               GetPeriodFilter(state.Basis, state.DateFrom, state.DateTo) + " AND " +
+                               FormatUTF8(" UkusRegion = ?", {region}) +
+                               " GROUP BY MestoUkusa, TrimUkusLocality",
+                           StatReportSubject(state.Kind) + ": данные района «" + region + "» не получены"});
+        names.push_back(region);
+    }
+    const std::vector<std::unique_ptr<TSQLTable>> answers = AskAtOnce(
+        *state.Context, queries, [&](std::size_t, int answered) {
+            state.Context->Step("Районы: " + std::to_string(answered + 1) + " из " + std::to_string(n),
+                                answered, n);
+        });
+
+    for (int d = 1; d <= n; ++d) {
+        state.Context->StopIfCancelled();
+        AddTextToCell(state.Cell(d + 2, 1), names[static_cast<std::size_t>(d - 1)]);
+        const TSQLTable& groups = *answers[static_cast<std::size_t>(d - 1)];
+        const int streetCol = groups.FieldIndex("TrimUkusStreet");
+        const int placeCol = groups.FieldIndex("TrimMestoName");
+        const int localityCol = groups.FieldIndex("TrimUkusLocality");
+        const int idCol = groups.FieldIndex("MestoUkusa");
+        const int countCol = groups.FieldIndex("cnt");
+        auto text = [&](int row, int col) { return col < 0 ? std::string_view() : groups.Get(row, col); };
+        for (int g = 1; g <= groups.RowCount(); ++g) {
             std::string_view label = text(g, streetCol);
             if (IsBlank(label))
                 label = text(g, placeCol);
             if (IsBlank(label))
                 label = text(g, localityCol);
-            const std::int64_t id = idCol < 0 ? 0 : groups->GetAsInteger(g, idCol);
-            const std::int64_t count = countCol < 0 ? 0 : groups->GetAsInteger(g, countCol);
+            const std::int64_t id = idCol < 0 ? 0 : groups.GetAsInteger(g, idCol);
+            const std::int64_t count = countCol < 0 ? 0 : groups.GetAsInteger(g, countCol);
             AddTextToCell(state.Cell(d + 2, RegionReportColumn(id)),
                           std::string(label) + " - " + std::to_string(count) + "\n");
         }

@@ -42,7 +42,12 @@ void RaiseLastFailure(const ReportContext& context, const std::string& asked)
         failure.message = "соединение с сервером не открыто";
         RaiseServerFailure(asked, failure);
     }
-    ServerFailure failure = context.client->LastFailure();
+    RaiseFailure(context, asked, context.client->LastFailure());
+}
+
+void RaiseFailure(const ReportContext& context, const std::string& asked, ServerFailure failure)
+{
+    context.StopIfCancelled();
     if (!failure.Failed()) {
         // the call failed without a failed exchange: not expected, but never silent
         failure.kind = ServerFailure::Kind::BadAnswer;

@@ -13,6 +13,7 @@
 #include <string>
 
 struct ReportContext;
+struct ServerFailure;
 class TSQLTable;
 
 // The names the user knows the reports by (the captions of their buttons).
@@ -32,3 +33,5 @@ std::unique_ptr<TSQLTable> ReportQuery(const ReportContext& context, const std::
 
 // Raises the failure of the client's last operation (or its absence) as above.
 [[noreturn]] void RaiseLastFailure(const ReportContext& context, const std::string& asked);
+// Raises `failure` as above; EReportCancelled instead when the work was cancelled.
+[[noreturn]] void RaiseFailure(const ReportContext& context, const std::string& asked, ServerFailure failure);

@@ -3,15 +3,20 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "reports/excel_module.h"
+#include "reports/queries_at_once.h"
 #include "reports/report_files.h"
 #include "reports/report_queries.h"
 #include "reports/stat_report_state.h"
 #include "reports/work_report.h"
 #include "server_link/cancel_token.h"
+#include "server_link/inline_params.h"
 #include "server_link/rest_client.h"
+#include "server_link/sql_table.h"
 #include "sql/conditions.h"
 
 namespace {
@@ -62,6 +67,43 @@ bool IsNumberText(std::string_view text)
     double value = 0;
     const auto result = std::from_chars(begin, end, value);
     return result.ec == std::errc() && result.ptr == end && std::isfinite(value);
+}
+
+struct Walked {
+    std::int64_t id = 0;
+    std::string name;
+};
+
+// Appendices 2 and 3 of one day colour the row of an organisation without cases
+// by its daily mark "no one bitten": the marks of those organisations, asked at
+// once (none for the others).
+std::vector<std::optional<bool>> AskNoBittenMarks(const TStatReportState& state,
+                                                  const std::vector<Walked>& walk,
+                                                  const std::vector<std::unique_ptr<TSQLTable>>& answers)
+{
+    std::vector<std::optional<bool>> marks(walk.size());
+    if ((state.Kind != 2 && state.Kind != 3) || state.DateFrom != state.DateTo)
+        return marks;
+    std::vector<ReportQueryItem> queries;
+    std::vector<std::size_t> asked;
+    for (std::size_t i = 0; i < walk.size(); ++i) {
+        if (answers[i]->RowCount() != 0)
+            continue;
+        const std::string where = FormatUTF8("mo = ? and datemark = ? and mark = ?",
+                                             {walk[i].id, DateTimeToBoundIso(state.DateFrom), 2});
+        queries.push_back({RetrieveSql(TSQLWork(), where), StatReportSubject(state.Kind) +
+                                                               ": дневная отметка организации «" +
+                                                               walk[i].name + "» не получена"});
+        asked.push_back(i);
+    }
+    const std::vector<std::unique_ptr<TSQLTable>> found = AskAtOnce(*state.Context, queries);
+    for (std::size_t q = 0; q < found.size(); ++q) {
+        TSQLWork work;
+        TSQLRecordFill fill(work, found[q].get());
+        fill.FillOne();
+        marks[asked[q]] = work.ID != 0;
+    }
+    return marks;
 }
 
 } // namespace
@@ -134,18 +176,10 @@ void TStatReportState::MarkNoRecordsRow()
 {
     if (DateFrom != DateTo)
         return;
-    TSQLHttpClient* client = Context->client;
-    TSQLWork work;
-    const bool found = client && client->Retrieve("mo = ? and datemark = ? and mark = ?",
-                                                  {static_cast<std::int64_t>(Organisation.ID),
-                                                   DateTimeToBoundIso(DateFrom), 2},
-                                                  work);
-    // a failed lookup would paint the row as "no mark filed": the report stops
-    if (!found && (!client || client->LastFailure().Failed()))
-        RaiseLastFailure(*Context, StatReportSubject(Kind) + ": дневная отметка организации «" +
-                                       Organisation.Name + "» не получена");
+    if (!NoBittenMarked)
+        throw std::logic_error("the daily mark of «" + Organisation.Name + "» was not asked for");
     const int columns = UsedColumns();
-    if (work.ID != 0)
+    if (*NoBittenMarked)
         SetRangeColor(Sheet->RCRange(R, 1, R, columns), NoBittenColor);
     else if (std::floor(DateFrom) != Today())
         SetRangeColor(Sheet->RCRange(R, 1, R, columns), MissingFiguresColor);
@@ -180,43 +214,60 @@ std::string MakeStatReport(const ReportContext& context, bool /*Local*/, int Kin
     if (!context.client)
         RaiseLastFailure(context, subject + ": список медицинских организаций не получен");
 
-    int lastAnsweredRow = 0; // region report: row of the last pass that got an answer
+    context.Step("Список организаций");
+    std::vector<Walked> walk;
     {
-        context.Step("Список организаций");
         auto organisations = CreateAndFillPrepare<data::TSQLMO>(*context.client, "id, name",
                                                                 Kind == 12 ? " login = \"ДЗО\" ORDER BY Name "
                                                                            : " actual = 1 ORDER BY Name ");
         if (!organisations.Fill->Table())
             RaiseLastFailure(context, subject + ": список медицинских организаций не получен");
-        const int count = organisations.Fill->Table()->RowCount();
-        state.Organisation = data::TSQLMO();
-        while (organisations.FillOne()) {
-            state.Organisation.ID = organisations.Record->ID;
-            state.Organisation.Name = organisations.Record->Name;
-            if (Kind == 12)
-                context.Step("Запрос районов за период");
-            else
-                context.Step("Организация " + std::to_string(state.j + 1) + " из " + std::to_string(count) +
-                                 ": «" + state.Organisation.Name + "»",
-                             state.j, count);
-            state.Sheet = state.Workbook->WorkSheets(1);
-            state.R = state.j - state.k + (Kind == 3 ? 4 : 3);
-            const std::string asked = Kind == 12 ? subject + ": список районов за период не получен"
-                                                 : subject + ": данные организации «" +
-                                                       state.Organisation.Name + "» не получены";
-            std::unique_ptr<TSQLTable> answer = ReportQuery(context, OrganisationSql(state), asked);
-            if (Kind == 12)
-                lastAnsweredRow = state.R;
-            state.SetAnswer(answer.get());
-            state.AnswerRow = 0;
-            WriteKind(state);
-            state.SetAnswer(nullptr);
-            ++state.j;
-            // The region report's queries name no organisation: a second pass
-            // would only append every text once more.
-            if (Kind == 12)
-                break;
+        while (organisations.FillOne())
+            walk.push_back({organisations.Record->ID, organisations.Record->Name});
+    }
+    // The region report's queries name no organisation: one pass, however many
+    // organisations carry the login; a second would only append every text again.
+    if (Kind == 12 && walk.size() > 1)
+        walk.resize(1);
+
+    std::vector<std::unique_ptr<TSQLTable>> answers;
+    if (Kind == 12) {
+        if (!walk.empty()) {
+            context.Step("Запрос районов за период");
+            state.Organisation.ID = walk[0].id;
+            answers.push_back(ReportQuery(context, OrganisationSql(state),
+                                          subject + ": список районов за период не получен"));
         }
+    } else {
+        std::vector<ReportQueryItem> queries;
+        for (const Walked& organisation : walk) {
+            state.Organisation.ID = organisation.id;
+            queries.push_back({OrganisationSql(state),
+                               subject + ": данные организации «" + organisation.name + "» не получены"});
+        }
+        const int count = static_cast<int>(walk.size());
+        answers = AskAtOnce(context, queries, [&](std::size_t awaited, int answered) {
+            context.Step("Организация " + std::to_string(answered + 1) + " из " + std::to_string(count) +
+                             ": «" + walk[awaited].name + "»",
+                         answered, count);
+        });
+    }
+    const std::vector<std::optional<bool>> marks = AskNoBittenMarks(state, walk, answers);
+
+    // The rows in the order of the walk, whatever order the answers came in.
+    for (std::size_t i = 0; i < walk.size(); ++i) {
+        context.StopIfCancelled();
+        state.Organisation.ID = walk[i].id;
+        state.Organisation.Name = walk[i].name;
+        state.NoBittenMarked = marks[i];
+        state.Sheet = state.Workbook->WorkSheets(1);
+        state.R = state.j - state.k + (Kind == 3 ? 4 : 3);
+        state.SetAnswer(answers[i].get());
+        state.AnswerRow = 0;
+        WriteKind(state);
+        state.SetAnswer(nullptr);
+        answers[i].reset();
+        ++state.j;
     }
 
     if (state.k == state.j)
@@ -229,7 +280,7 @@ std::string MakeStatReport(const ReportContext& context, bool /*Local*/, int Kin
     if (Kind == 1)
         borderRow = 11;
     else if (Kind == 12)
-        borderRow = lastAnsweredRow;
+        borderRow = 3; // the row of its one pass
     if (borderRow >= 3)
         SetAllBorders(state.Sheet->RCRange(3, 1, borderRow, state.UsedColumns()));
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -66,16 +67,18 @@ struct TStatReportState {
     TDateTime DateFrom = 0;
     TDateTime DateTo = 0;
     std::shared_ptr<TXLSWorkbook> Workbook;
-    IXLSWorksheet* Sheet = nullptr;    // sheet 1 at the start of every organisation
-    data::TSQLMO Organisation;         // ID and Name filled
-    const TSQLTable* Answer = nullptr; // the organisation's answer, or none
-    int AnswerRow = 0;                 // 1..RowCount
-    int ChildrenFlag = 0;              // appendix 1
-    int j = 0;                         // organisations processed
-    int k = 0;                         // organisations skipped
-    int R = 0;                         // sheet row of the organisation, then totals
-    std::uint32_t Colour = 0;          // appendix 3: fill of the block
-    TPendingCells Pending;             // appendices 1 to 3: the counts of the answer
+    IXLSWorksheet* Sheet = nullptr;     // sheet 1 at the start of every organisation
+    data::TSQLMO Organisation;          // ID and Name filled
+    const TSQLTable* Answer = nullptr;  // the organisation's answer, or none
+    int AnswerRow = 0;                  // 1..RowCount
+    int ChildrenFlag = 0;               // appendix 1
+    int j = 0;                          // organisations processed
+    int k = 0;                          // organisations skipped
+    int R = 0;                          // sheet row of the organisation, then totals
+    std::uint32_t Colour = 0;           // appendix 3: fill of the block
+    std::optional<bool> NoBittenMarked; // appendices 2 and 3 of one day, an organisation without
+                                        // cases: its daily mark "no one bitten" was filed
+    TPendingCells Pending;              // appendices 1 to 3: the counts of the answer
 
 private:
     mutable std::vector<std::pair<std::string, int>> m_columns;

@@ -9,14 +9,25 @@
 
 #include <atomic>
 
+//
+// A token may hang under a parent: it is cancelled when it or its parent is, so
+// one part of a work (a query among several running at once) can be stopped on
+// its own, and the whole work stops every part.
+
 class CancelToken {
 public:
+    // `parent` (may be null) must outlive the token.
+    explicit CancelToken(const CancelToken* parent = nullptr) : m_parent(parent) { }
     void Cancel() { m_cancelled.store(true, std::memory_order_release); }
-    bool Cancelled() const { return m_cancelled.load(std::memory_order_acquire); }
-    // For a token used again: no longer cancelled.
+    bool Cancelled() const
+    {
+        return m_cancelled.load(std::memory_order_acquire) || (m_parent && m_parent->Cancelled());
+    }
+    // For a token used again: no longer cancelled by itself (a parent's cancel stays).
     void Reset() { m_cancelled.store(false, std::memory_order_release); }
 
 private:
+    const CancelToken* m_parent;
     std::atomic<bool> m_cancelled{false};
 };
 

@@ -275,6 +275,12 @@ std::string CurlTransport::Address() const { return m_host + ":" + m_port; }
 
 CompressionMode CurlTransport::Compression() const { return m_impl->compression.Mode(); }
 
+// A further connection of the same server asks for compression as this one was told to.
+std::unique_ptr<HttpTransport> CurlTransport::NewConnection() const
+{
+    return std::make_unique<CurlTransport>(m_host, m_port, m_timeouts, m_stall, m_security, Compression());
+}
+
 HttpResponse CurlTransport::Request(std::string_view method, std::string_view target, std::string_view body,
                                     std::string_view contentType)
 {

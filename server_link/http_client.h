@@ -64,6 +64,10 @@ public:
                                  std::string_view contentType = "application/json; charset=UTF-8") = 0;
     // "host:port" of the server, for the texts of failures ("" when not known).
     virtual std::string Address() const { return {}; }
+    // Another transport to the same server with the same settings, on a connection
+    // of its own, for reads that run beside this one's; null where none can be
+    // made (the reads then go one at a time).
+    virtual std::unique_ptr<HttpTransport> NewConnection() const { return nullptr; }
 };
 
 // The libcurl transport. Sends Content-Length and Content-Type on every request,
@@ -101,6 +105,7 @@ public:
     // The limit in force (the window widened to the receive timeout).
     const HttpStallLimit& StallLimit() const { return m_stall; }
     std::string Address() const override;
+    std::unique_ptr<HttpTransport> NewConnection() const override;
 
 private:
     struct Impl;

@@ -171,6 +171,64 @@ bool RefusesTheSession(int status, std::string_view errorText)
     return status == 403 && errorText.find("Authentication Failed") != std::string_view::npos;
 }
 
+bool RefusesTheSession(const HttpResponse& response)
+{
+    return response.status == 403 &&
+           RefusesTheSession(response.status, ErrorTextOf(response.body, response.status));
+}
+
+// How an exchange ended, as the client tells it; no failure for 200, 201 and 204.
+ServerFailure OutcomeOf(const HttpResponse& response, bool write, std::string address)
+{
+    ServerFailure failure;
+    failure.address = std::move(address);
+    failure.status = response.status;
+    if (response.status == 0) {
+        failure.kind = response.untrusted     ? ServerFailure::Kind::Untrusted
+                       : response.undecodable ? ServerFailure::Kind::BadAnswer
+                                              : ServerFailure::Kind::NoAnswer;
+        failure.message = response.error;
+        failure.outcomeUnknown = write && response.requestSent;
+        return failure;
+    }
+    if (Success(response.status) || response.status == 201)
+        return failure;
+    failure.kind = ServerFailure::Kind::ErrorAnswer;
+    failure.message = ErrorTextOf(response.body, response.status);
+    return failure;
+}
+
+// The result table of a query's answer of status 200; null with `failure` set
+// when the answer is empty or no table.
+std::unique_ptr<TSQLTable> TableOfAnswer(HttpResponse&& response, ServerFailure& failure)
+{
+    auto bad = [&failure](std::string cause) {
+        failure.kind = ServerFailure::Kind::BadAnswer;
+        failure.message = std::move(cause);
+        return nullptr;
+    };
+    if (response.body.empty())
+        return bad("пустой ответ на запрос");
+    const std::size_t size = response.body.size();
+    std::unique_ptr<TSQLTable> table = TSQLTable::Parse(std::move(response.body));
+    if (!table)
+        return bad("ответ (" + std::to_string(size) + " байт) не является таблицей результатов");
+    return table;
+}
+
+// One exchange on `transport`; `url` without its leading "/". Never throws.
+HttpResponse Exchange(HttpTransport& transport, std::string_view method, const std::string& url,
+                      std::string_view body, std::string_view contentType = "application/json; charset=UTF-8")
+{
+    try {
+        return transport.Request(method, "/" + url, body, contentType);
+    } catch (const std::exception& e) {
+        HttpResponse failed;
+        failed.error = e.what();
+        return failed;
+    }
+}
+
 } // namespace
 
 // Holds the client's lock for one public operation. When the operation found the
@@ -274,7 +332,8 @@ TSQLHttpClient::TSQLHttpClient(const std::string& host, const std::string& port,
 TSQLHttpClient::TSQLHttpClient(std::unique_ptr<HttpTransport> transport, TSQLModel& model,
                                std::shared_ptr<Clock> clock, std::unique_ptr<Scheduler> scheduler)
     : m_model(model), m_transport(std::move(transport)), m_clock(std::move(clock)),
-      m_scheduler(std::move(scheduler))
+      m_scheduler(std::move(scheduler)),
+      m_lanes([transport = m_transport.get()] { return transport->NewConnection(); })
 {
 }
 
@@ -284,15 +343,6 @@ TSQLHttpClient::~TSQLHttpClient()
         SessionClose();
     } catch (...) {
     }
-}
-
-std::uint32_t TSQLHttpClient::NextTick()
-{
-    auto tick = static_cast<std::uint32_t>(m_clock->TickMs() >> 8);
-    if (tick < m_lastTick)
-        tick = m_lastTick; // never backwards within a session
-    m_lastTick = tick;
-    return tick;
 }
 
 HttpResponse TSQLHttpClient::Call(std::string_view method, std::string url, std::string_view body,
@@ -317,47 +367,42 @@ HttpResponse TSQLHttpClient::Call(std::string_view method, std::string url, std:
         failed.untrusted = m_failure.kind == ServerFailure::Kind::Untrusted;
         return failed;
     }
-    const bool signedRequest = m_sessionId != 0;
-    if (signedRequest)
-        url = SignUrl(url, m_sessionId, m_privateKey, NextTick());
-    HttpResponse response;
-    try {
-        response = m_transport->Request(method, "/" + url, body, contentType);
-    } catch (const std::exception& e) {
-        response = HttpResponse{};
-        response.error = e.what();
+    // Once the server refused requests of the session beside each other, nothing
+    // goes out while a read on a lane is still in flight.
+    if (m_lanes.OneAtATime())
+        m_lanes.WaitIdle();
+    for (bool again = !IsWriteMethod(method);; again = false) {
+        std::string target = url;
+        const bool signedRequest = m_signer.Sign(target, m_clock->TickMs());
+        const ReadLanes::Mark mark = m_lanes.Watch();
+        HttpResponse response = Exchange(*m_transport, method, target, body, contentType);
+        const bool besideLanes = signedRequest && m_lanes.RanSince(mark);
+        if (besideLanes && RefusesTheSession(response)) {
+            // refused for coming beside lane reads, not for a session the server lost
+            m_lanes.FallBack();
+            m_lanes.WaitIdle();
+            if (again)
+                continue; // a read: sent once more, alone
+        }
+        RecordOutcome(response, signedRequest, IsWriteMethod(method), besideLanes);
+        return response;
     }
-    RecordOutcome(response, signedRequest, IsWriteMethod(method));
-    return response;
 }
 
-void TSQLHttpClient::RecordOutcome(const HttpResponse& response, bool signedRequest, bool write)
+void TSQLHttpClient::RecordOutcome(const HttpResponse& response, bool signedRequest, bool write,
+                                   bool besideLanes)
 {
+    m_failure = OutcomeOf(response, write, m_transport->Address());
     m_lastErrorCode = response.status;
-    m_lastErrorMessage = response.status == 0 ? response.error : std::string();
-    m_failure = ServerFailure{};
-    m_failure.address = m_transport->Address();
-    m_failure.status = response.status;
-    if (response.status == 0) {
-        m_failure.kind = response.untrusted     ? ServerFailure::Kind::Untrusted
-                         : response.undecodable ? ServerFailure::Kind::BadAnswer
-                                                : ServerFailure::Kind::NoAnswer;
-        m_failure.message = response.error;
-        m_failure.outcomeUnknown = write && response.requestSent;
-        return;
-    }
-    if (Success(response.status) || response.status == 201)
-        return;
-    m_lastErrorMessage = response.body;
-    m_failure.kind = ServerFailure::Kind::ErrorAnswer;
-    m_failure.message = ErrorTextOf(response.body, response.status);
-    if (signedRequest && RefusesTheSession(response.status, m_failure.message)) {
+    m_lastErrorMessage = response.status == 0 ? response.error
+                         : m_failure.Failed() ? response.body
+                                              : std::string();
+    if (signedRequest && !besideLanes && RefusesTheSession(response.status, m_failure.message)) {
         m_failure.kind = ServerFailure::Kind::SessionEnded;
         m_sessionEnd = m_failure;
         m_sessionLost = true;
         m_stopKeepAlive = true;
-        m_sessionId = 0;
-        m_privateKey = 0;
+        m_signer.Close();
         m_sessionUser.clear();
         m_sessionTimeout = 60;
     }
@@ -400,16 +445,8 @@ bool TSQLHttpClient::EnsureTimestamp()
 bool TSQLHttpClient::SynchronizeLocked()
 {
     std::string url = m_model.Root() + "/Timestamp";
-    const bool signedRequest = m_sessionId != 0;
-    if (signedRequest)
-        url = SignUrl(url, m_sessionId, m_privateKey, NextTick());
-    HttpResponse response;
-    try {
-        response = m_transport->Request("GET", "/" + url, {});
-    } catch (const std::exception& e) {
-        response = HttpResponse{};
-        response.error = e.what();
-    }
+    const bool signedRequest = m_signer.Sign(url, m_clock->TickMs());
+    const HttpResponse response = Exchange(*m_transport, "GET", url, {});
     RecordOutcome(response, signedRequest);
     if (response.status == 200 && response.body.empty())
         RecordBadAnswer("пустой ответ на запрос времени сервера");
@@ -452,6 +489,7 @@ bool TSQLHttpClient::SetUser(const std::string& userName, const std::string& pas
     m_stopKeepAlive = false;
     m_sessionLost = false;
     SessionCloseLocked();
+    m_lanes.Reset(); // a new session may take reads at once
 
     const std::string hash = PasswordHashHexa(password);
     const std::string base = m_model.Root() + "/Auth?UserName=" + UrlEncode(userName);
@@ -474,8 +512,7 @@ bool TSQLHttpClient::SetUser(const std::string& userName, const std::string& pas
     if (id == 0)
         return false;
 
-    m_sessionId = id;
-    m_privateKey = SessionPrivateKey(session.result, hash);
+    m_signer.Open(id, SessionPrivateKey(session.result, hash));
     m_sessionUser = session.logonName.empty() ? userName : session.logonName;
     m_sessionTimeout = session.timeout > 0 ? static_cast<int>(session.timeout) : 60;
     m_scheduler->Start(
@@ -486,16 +523,16 @@ bool TSQLHttpClient::SetUser(const std::string& userName, const std::string& pas
 
 void TSQLHttpClient::SessionCloseLocked()
 {
-    if (m_sessionId == 0)
+    const std::uint32_t sessionId = m_signer.Id();
+    if (sessionId == 0)
         return;
     const std::string url = m_model.Root() + "/Auth?UserName=" + UrlEncode(m_sessionUser) +
-                            "&Session=" + std::to_string(m_sessionId);
+                            "&Session=" + std::to_string(sessionId);
     Call("GET", url, {}); // the answer does not matter: the session ends here
     // a refusal of this call by a server that lost the session changes nothing
     m_sessionLost = false;
     m_stopKeepAlive = false;
-    m_sessionId = 0;
-    m_privateKey = 0;
+    m_signer.Close();
     m_sessionUser.clear();
     m_sessionTimeout = 60;
 }
@@ -512,13 +549,13 @@ void TSQLHttpClient::SessionClose()
 bool TSQLHttpClient::HasSession() const
 {
     std::lock_guard guard(m_lock);
-    return m_sessionId != 0;
+    return m_signer.Id() != 0;
 }
 
 std::uint32_t TSQLHttpClient::SessionID() const
 {
     std::lock_guard guard(m_lock);
-    return m_sessionId;
+    return m_signer.Id();
 }
 
 std::string TSQLHttpClient::SessionUser() const
@@ -538,7 +575,7 @@ void TSQLHttpClient::KeepAlive()
     // Runs on the timer thread: a plain lock, since this thread cannot stop itself;
     // the next operation of the GUI thread stops it when the session was lost.
     std::lock_guard guard(m_lock);
-    if (m_sessionId == 0)
+    if (m_signer.Id() == 0)
         return;
     m_pingCancel.Reset();
     const CancelScope scope(m_pingCancel);
@@ -558,14 +595,9 @@ std::unique_ptr<TSQLTable> TSQLHttpClient::ExecuteListLocked(const std::string& 
     HttpResponse response = Call("GET", m_model.Root(), sql);
     if (response.status != 200)
         return nullptr;
-    if (response.body.empty()) {
-        RecordBadAnswer("пустой ответ на запрос");
-        return nullptr;
-    }
-    const std::size_t size = response.body.size();
-    std::unique_ptr<TSQLTable> table = TSQLTable::Parse(std::move(response.body));
+    std::unique_ptr<TSQLTable> table = TableOfAnswer(std::move(response), m_failure);
     if (!table)
-        RecordBadAnswer("ответ (" + std::to_string(size) + " байт) не является таблицей результатов");
+        m_lastErrorMessage = m_failure.message;
     return table;
 }
 
@@ -573,6 +605,35 @@ std::unique_ptr<TSQLTable> TSQLHttpClient::ExecuteList(const std::string& sql)
 {
     ExchangeGuard guard(*this);
     return ExecuteListLocked(sql);
+}
+
+int TSQLHttpClient::ConcurrentReads() { return m_lanes.Width(); }
+
+std::unique_ptr<TSQLTable> TSQLHttpClient::ExecuteListAtOnce(const std::string& sql, ServerFailure& failure)
+{
+    if (!m_sessionLost) {
+        ReadLanes::Lease lane = m_lanes.Take();
+        std::string url = m_model.Root();
+        if (lane && m_signer.Sign(url, m_clock->TickMs())) {
+            HttpResponse response = Exchange(*lane, "GET", url, sql);
+            const std::string address = lane->Address();
+            lane.Release();
+            if (!RefusesTheSession(response)) {
+                failure = OutcomeOf(response, false, address);
+                if (response.status != 200)
+                    return nullptr;
+                return TableOfAnswer(std::move(response), failure);
+            }
+            // Refused beside other reads of the session: one at a time from now on,
+            // this one once more on the client's own connection, where a session
+            // the server truly lost is found.
+            m_lanes.FallBack();
+        }
+    }
+    ExchangeGuard guard(*this);
+    std::unique_ptr<TSQLTable> table = ExecuteListLocked(sql);
+    failure = m_failure;
+    return table;
 }
 
 bool TSQLHttpClient::Execute(const std::string& sql)
@@ -606,12 +667,7 @@ bool TSQLHttpClient::Retrieve(std::int64_t id, TSQLRecord& record)
 bool TSQLHttpClient::Retrieve(const std::string& where, TSQLRecord& record)
 {
     ExchangeGuard guard(*this);
-    std::string sql = SelectSql(record, {}, where);
-    std::string_view tail = sql;
-    while (!tail.empty() && tail.back() == ' ')
-        tail.remove_suffix(1);
-    if (tail.size() < 7 || !SameTextAscii(tail.substr(tail.size() - 7), "LIMIT 1"))
-        sql += " LIMIT 1";
+    const std::string sql = RetrieveSql(record, where);
     record.Clear();
     auto table = ExecuteListLocked(sql);
     if (!table || table->RowCount() < 1)
@@ -794,6 +850,17 @@ bool TSQLRecordFill::FillOne()
             m_record.SetFieldFromText(static_cast<std::size_t>(index), m_table->Get(m_row, c));
     }
     return true;
+}
+
+std::string RetrieveSql(const TSQLRecord& record, const std::string& where)
+{
+    std::string sql = SelectSql(record, {}, where);
+    std::string_view tail = sql;
+    while (!tail.empty() && tail.back() == ' ')
+        tail.remove_suffix(1);
+    if (tail.size() < 7 || !SameTextAscii(tail.substr(tail.size() - 7), "LIMIT 1"))
+        sql += " LIMIT 1";
+    return sql;
 }
 
 std::string SelectSql(const TSQLRecord& record, std::string_view fields, std::string_view where)

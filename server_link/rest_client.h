@@ -3,7 +3,8 @@
 // TSQLHttpClientWinHTTP): time-stamp synchronisation, the two-step login, signed
 // URLs, the keep-alive, queries, record loading, add, update, delete, method calls
 // and the batch. Every public operation is serialised by one lock, so the
-// keep-alive thread, the GUI thread and a report's worker never overlap. A
+// keep-alive thread, the GUI thread and a report's worker never overlap; only
+// ExecuteListAtOnce runs beside them, on connections of its own. A
 // cancelled work (server_link/cancel_token.h) that waits for the lock ends the
 // keep-alive's exchange in its way, then fails at once. No operation retries and
 // none throws: failure is the result (nullptr, false, 0), and LastFailure() says
@@ -17,6 +18,7 @@
 // later request at once with the same reason, without sending it, until SetUser
 // opens a new session or SessionClose is called.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -29,6 +31,7 @@
 #include "server_link/cancel_token.h"
 #include "server_link/http_client.h"
 #include "server_link/inline_params.h"
+#include "server_link/read_lanes.h"
 #include "server_link/server_failure.h"
 #include "server_link/session_auth.h"
 #include "server_link/sql_table.h"
@@ -94,6 +97,20 @@ public:
 
     // GET root with the SQL as the body; nullptr unless status 200 and a table.
     std::unique_ptr<TSQLTable> ExecuteList(const std::string& sql);
+    // How many calls of ExecuteListAtOnce may run at once now: MaxConcurrentReads,
+    // or 1 when the transport opens no second connection or the server refused
+    // requests of this session that came at once.
+    int ConcurrentReads();
+    // ExecuteList for several threads at once. Each call runs on a connection of its
+    // own (server_link/read_lanes.h), signed by the one session, and tells how it
+    // ended in `failure` (LastFailure() is left alone). When reads go one at a time,
+    // the call waits for the client's lock and its connection as ExecuteList does.
+    // A 403 refusing the signature of a read that ran beside others makes this
+    // session's reads go one at a time from then on; that read is sent again that
+    // way, and nothing is said. A lost session is found and told as by ExecuteList.
+    // A cancel of the calling thread's work (server_link/cancel_token.h) ends the
+    // exchange as it does every other.
+    std::unique_ptr<TSQLTable> ExecuteListAtOnce(const std::string& sql, ServerFailure& failure);
     // POST root with the SQL as the body; true on 200 or 204.
     bool Execute(const std::string& sql);
 
@@ -145,7 +162,8 @@ public:
 
 private:
     class ExchangeGuard;
-    void RecordOutcome(const HttpResponse& response, bool signedRequest, bool write = false);
+    void RecordOutcome(const HttpResponse& response, bool signedRequest, bool write = false,
+                       bool besideLanes = false);
     void RecordBadAnswer(std::string cause);
     bool WriteConfirmed(const HttpResponse& response);
     void RecordUnconfirmedWrite(const HttpResponse& response);
@@ -157,7 +175,6 @@ private:
     std::int64_t AddLocked(TSQLRecord& record, bool sendData);
     std::unique_ptr<TSQLTable> ExecuteListLocked(const std::string& sql);
     TTimeLog ServerTimestampLocked();
-    std::uint32_t NextTick();
 
     TSQLModel& m_model;
     std::unique_ptr<HttpTransport> m_transport;
@@ -165,20 +182,19 @@ private:
     std::unique_ptr<Scheduler> m_scheduler;
     mutable std::recursive_mutex m_lock;
     CancelToken m_pingCancel; // ends the keep-alive's exchange that holds the lock from a cancelled work
+    SessionSigner m_signer;   // the session's id and key; signs on any thread
+    ReadLanes m_lanes;        // the connections of ExecuteListAtOnce
 
     double m_timeOffset = 0; // server minus local UTC, days; 0 = not synchronised
-    std::uint32_t m_sessionId = 0;
-    std::uint32_t m_privateKey = 0;
-    std::uint32_t m_lastTick = 0;
     std::string m_sessionUser;
     int m_sessionTimeout = 60;
     int m_lastErrorCode = 0;
     std::string m_lastErrorMessage;
-    ServerFailure m_failure;      // how the last exchange ended
-    bool m_sessionLost = false;   // the server refused the session as unknown
-    ServerFailure m_sessionEnd;   // ... with this answer
-    bool m_stopKeepAlive = false; // the keep-alive of the lost session still runs
-    int m_lockDepth = 0;          // ExchangeGuards held by the locking thread
+    ServerFailure m_failure;                // how the last exchange ended
+    std::atomic<bool> m_sessionLost{false}; // the server refused the session as unknown
+    ServerFailure m_sessionEnd;             // ... with this answer
+    bool m_stopKeepAlive = false;           // the keep-alive of the lost session still runs
+    int m_lockDepth = 0;                    // ExchangeGuards held by the locking thread
 };
 
 // A record walking the rows of a result table: the columns are mapped once to the
@@ -211,6 +227,10 @@ private:
 // simple fields; a `where` beginning with ORDER BY, GROUP BY, LIMIT, OFFSET, LEFT,
 // RIGHT, INNER, OUTER or JOIN follows after a single blank instead.
 std::string SelectSql(const TSQLRecord& record, std::string_view fields, std::string_view where);
+
+// The SELECT of Retrieve(where, record): SelectSql of the record's simple fields,
+// with " LIMIT 1" added unless `where` ends so.
+std::string RetrieveSql(const TSQLRecord& record, const std::string& where);
 
 // A new record of type R prepared to walk the answer to its SELECT.
 template <class R> struct TFilledRecord {

@@ -4,6 +4,7 @@
 #include <openssl/rand.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <random>
@@ -115,6 +116,37 @@ std::string SignUrl(std::string_view url, std::uint32_t sessionId, std::uint32_t
     out.append(url.find('?') == std::string_view::npos ? "?session_signature=" : "&session_signature=");
     out.append(Hex8(sessionId)).append(tickHex).append(Hex8(digest));
     return out;
+}
+
+void SessionSigner::Open(std::uint32_t sessionId, std::uint32_t privateKey)
+{
+    std::lock_guard guard(m_mutex);
+    m_sessionId = sessionId;
+    m_privateKey = privateKey;
+}
+
+void SessionSigner::Close()
+{
+    std::lock_guard guard(m_mutex);
+    m_sessionId = 0;
+    m_privateKey = 0;
+}
+
+std::uint32_t SessionSigner::Id() const
+{
+    std::lock_guard guard(m_mutex);
+    return m_sessionId;
+}
+
+bool SessionSigner::Sign(std::string& url, std::uint64_t tickMs)
+{
+    std::lock_guard guard(m_mutex);
+    if (m_sessionId == 0)
+        return false;
+    // never backwards, also across sessions
+    m_lastTick = std::max(m_lastTick, static_cast<std::uint32_t>(tickMs >> 8));
+    url = SignUrl(url, m_sessionId, m_privateKey, m_lastTick);
+    return true;
 }
 
 std::string UrlEncode(std::string_view value)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,29 @@ std::uint32_t SessionIdFromResult(std::string_view resultText);
 // followed by the session id, the tick and the digest, 8 lower-case hex digits each.
 std::string SignUrl(std::string_view url, std::uint32_t sessionId, std::uint32_t privateKey,
                     std::uint32_t tick);
+// The session a client signs its URLs for: its id, its private key and the last
+// tick sent. Safe to use from several threads at once: each signature takes its
+// tick under the lock, so the ticks sent never go backwards, whatever thread signs.
+// The server takes a tick up to 20 below the highest it has seen, so requests that
+// overtake each other on the way still pass.
+class SessionSigner {
+public:
+    void Open(std::uint32_t sessionId, std::uint32_t privateKey);
+    void Close();
+    // The open session's id; 0 when none.
+    std::uint32_t Id() const;
+    // Signs `url` (no leading "/") with the tick of `tickMs` (monotonic
+    // milliseconds), or the last tick sent when that is later; false and `url` as
+    // it was without a session.
+    bool Sign(std::string& url, std::uint64_t tickMs);
+
+private:
+    mutable std::mutex m_mutex;
+    std::uint32_t m_sessionId = 0;
+    std::uint32_t m_privateKey = 0;
+    std::uint32_t m_lastTick = 0;
+};
+
 // Query value encoding: A-Z a-z 0-9 - _ . kept, blank as "+", others "%XX".
 std::string UrlEncode(std::string_view value);
 

@@ -10,10 +10,20 @@
 // window after half a second) and called directly, in turns, and the medians
 // are compared: the worker is to cost no more than 5 % over the direct call.
 //
+// With --answer-delay N the reports run instead behind a relay that holds every
+// answer N ms (a slow round trip), against 39 active organisations and the first
+// size of cases: per report the requests sent, the median wall time of the turns,
+// and the requests times N, which is what they would take one after another. The reports that ask
+// per organisation are to be at least 4 times faster than that. Then the same
+// against a development server that refuses requests of one session at once
+// (--serial-sessions): the client falls back to one request at a time and the
+// reports still end.
+//
 //   reports_bench [--sizes 20000,200000] [--from 2015-01-01] [--to 2030-12-31]
 //                 [--server HOST:PORT --user NAME --password TEXT] [--out DIR]
 //                 [--only TEXT]   (only the reports whose name holds TEXT)
 //                 [--turns N]     (runs of each report each way; default 5)
+//                 [--answer-delay N]  (milliseconds each answer is held)
 
 #include <sys/resource.h>
 
@@ -26,6 +36,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -44,6 +55,7 @@
 #include "server_link/program_folders.h"
 #include "server_link/session_auth.h"
 #include "tests/support/dev_server.h"
+#include "tests/support/latency_relay.h"
 #include "windows/pages/report_worker.h"
 
 namespace fs = std::filesystem;
@@ -51,32 +63,87 @@ using WallClock = std::chrono::steady_clock;
 
 namespace {
 
-// Wraps the real transport and adds up the time spent in exchanges.
-class TimingTransport final : public HttpTransport {
+// The exchanges of one client on all its connections: how many, and the wall time
+// during which at least one was in flight (exchanges side by side count once).
+class ExchangeTally {
 public:
-    explicit TimingTransport(std::unique_ptr<HttpTransport> inner) : m_inner(std::move(inner)) { }
-    HttpResponse Request(std::string_view method, std::string_view target, std::string_view body,
-                         std::string_view contentType) override
+    void Begin()
     {
-        const auto start = WallClock::now();
-        HttpResponse response = m_inner->Request(method, target, body, contentType);
-        m_waited += WallClock::now() - start;
+        std::lock_guard guard(m_mutex);
+        if (m_inFlight++ == 0)
+            m_busySince = WallClock::now();
         ++m_requests;
-        return response;
     }
-    std::chrono::duration<double> Waited() const { return m_waited; }
-    long Requests() const { return m_requests; }
+    void End()
+    {
+        std::lock_guard guard(m_mutex);
+        if (--m_inFlight == 0)
+            m_waited += WallClock::now() - m_busySince;
+    }
+    std::chrono::duration<double> Waited()
+    {
+        std::lock_guard guard(m_mutex);
+        return m_waited;
+    }
+    long Requests()
+    {
+        std::lock_guard guard(m_mutex);
+        return m_requests;
+    }
     void Reset()
     {
+        std::lock_guard guard(m_mutex);
         m_waited = {};
         m_requests = 0;
     }
 
 private:
-    std::unique_ptr<HttpTransport> m_inner;
+    std::mutex m_mutex;
+    int m_inFlight = 0;
+    WallClock::time_point m_busySince;
     std::chrono::duration<double> m_waited{};
     long m_requests = 0;
 };
+
+// Wraps the real transport, and every connection opened beside it, into the tally.
+class TimingTransport final : public HttpTransport {
+public:
+    TimingTransport(std::unique_ptr<HttpTransport> inner, std::shared_ptr<ExchangeTally> tally)
+        : m_inner(std::move(inner)), m_tally(std::move(tally))
+    {
+    }
+    HttpResponse Request(std::string_view method, std::string_view target, std::string_view body,
+                         std::string_view contentType) override
+    {
+        m_tally->Begin();
+        HttpResponse response = m_inner->Request(method, target, body, contentType);
+        m_tally->End();
+        return response;
+    }
+    std::string Address() const override { return m_inner->Address(); }
+    std::unique_ptr<HttpTransport> NewConnection() const override
+    {
+        std::unique_ptr<HttpTransport> inner = m_inner->NewConnection();
+        return inner ? std::make_unique<TimingTransport>(std::move(inner), m_tally) : nullptr;
+    }
+
+private:
+    std::unique_ptr<HttpTransport> m_inner;
+    std::shared_ptr<ExchangeTally> m_tally;
+};
+
+// The client of the benchmark, logged in, its exchanges counted in the tally.
+std::unique_ptr<TSQLHttpClient> TimedClient(const std::string& host, const std::string& port,
+                                            const std::string& user, const std::string& password,
+                                            std::shared_ptr<ExchangeTally> tally)
+{
+    auto client = std::make_unique<TSQLHttpClient>(
+        std::make_unique<TimingTransport>(std::make_unique<CurlTransport>(host, port), std::move(tally)),
+        *Model, std::make_shared<SystemClock>(), std::make_unique<ThreadScheduler>());
+    if (!client->SetUser(user, password))
+        throw std::runtime_error("login refused for " + user);
+    return client;
+}
 
 // Peak resident memory since the last reset, in MiB (VmHWM; reset through
 // /proc/self/clear_refs where the kernel allows it).
@@ -115,8 +182,9 @@ struct Options {
     std::string out;
     TDateTime from = EncodeDate(2015, 1, 1);
     TDateTime to = Today();
-    std::string only; // run only the reports whose name contains this text
-    int turns = 5;    // runs of each report on the worker and directly
+    std::string only;      // run only the reports whose name contains this text
+    int turns = 5;         // runs of each report on the worker and directly
+    int answerDelayMs = 0; // > 0: the reports behind a relay that holds each answer this long
 };
 
 Options ParseOptions(int argc, char** argv)
@@ -143,6 +211,10 @@ Options ParseOptions(int argc, char** argv)
             o.password = value();
         } else if (a == "--only") {
             o.only = value();
+        } else if (a == "--answer-delay") {
+            o.answerDelayMs = std::stoi(value());
+            if (o.answerDelayMs <= 0)
+                throw std::invalid_argument("--answer-delay takes milliseconds above 0");
         } else if (a == "--turns") {
             o.turns = std::max(1, std::stoi(value()));
         } else if (a == "--out") {
@@ -223,12 +295,8 @@ void RunAll(const std::string& host, const std::string& port, const Options& o, 
             bool compareWorker)
 {
     Model = CreateModel();
-    auto transport = std::make_unique<TimingTransport>(std::make_unique<CurlTransport>(host, port));
-    TimingTransport* timing = transport.get();
-    Client = std::make_unique<TSQLHttpClient>(std::move(transport), *Model, std::make_shared<SystemClock>(),
-                                              std::make_unique<ThreadScheduler>());
-    if (!Client->SetUser(o.user, o.password))
-        throw std::runtime_error("login refused for " + o.user);
+    const auto timing = std::make_shared<ExchangeTally>();
+    Client = TimedClient(host, port, o.user, o.password, timing);
 
     const std::vector<Job> jobs = Jobs(o);
     std::cout << "\n" << label << "\n";
@@ -268,6 +336,64 @@ void RunAll(const std::string& host, const std::string& port, const Options& o, 
     Model.reset();
 }
 
+// The reports behind a relay that holds every answer: the requests each sends,
+// its wall time, and the requests one after another (requests x the delay).
+// Returns whether every report that asks per organisation was 4 times faster.
+bool RunBehindDelay(const std::string& host, int port, const Options& o, const std::string& label)
+{
+    constexpr double Goal = 4.0;
+    const std::vector<std::string> perOrganisation = {"appendix 1", "appendix 2", "appendix 3",
+                                                      "appendix 4 (stocks)", "treatments (kind 5)"};
+    trimelon::testing::LatencyRelay relay(port, std::chrono::milliseconds(o.answerDelayMs));
+    Model = CreateModel();
+    const auto timing = std::make_shared<ExchangeTally>();
+    Client = TimedClient(host, relay.portText(), o.user, o.password, timing);
+
+    std::cout << "\n" << label << "\n";
+    std::cout << fmt::format("| {:<28} | {:>8} | {:>9} | {:>14} | {:>8} | {:>8} |\n", "report", "requests",
+                             "wall ms", "requests x " + std::to_string(o.answerDelayMs), "faster", "at once");
+    std::cout << "|" << std::string(30, '-') << "|" << std::string(10, '-') << "|" << std::string(11, '-')
+              << "|" << std::string(16, '-') << "|" << std::string(10, '-') << "|" << std::string(10, '-')
+              << "|\n";
+    bool met = true;
+    for (const Job& job : Jobs(o)) {
+        if (!o.only.empty() && job.name.find(o.only) == std::string::npos)
+            continue;
+        // the median wall time of the turns; the requests of the first turn, which
+        // shows the reads sent again when the client falls back
+        std::vector<double> walls;
+        long requests = 0;
+        std::string failure;
+        for (int turn = 0; turn < o.turns && failure.empty(); ++turn) {
+            timing->Reset();
+            const auto start = WallClock::now();
+            try {
+                job.run(ReportContext::Current());
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+            walls.push_back(std::chrono::duration<double, std::milli>(WallClock::now() - start).count());
+            if (turn == 0)
+                requests = timing->Requests();
+        }
+        std::sort(walls.begin(), walls.end());
+        const double wall = walls[walls.size() / 2];
+        const double serial = static_cast<double>(requests) * o.answerDelayMs;
+        const double faster = wall > 0 ? serial / wall : 0.0;
+        const bool counted = std::find(perOrganisation.begin(), perOrganisation.end(), job.name) !=
+                             perOrganisation.end();
+        if (counted && (faster < Goal || !failure.empty()))
+            met = false;
+        std::cout << fmt::format("| {:<28} | {:>8} | {:>9.1f} | {:>14.0f} | {:>7.1f}x | {:>8} |{}\n",
+                                 job.name, requests, wall, serial, faster, Client->ConcurrentReads(),
+                                 failure.empty() ? std::string() : " FAILED: " + failure);
+        std::cout.flush();
+    }
+    Client.reset();
+    Model.reset();
+    return met;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -295,6 +421,32 @@ int main(int argc, char** argv)
             ExportDir = out.string() + "/";
             RunAll(o.server.substr(0, colon), o.server.substr(colon + 1), o, "server " + o.server, true);
             return 0;
+        }
+        if (o.answerDelayMs > 0) {
+            // 42 organisations seeded, every 13th inactive: 39 in the reports
+            const std::string cases = std::to_string(o.sizes.front());
+            const fs::path folder = out / ("delay-" + std::to_string(o.answerDelayMs) + "ms");
+            fs::create_directories(folder);
+            ExportDir = folder.string() + "/";
+            bool met = true;
+            for (const bool refusing : {false, true}) {
+                std::vector<std::string> args = {"--seed", "demo", "--orgs", "42", "--cases", cases};
+                if (refusing)
+                    args.insert(args.end(), {"--serial-sessions", "0"});
+                trimelon::testing::DevServer server(args);
+                const bool ok = RunBehindDelay(
+                    server.host(), server.port(), o,
+                    fmt::format("every answer held {} ms; 39 organisations, {} cases; {}", o.answerDelayMs,
+                                cases,
+                                refusing ? "a server that refuses requests of one session at once"
+                                         : "the development server"));
+                if (!refusing)
+                    met = ok;
+            }
+            std::cout << "\nappendices 1 to 4 and the treatments report at least 4 times faster than one "
+                         "request after another: "
+                      << (met ? "yes" : "NO") << "\n";
+            return met ? 0 : 1;
         }
         bool first = true;
         for (int cases : o.sizes) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iterator>
 #include <thread>
+#include <vector>
 
 #include "devserver/sessions.h"
 #include "tests/devserver/wire_client.h"
@@ -288,3 +290,43 @@ TEST(DevserverSessionExpiry, IdleSessionsExpireAndRequestsKeepThemAlive)
 }
 
 } // namespace
+
+// Requests of one session on several connections at once, their ticks out of
+// order by up to 20 (as the framework's server takes them): all served.
+TEST_F(DevserverAuthServer, OneSessionsRequestsAtOnceOnSeveralConnectionsAreServed)
+{
+    wire::Client client(server->port());
+    ASSERT_EQ(client.Login("ДЗО", "DZO1").status, 200);
+    ASSERT_EQ(client.Wire().Send("GET", "/" + client.Sign("root", 0x2000), "SELECT 1").status, 200);
+    const std::uint32_t ticks[] = {0x2000, 0x1ff4, 0x2005, 0x1ff1, 0x2001, 0x1ff8};
+    std::vector<int> statuses(std::size(ticks));
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < std::size(ticks); ++i)
+        threads.emplace_back([&, i] {
+            wire::Connection connection(server->port());
+            statuses[i] = connection.Send("GET", "/" + client.Sign("root", ticks[i]), "SELECT 1").status;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (std::size_t i = 0; i < statuses.size(); ++i)
+        EXPECT_EQ(statuses[i], 200) << "tick " << std::hex << ticks[i];
+}
+
+// --serial-sessions: a request of a session that comes while another of it is
+// served is refused as a bad signature; once that one is answered, the next passes.
+TEST(DevserverAuth, SerialSessionsRefuseARequestBesideAnother)
+{
+    DevServer serial({"--serial-sessions", "400"});
+    wire::Client client(serial.port());
+    ASSERT_EQ(client.Login("ДЗО", "DZO1").status, 200);
+    int first = 0;
+    std::thread held([&] { first = client.Query("SELECT 1").status; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    wire::Connection beside(serial.port());
+    const wire::Answer refused = beside.Send("GET", "/" + client.Sign("root", 0x1000), "SELECT 1");
+    held.join();
+    EXPECT_EQ(first, 200);
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_EQ(refused.body, InvalidSignature);
+    EXPECT_EQ(beside.Send("GET", "/" + client.Sign("root", 0x1002), "SELECT 1").status, 200);
+}

@@ -167,19 +167,19 @@ TEST_F(ReportSqlTest, OneDayPeriodLooksUpTheDailyMarkOfOrganisationsWithoutCases
 {
     const TDateTime may25 = EncodeDate(2022, 5, 25);
     EXPECT_NE(MakeStatReport(false, 2, 1, may25, may25), "");
-    // List, then per organisation its query and, when it had no case on that
-    // day, the lookup of its mark 2: Городская, (Департамент has a case),
-    // Детская, Районная.
+    // List, the organisations' queries, then for each that had no case on that
+    // day the lookup of its mark 2, in the walk's order: Городская, (Департамент
+    // has a case), Детская, Районная.
     ASSERT_EQ(m_queries.size(), 8u);
     const struct {
         std::size_t index;
         int id;
-    } lookups[] = {{2, 1}, {5, 2}, {7, 3}};
+    } lookups[] = {{5, 1}, {6, 2}, {7, 3}};
     for (const auto& l : lookups) {
         const std::string condition = "FROM Work WHERE mo = :(" + std::to_string(l.id) +
                                       "): and datemark = :('2022-05-25T00:00:00.000Z'): and "
                                       "mark = :(2):";
         EXPECT_NE(m_queries[l.index].find(condition), std::string::npos) << m_queries[l.index];
     }
-    EXPECT_NE(m_queries[3].find("r.mo = :(4):"), std::string::npos) << m_queries[3];
+    EXPECT_NE(m_queries[2].find("r.mo = :(4):"), std::string::npos) << m_queries[2];
 }

@@ -114,8 +114,18 @@ TEST(ReportWorkerTest, EveryReportTellsItsStepsInWords)
         EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
                                 [&](const std::string& t) { return t.starts_with(c.some); }));
         EXPECT_EQ(texts.back(), "Запись книги");
-        for (const ReportStep& step : log.steps)
+        // the organisations (and regions) counted one by one as their answers come:
+        // "Организация 3 из 4" once two have come
+        int counted = 0;
+        for (const ReportStep& step : log.steps) {
             EXPECT_LE(step.done, step.total) << step.text;
+            if (step.text.starts_with("Организация ") || step.text.starts_with("Районы: ")) {
+                EXPECT_EQ(step.done, counted++) << step.text;
+                EXPECT_TRUE(step.text.find(" " + std::to_string(step.done + 1) + " из " +
+                                           std::to_string(step.total)) != std::string::npos)
+                    << step.text;
+            }
+        }
     }
 }
 

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace {
 
 constexpr const char* ServerNonce = "d4f1c0a96b7e2f3a58c1e0b4a7d6923f0e5b8c7a1d2f3e4b5c6a7d8e9f0a1b2c";
@@ -62,6 +67,60 @@ TEST(SessionAuth, SignedUrls)
     // the example a running server accepted
     EXPECT_EQ(SignUrl("root", 299312u, 0x39db54fdu, 0x00000f08u),
               "root?session_signature=0004913000000f08f94242f9");
+}
+
+// The signer of a session: nothing signed without one; the tick is the clock's
+// milliseconds / 256 but never below the last one sent, also after a new login;
+// threads signing at once never send a tick below an earlier one of theirs.
+TEST(SessionAuth, TheSessionSignerNeverSendsATickBackwards)
+{
+    SessionSigner signer;
+    std::string url = "root";
+    EXPECT_FALSE(signer.Sign(url, 0x10000));
+    EXPECT_EQ(url, "root");
+    EXPECT_EQ(signer.Id(), 0u);
+
+    signer.Open(299312u, 0x39db54fdu);
+    EXPECT_EQ(signer.Id(), 299312u);
+    const struct {
+        std::uint64_t tickMs;
+        std::uint32_t tick; // the tick signed
+    } steps[] = {
+        {0x00000f08ull << 8, 0x00000f08u},
+        {(0x00000f08ull << 8) + 255, 0x00000f08u},
+        {0x00000f00ull << 8, 0x00000f08u}, // a clock that went back
+        {0x00000f09ull << 8, 0x00000f09u},
+    };
+    for (const auto& step : steps) {
+        std::string signedUrl = "root";
+        ASSERT_TRUE(signer.Sign(signedUrl, step.tickMs));
+        EXPECT_EQ(signedUrl, SignUrl("root", 299312u, 0x39db54fdu, step.tick)) << step.tickMs;
+    }
+    signer.Close();
+    EXPECT_EQ(signer.Id(), 0u);
+    signer.Open(7u, 1u);
+    std::string again = "root";
+    ASSERT_TRUE(signer.Sign(again, 0x100));
+    EXPECT_EQ(again, SignUrl("root", 7u, 1u, 0x00000f09u));
+
+    std::vector<std::thread> threads;
+    std::atomic<bool> backwards{false};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&signer, &backwards, t] {
+            std::uint32_t last = 0;
+            for (std::uint64_t i = 0; i < 2000; ++i) {
+                std::string signedUrl = "root";
+                signer.Sign(signedUrl, (0x1000 + i * 4 + static_cast<std::uint64_t>(t)) << 8);
+                const std::uint32_t tick = static_cast<std::uint32_t>(
+                    std::stoul(signedUrl.substr(signedUrl.size() - 16, 8), nullptr, 16));
+                if (tick < last)
+                    backwards = true;
+                last = tick;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_FALSE(backwards.load());
 }
 
 TEST(SessionAuth, QueryValueEncoding)

@@ -1,5 +1,7 @@
 #include "tests/support/fault_relay.h"
 
+#include "tests/support/loopback_socket.h"
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -18,16 +20,6 @@ namespace {
 
 constexpr std::string_view HtmlPage = "<!DOCTYPE html><html><head><title>Proxy</title></head>"
                                       "<body><h1>Service temporarily unavailable</h1></body></html>";
-
-void sendAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        const ssize_t sent = send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-        if (sent <= 0)
-            return;
-        data.remove_prefix(static_cast<std::size_t>(sent));
-    }
-}
 
 int connectTo(const std::string& host, int port)
 {
@@ -221,7 +213,7 @@ void FaultRelay::serve(int client)
         }
         if (fault == Fault::Answer400 || fault == Fault::Answer403 || fault == Fault::Answer500 ||
             fault == Fault::Html) {
-            sendAll(client, fault == Fault::Answer400   ? errorAnswer(400, "Bad Request")
+            SendAll(client, fault == Fault::Answer400   ? errorAnswer(400, "Bad Request")
                             : fault == Fault::Answer403 ? errorAnswer(403, "Forbidden")
                             : fault == Fault::Answer500
                                 ? errorAnswer(500, "Internal Server Error")
@@ -232,11 +224,11 @@ void FaultRelay::serve(int client)
             server = connectTo(m_targetHost, m_target);
             fromServer.clear();
         }
-        sendAll(server, *request);
+        SendAll(server, *request);
         const std::optional<std::string> reply = takeMessage(server, m_wake[0], fromServer);
         if (!reply || fault == Fault::CloseAfterForward)
             break;
-        sendAll(client, *reply);
+        SendAll(client, *reply);
         if (reply->find("\r\nConnection: close") != std::string::npos) {
             close(server);
             server = -1;

@@ -41,4 +41,15 @@ int ConnectToLoopback(int port)
     return fd;
 }
 
+bool SendAll(int fd, std::string_view data)
+{
+    while (!data.empty()) {
+        const ssize_t sent = send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+        if (sent <= 0)
+            return false;
+        data.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return true;
+}
+
 } // namespace trimelon::testing

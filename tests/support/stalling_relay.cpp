@@ -35,18 +35,6 @@ struct Link {
     Clock::time_point nextByte{};
 };
 
-bool sendAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t sent = send(fd, data, size, MSG_NOSIGNAL);
-        if (sent <= 0)
-            return false;
-        data += sent;
-        size -= static_cast<std::size_t>(sent);
-    }
-    return true;
-}
-
 void closeLink(Link& link)
 {
     if (link.client >= 0)
@@ -146,7 +134,7 @@ void StallingRelay::run()
             const std::string_view chunk(buffer.data(), static_cast<std::size_t>(got));
             if (!owners[i - 2].second) {
                 m_bytesToClient += got;
-                sendAll(link.client, chunk.data(), chunk.size());
+                SendAll(link.client, std::string_view(chunk.data(), chunk.size()));
                 continue;
             }
             const int lines = countRequestLines(link.tail, chunk);
@@ -163,7 +151,7 @@ void StallingRelay::run()
                 m_requests += lines;
             }
             if (link.fault == Fault::None && link.server >= 0 &&
-                !sendAll(link.server, chunk.data(), chunk.size()))
+                !SendAll(link.server, std::string_view(chunk.data(), chunk.size())))
                 closeLink(link); // the server went away: so does the client's connection
         }
         const auto now = Clock::now();
@@ -171,10 +159,10 @@ void StallingRelay::run()
             if (link.client < 0 || link.fault != Fault::Trickle || now < link.nextByte)
                 continue;
             if (!link.headSent) {
-                sendAll(link.client, TrickleHead.data(), TrickleHead.size());
+                SendAll(link.client, TrickleHead);
                 link.headSent = true;
             }
-            sendAll(link.client, " ", 1);
+            SendAll(link.client, " ");
             link.nextByte = now + TrickleStep;
         }
         links.remove_if([](const Link& link) { return link.client < 0; });

@@ -1,16 +1,11 @@
 #include "tests/support/throttling_relay.h"
 
-#include "tests/support/loopback_socket.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace trimelon::testing {
 
@@ -21,51 +16,14 @@ using Clock = std::chrono::steady_clock;
 } // namespace
 
 ThrottlingRelay::ThrottlingRelay(int targetPort, double bytesPerSecond)
-    : m_target(targetPort), m_rate(bytesPerSecond)
+    : m_rate(bytesPerSecond), m_relay(targetPort, [this](int client, int server) {
+          // small socket buffers, so the pace is set here and not by what the kernel holds
+          const int buffer = 64 * 1024;
+          setsockopt(client, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+          m_relay.spawn([this, client, server] { pump(client, server, false); });
+          m_relay.spawn([this, client, server] { pump(server, client, true); });
+      })
 {
-    m_listen = ListenOnLoopback(m_port);
-    m_acceptor = std::thread([this] { acceptLoop(); });
-}
-
-ThrottlingRelay::~ThrottlingRelay()
-{
-    m_stop = true;
-    shutdown(m_listen, SHUT_RDWR);
-    m_acceptor.join();
-    close(m_listen);
-    {
-        std::lock_guard lock(m_mutex);
-        for (const int fd : m_sockets)
-            shutdown(fd, SHUT_RDWR);
-    }
-    for (std::thread& thread : m_threads)
-        thread.join();
-    for (const int fd : m_sockets)
-        close(fd);
-}
-
-void ThrottlingRelay::acceptLoop()
-{
-    while (!m_stop) {
-        const int client = accept(m_listen, nullptr, nullptr);
-        if (client < 0)
-            return;
-        const int server = ConnectToLoopback(m_target);
-        if (server < 0) {
-            close(client);
-            continue;
-        }
-        const int yes = 1;
-        setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        // small socket buffers, so the pace is set here and not by what the kernel holds
-        const int buffer = 64 * 1024;
-        setsockopt(client, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
-        std::lock_guard lock(m_mutex);
-        m_sockets.push_back(client);
-        m_sockets.push_back(server);
-        m_threads.emplace_back([this, client, server] { pump(client, server, false); });
-        m_threads.emplace_back([this, client, server] { pump(server, client, true); });
-    }
 }
 
 void ThrottlingRelay::pump(int from, int to, bool towardsClient)
@@ -74,7 +32,7 @@ void ThrottlingRelay::pump(int from, int to, bool towardsClient)
     // would have carried it.
     std::vector<char> chunk(std::max<std::size_t>(1024, static_cast<std::size_t>(m_rate / 100)));
     Clock::time_point free = Clock::now();
-    while (!m_stop) {
+    while (!m_relay.stopping()) {
         const ssize_t got = recv(from, chunk.data(), chunk.size(), 0);
         if (got <= 0)
             break;

@@ -1,10 +1,9 @@
 #pragma once
 
 #include <atomic>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
+
+#include "tests/support/relay_connections.h"
 
 namespace trimelon::testing {
 
@@ -15,30 +14,21 @@ namespace trimelon::testing {
 class ThrottlingRelay {
 public:
     ThrottlingRelay(int targetPort, double bytesPerSecond);
-    ~ThrottlingRelay();
 
     ThrottlingRelay(const ThrottlingRelay&) = delete;
     ThrottlingRelay& operator=(const ThrottlingRelay&) = delete;
 
-    int port() const { return m_port; }
-    std::string portText() const { return std::to_string(m_port); }
+    int port() const { return m_relay.port(); }
+    std::string portText() const { return std::to_string(port()); }
     // Bytes passed from the server to the client so far.
     long long bytesToClient() const { return m_bytesToClient; }
 
 private:
-    void acceptLoop();
     void pump(int from, int to, bool towardsClient);
 
-    int m_target;
     double m_rate;
-    int m_listen = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
     std::atomic<long long> m_bytesToClient{0};
-    std::mutex m_mutex;
-    std::vector<int> m_sockets;
-    std::vector<std::thread> m_threads;
-    std::thread m_acceptor;
+    RelayConnections m_relay; // last: its threads use the members above
 };
 
 } // namespace trimelon::testing
