@@ -3,7 +3,9 @@
 // after the server stored it or before the server saw it, or stalls: the message
 // names the write and its reason (and says when the outcome is unknown), the page
 // keeps what was typed, the server holds the write exactly when it reached it, and
-// the write reached the relay exactly once.
+// the write reached the relay exactly once. An add that would double when sent
+// again (a case, a daily mark, a new stocks or treatments row) is read back when
+// its outcome is unknown: the message says whether the server holds it.
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTableView>
@@ -104,6 +106,11 @@ private:
         std::function<void()> checkPage;
         std::function<bool()> stored;      // the server holds the write
         ModalDriver::Step firstModal = {}; // a question the write asks before it goes out
+        // An add read back when its outcome is unknown: the message's first line when
+        // the read-back found it, what it looked for, and the page then.
+        std::function<QString()> storedLine = {};
+        QString what = {};
+        std::function<void()> checkStoredPage = {};
     };
     Write write(const QString& name);
 
@@ -232,6 +239,14 @@ WriteFaultsTest::Write WriteFaultsTest::write(const QString& name)
                     if (n > 1)
                         throw std::runtime_error("the case was stored twice");
                     return n == 1;
+                },
+                {},
+                [] { return QStringLiteral("Запись сохранена под номером %1.").arg(FormCaseId()); },
+                QStringLiteral("запись"),
+                [this, surname] {
+                    // the form stands for the stored case: the list shows it, the form keeps it
+                    QCOMPARE(frmMain->pcMain()->activePage()->objectName(), QStringLiteral("tsList"));
+                    QCOMPARE(count("select id from recs where Fam = '" + surname + "'"), FormCaseId());
                 }};
     if (name == "change")
         return {"PUT",
@@ -289,7 +304,11 @@ WriteFaultsTest::Write WriteFaultsTest::write(const QString& name)
                 [] { ClientControl(9); },
                 [] { frmMain->workPage()->btnMarkClick(); },
                 [activePage] { QCOMPARE(activePage(), QStringLiteral("tsWork")); },
-                [this, mo] { return count("select count(*) from work where mo = " + mo) == 1; }};
+                [this, mo] { return count("select count(*) from work where mo = " + mo) == 1; },
+                {},
+                [] { return QStringLiteral("Отметка поставлена."); },
+                QStringLiteral("отметку"),
+                [activePage] { QCOMPARE(activePage(), QStringLiteral("tsWork")); }};
     if (name == "options")
         return {"PUT",
                 "^/root/Options/\\d+$",
@@ -324,7 +343,11 @@ WriteFaultsTest::Write WriteFaultsTest::write(const QString& name)
                 },
                 [this, mo] {
                     return count("select count(*) from remaining where igmo = 77 and mo = " + mo) == 1;
-                }};
+                },
+                {},
+                [] { return QStringLiteral("Наличие противоклещевых средств сохранено."); },
+                QStringLiteral("данные"),
+                [] { QVERIFY(!frmMain->pcMain()->tabVisible(frmMain->page(Page::Setting))); }};
     if (name == "treatments")
         return {"POST",
                 "^/root/Obrab$",
@@ -339,7 +362,11 @@ WriteFaultsTest::Write WriteFaultsTest::write(const QString& name)
                     QCOMPARE(activePage(), QStringLiteral("tsObrab"));
                     QCOMPARE(frmMain->treatmentsPage()->akar().plan->text(), QStringLiteral("55"));
                 },
-                [this, mo] { return count("select count(*) from obrab where mo = " + mo) == 1; }};
+                [this, mo] { return count("select count(*) from obrab where mo = " + mo) == 1; },
+                {},
+                [] { return QStringLiteral("Данные об обработках сохранены."); },
+                QStringLiteral("данные"),
+                [] { QVERIFY(!frmMain->pcMain()->tabVisible(frmMain->page(Page::Obrab))); }};
     // the region clean-up: its first statement renames "П. ЛЕСОГОРСКИЙ"
     return {"POST",
             "^/root$",
@@ -391,18 +418,30 @@ void WriteFaultsTest::everyWriteUnderEveryFault()
     const std::vector<SeenMessage>& seen = m_driver->seen();
     QVERIFY(!seen.empty());
     const SeenMessage& error = seen.back();
-    QCOMPARE(error.title, QStringLiteral("Ошибка!"));
+    const bool readBack = c.unknown && w.storedLine;
+    QCOMPARE(error.title, readBack && c.stored ? QStringLiteral("Внимание") : QStringLiteral("Ошибка!"));
     const QStringList lines = error.errorText.split('\n');
     QVERIFY2(lines.size() >= 2, qPrintable(error.errorText));
-    QCOMPARE(lines[0], c.unknown ? w.unknown : w.refused);
+    if (readBack)
+        QCOMPARE(lines[0], c.stored ? w.storedLine() : w.refused);
+    else
+        QCOMPARE(lines[0], c.unknown ? w.unknown : w.refused);
     const QString reason = QString::fromUtf8(c.reason).arg(m_relay->port());
     QVERIFY2(lines[1].startsWith(reason), qPrintable(error.errorText));
     if (c.fault == Fault::Html)
         QVERIFY2(lines[1].contains(QStringLiteral(" байт, text/html; charset=utf-8) не подтверждает запись")),
                  qPrintable(error.errorText));
-    QCOMPARE(error.errorText.contains(UnknownLine), c.unknown);
+    // A read-back settles the outcome: the message says what it found instead.
+    QCOMPARE(error.errorText.contains(UnknownLine), c.unknown && !readBack);
+    if (readBack)
+        QCOMPARE(lines.last(),
+                 QStringLiteral("Проверка %1 %2 на сервере.")
+                     .arg(c.stored ? QStringLiteral("нашла") : QStringLiteral("не нашла"), w.what));
     QCOMPARE(m_driver->unexpected(), 0);
-    w.checkPage();
+    if (readBack && c.stored)
+        w.checkStoredPage();
+    else
+        w.checkPage();
     if (write != QStringLiteral("blob call"))
         QCOMPARE(w.stored(), c.stored);
     else
