@@ -93,6 +93,11 @@ private slots:
 
     void everyWriteUnderEveryFault_data();
     void everyWriteUnderEveryFault();
+    void addSavedAgainIsStoredOnce_data();
+    void addSavedAgainIsStoredOnce();
+    void lookUpFailsToo_data();
+    void lookUpFailsToo();
+    void addOfUnknownOutcomeSentAgainOnYes();
 
 private:
     // One write: what it sends, how a page makes it, and what it left on the server.
@@ -446,6 +451,125 @@ void WriteFaultsTest::everyWriteUnderEveryFault()
         QCOMPARE(w.stored(), c.stored);
     else
         w.stored();
+}
+
+void WriteFaultsTest::addSavedAgainIsStoredOnce_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<bool>("faultKept"); // the relay goes on failing every add
+    QTest::newRow("answer lost after storing, every time")
+        << static_cast<int>(Fault::CloseAfterForward) << true;
+    QTest::newRow("closed before the server saw it, once")
+        << static_cast<int>(Fault::CloseBeforeForward) << false;
+    QTest::newRow("html, once") << static_cast<int>(Fault::Html) << false;
+    QTest::newRow("stall, once") << static_cast<int>(Fault::Stall) << false;
+}
+
+void WriteFaultsTest::addSavedAgainIsStoredOnce()
+{
+    QFETCH(int, fault);
+    QFETCH(bool, faultKept);
+    m_tag = QString::number(CurrentMO);
+    const Write w = write(QStringLiteral("add"));
+    const int before = m_relay->count(w.method, w.path);
+    m_relay->setFault(w.method, w.path, static_cast<Fault>(fault));
+    m_driver->then(PressEnter()); // what the read-back found
+    w.act();
+    if (!faultKept)
+        m_relay->clearFaults();
+    for (int again = 0; again < 3; ++again)
+        frmMain->caseForm()->SaveRecord(true); // "Сохранить" of the same form
+    m_relay->clearFaults();
+    QVERIFY(w.stored()); // once: stored() throws for a case stored twice
+    QVERIFY(FormCaseId() != 0);
+    // the add went out once more only when the first did not store it
+    QCOMPARE(m_relay->count(w.method, w.path) - before, faultKept ? 1 : 2);
+    QCOMPARE(m_driver->unexpected(), 0);
+    QCOMPARE(m_driver->seen().size(), std::size_t{1});
+}
+
+void WriteFaultsTest::lookUpFailsToo_data()
+{
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<QString>("lookUp");    // the look-up's SQL, as the relay matches it
+    QTest::addColumn<int>("lookUpsBefore"); // look-ups of the same SQL before the write
+    QTest::newRow("add") << "add"
+                         << "ORDER BY ID DESC LIMIT 1$" << 0;
+    QTest::newRow("daily mark") << "daily mark"
+                                << "FROM Work WHERE" << 1;
+    QTest::newRow("stocks") << "stocks"
+                            << "FROM Remaining WHERE" << 1;
+    QTest::newRow("treatments") << "treatments"
+                                << "FROM Obrab WHERE" << 1;
+}
+
+void WriteFaultsTest::lookUpFailsToo()
+{
+    QFETCH(QString, write);
+    QFETCH(QString, lookUp);
+    QFETCH(int, lookUpsBefore);
+    m_tag = QString::number(CurrentMO);
+    const Write w = this->write(write);
+    w.arrange();
+    m_relay->setFault(w.method, w.path, Fault::CloseAfterForward);
+    m_relay->setFault("GET", "^/root$", Fault::Answer500, lookUp.toStdString(), lookUpsBefore);
+    m_driver->then(PressEnter());
+    w.act();
+    m_relay->clearFaults();
+
+    QCOMPARE(m_driver->seen().size(), std::size_t{1});
+    const SeenMessage& error = m_driver->seen().back();
+    QCOMPARE(error.title, QStringLiteral("Ошибка!"));
+    const QStringList lines = error.errorText.split('\n');
+    QCOMPARE(lines.value(0), w.unknown);
+    QVERIFY2(error.errorText.contains(UnknownLine), qPrintable(error.errorText));
+    QCOMPARE(lines.mid(lines.size() - 2),
+             (QStringList{QStringLiteral("Проверить это на сервере не удалось."),
+                          QStringLiteral("Сервер ответил: 500 Internal Server Error.")}));
+    w.checkPage();
+    QVERIFY(w.stored()); // the add reached the server
+
+    // Again: the organisation's rows and the mark are looked up before they are
+    // written, so the stored one is changed; the case form asks first.
+    const int adds = m_relay->count(w.method, w.path);
+    if (write == QStringLiteral("add")) {
+        m_driver->then(PressEsc());
+        frmMain->caseForm()->SaveRecord(true);
+        QCOMPARE(m_driver->seen().back().mode, msgtButton);
+        QVERIFY2(m_driver->seen().back().messageText.startsWith(
+                     QStringLiteral("Неизвестно, сохранена ли запись при прошлом нажатии «Сохранить»")),
+                 qPrintable(m_driver->seen().back().messageText));
+        QCOMPARE(m_relay->count(w.method, w.path), adds); // "Закрыть": nothing sent
+    } else {
+        w.act();
+        QCOMPARE(m_relay->count(w.method, w.path), adds);
+        QCOMPARE(m_driver->seen().size(), std::size_t{1});
+    }
+    QVERIFY(w.stored());
+    QCOMPARE(m_driver->unexpected(), 0);
+}
+
+void WriteFaultsTest::addOfUnknownOutcomeSentAgainOnYes()
+{
+    m_tag = QString::number(CurrentMO);
+    const Write w = write(QStringLiteral("add"));
+    const int before = m_relay->count(w.method, w.path);
+    m_relay->setFault(w.method, w.path, Fault::CloseBeforeForward);
+    m_relay->setFault("GET", "^/root$", Fault::Answer500, "ORDER BY ID DESC LIMIT 1$");
+    m_driver->then(PressEnter()); // the outcome is unknown
+    w.act();
+    m_relay->clearFaults();
+    QCOMPARE(FormCaseId(), std::int64_t{0});
+    m_driver->then(PressEnter()); // "Отправить"
+    frmMain->caseForm()->SaveRecord(true);
+    QCOMPARE(m_relay->count(w.method, w.path) - before, 2);
+    QVERIFY(w.stored());
+    QVERIFY(FormCaseId() != 0);
+    // The form now stands for the stored case: no more questions, a change.
+    frmMain->caseForm()->SaveRecord(true);
+    QCOMPARE(m_relay->count(w.method, w.path) - before, 2);
+    QCOMPARE(m_driver->seen().size(), std::size_t{2});
+    QCOMPARE(m_driver->unexpected(), 0);
 }
 
 TRIMELON_QTEST_MAIN(WriteFaultsTest)

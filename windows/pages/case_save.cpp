@@ -68,7 +68,7 @@ bool CaseForm::ReadBackAddedCase(TSQLRecs& sent)
 bool CaseForm::ConfirmAddAgain() const
 {
     return frmMessage->ShowQuestion(
-               QStringLiteral("Добавление записи"),
+               QStringLiteral("Внимание"),
                QStringLiteral(
                    "Неизвестно, сохранена ли запись при прошлом нажатии «Сохранить»: сервер не "
                    "ответил, а проверить не удалось.\nОтправить её ещё раз? Если она уже сохранена, "

@@ -38,8 +38,8 @@ void ShowReadBack(const AddReadBack& readBack, const AddTexts& texts)
         ShowErrorText(texts.notStored + '\n' + reason + "\nПроверка не нашла " + texts.what + " на сервере.");
         break;
     case RowRead::Failed:
-        ShowErrorText(texts.unknown + '\n' + reason +
-                      "\nПроверить не удалось: " + QString::fromStdString(readBack.lookUp.Reason()) + '.');
+        ShowErrorText(texts.unknown + '\n' + reason + "\nПроверить это на сервере не удалось.\n" +
+                      QString::fromStdString(readBack.lookUp.Reason()) + '.');
         break;
     }
 }

@@ -46,6 +46,7 @@ struct AddTexts {
 //   Found, under "Внимание":  stored / reason / "Проверка нашла <what> на сервере."
 //   Missing, under "Ошибка!": notStored / reason / "Проверка не нашла <what> на сервере."
 //   Failed, under "Ошибка!":  unknown / reason, with the line that the change may
-//                             or may not have been stored / "Проверить не удалось: <why>."
+//                             or may not have been stored / "Проверить это на сервере
+//                             не удалось." / why
 // A look-up that found the session ended renews the session instead.
 void ShowReadBack(const AddReadBack& readBack, const AddTexts& texts);
