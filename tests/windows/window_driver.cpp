@@ -12,6 +12,8 @@
 #include <QToolButton>
 
 #include "server_link/connection.h"
+#include "server_link/globals.h"
+#include "server_link/rest_client.h"
 #include "tests/support/dev_server.h"
 #include "tests/support/scratch_folder.h"
 #include "windows/main/client_app.h"
@@ -169,6 +171,14 @@ void CloseMainWindow()
     frmMessage = nullptr;
     TfrmMessage::setApplicationMainWindow(nullptr);
     delete frmMain;
+}
+
+std::unique_ptr<TSQLHttpClient> RelayClient(int port)
+{
+    return std::make_unique<TSQLHttpClient>(
+        std::make_unique<CurlTransport>("127.0.0.1", std::to_string(port), HttpTimeouts{2000, 2000, 2000},
+                                        HttpStallLimit{1024, std::chrono::seconds(2)}),
+        *Model, std::make_shared<SystemClock>(), std::make_unique<ThreadScheduler>());
 }
 
 std::function<void(MessageBoxes::Kind, const QString&)> RecordBoxesInto(QStringList& boxes)

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <deque>
 #include <functional>
+#include <memory>
 
 #include "windows/dialogs/message_window.h"
 #include "windows/main/startup.h"
@@ -28,6 +29,7 @@ namespace trimelon::testing {
 class DevServer;
 }
 class QWidget;
+class TSQLHttpClient;
 
 struct SeenMessage {
     TMsgType mode = msgtError;
@@ -103,6 +105,9 @@ bool ConnectAsSupervisor(const QTemporaryDir& home, const trimelon::testing::Dev
 bool OpenMainWindow(const std::function<void()>& beforeShow = {});
 // Deletes the message window and the main window that OpenMainWindow built.
 void CloseMainWindow();
+// A client of the loopback port (a test's relay) that gives up after 2 s without
+// progress, as the program's does after 60 s.
+std::unique_ptr<TSQLHttpClient> RelayClient(int port);
 
 // Seam replacements that record instead of showing: each box as "error: " or
 // "message: " and its text; each workbook the program would open, as opened.

@@ -133,20 +133,6 @@ private:
     QString m_tag;
 };
 
-namespace {
-
-// A client through the relay that gives up after 2 s without progress, as the
-// program's does after 60 s.
-std::unique_ptr<TSQLHttpClient> RelayClient(int port)
-{
-    return std::make_unique<TSQLHttpClient>(
-        std::make_unique<CurlTransport>("127.0.0.1", std::to_string(port), HttpTimeouts{2000, 2000, 2000},
-                                        HttpStallLimit{1024, std::chrono::seconds(2)}),
-        *Model, std::make_shared<SystemClock>(), std::make_unique<ThreadScheduler>());
-}
-
-} // namespace
-
 void WriteFaultsTest::initTestCase()
 {
     QVERIFY(UseScratchHome(m_home));
