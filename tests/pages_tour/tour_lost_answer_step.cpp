@@ -14,6 +14,7 @@
 #include "server_link/rest_client.h"
 #include "tests/support/fault_relay.h"
 #include "tour.h"
+#include "tour_relay.h"
 #include "windows/dialogs/message_window.h"
 #include "windows/main/main_window.h"
 #include "windows/main/page_switching.h"
@@ -71,31 +72,10 @@ void expectAnswered(Tour& tour, QString& text, const QString& shot, int key)
     });
 }
 
-// The tour's client goes through a relay of the step for as long as it lives.
-class ThroughRelay {
-public:
-    explicit ThroughRelay(Tour& tour)
-        : m_relay(std::stoi(ServerPort), ServerAddress), m_program(std::move(Client))
-    {
-        Client = std::make_unique<TSQLHttpClient>("127.0.0.1", m_relay.portText(), *Model,
-                                                  TimeoutsForMode(0));
-        tour.require(Client->SetUser(tour.user().toStdString(), tour.password().toStdString()),
-                     "no session through the relay");
-    }
-    ~ThroughRelay() { Client = std::move(m_program); }
-    FaultRelay& relay() { return m_relay; }
-
-private:
-    FaultRelay m_relay;
-    std::unique_ptr<TSQLHttpClient> m_program;
-};
-
 } // namespace
 
 TOUR_STEP(45, "lost answer")
 {
-    if (ConfiguredSecurity().tls)
-        throw TourSkip("the step's relay reads plain HTTP, and this server speaks https");
     constexpr const char* Surname = "ПОТЕРЯННЫЙ ОТВЕТ";
     ThroughRelay through(tour);
     FaultRelay& relay = through.relay();
@@ -126,8 +106,6 @@ TOUR_STEP(45, "lost answer")
 
 TOUR_STEP(46, "lost answer, look-up failed: asked before adding again")
 {
-    if (ConfiguredSecurity().tls)
-        throw TourSkip("the step's relay reads plain HTTP, and this server speaks https");
     constexpr const char* Surname = "НЕИЗВЕСТНЫЙ ИСХОД";
     ThroughRelay through(tour);
     FaultRelay& relay = through.relay();

@@ -92,7 +92,7 @@ void LoadFailuresTest::toldWhereNeeded_data()
 {
     using Open = std::function<void()>;
     using Read = std::function<bool()>; // what the page needs is shown
-    QTest::addColumn<QString>("query");  // the read that fails, as the relay matches its SQL
+    QTest::addColumn<QString>("query"); // the read that fails, as the relay matches its SQL
     QTest::addColumn<Open>("open");
     QTest::addColumn<Read>("read");
     QTest::addColumn<QString>("notRead");
@@ -103,19 +103,21 @@ void LoadFailuresTest::toldWhereNeeded_data()
     auto listRead = [](QComboBox* (CasePlacePage::*combo)() const) {
         return Read([combo] { return (frmMain->casePlacePage()->*combo)()->count() > 0; });
     };
-    const Read yearRead = [] { return frmMain->settingsPage()->cbbCurrentYear()->currentIndex() == StoredYear; };
+    const Read yearRead = [] {
+        return frmMain->settingsPage()->cbbCurrentYear()->currentIndex() == StoredYear;
+    };
     QTest::newRow("bite places, case form")
         << "FROM MestoUkusa" << caseForm << listRead(&CasePlacePage::cbbMestoUkusa) << FormListsNotRead
         << FormListsQuestion << false;
     QTest::newRow("surnames, case form")
-        << "trim\\(Fam\\)" << caseForm << Read([] { return frmMain->casePatientPage()->cbbFam()->count() > 0; })
-        << FormListsNotRead << FormListsQuestion << false;
+        << "trim\\(Fam\\)" << caseForm
+        << Read([] { return frmMain->casePatientPage()->cbbFam()->count() > 0; }) << FormListsNotRead
+        << FormListsQuestion << false;
     QTest::newRow("bite areas, case form")
         << "trim\\(OblUkusa\\)" << caseForm << listRead(&CasePlacePage::cbbOblUkusa) << FormListsNotRead
         << FormListsQuestion << false;
-    QTest::newRow("year, settings page")
-        << "FROM Options WHERE" << Open([] { ClientControl(3); }) << yearRead << YearNotRead << YearQuestion
-        << true;
+    QTest::newRow("year, settings page") << "FROM Options WHERE" << Open([] { ClientControl(3); }) << yearRead
+                                         << YearNotRead << YearQuestion << true;
     QTest::newRow("year, case list") << "FROM Options WHERE"
                                      << Open([] { frmMain->caseListPage()->LoadList(); }) << yearRead
                                      << YearNotRead << YearQuestion << false;

@@ -83,6 +83,7 @@ void PagesTourTest::tour_data()
                                         "ok the sort drop-down opens and closes",
                                         "ok lost answer",
                                         "ok lost answer, look-up failed: asked before adding again",
+                                        "ok lists not read: the case form says so and reads them again",
                                         "ok cancel"};
     QTest::newRow("РПН without export")
         << "РПН"
