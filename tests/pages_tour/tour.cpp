@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -17,13 +16,13 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "windows/dialogs/message_window.h"
+#include "windows/dialogs/message_window_watch.h"
 #include "windows/main/main_window.h"
 #include "windows/widgets/animation_module.h"
 #include "windows/widgets/message_text.h"
@@ -114,25 +113,14 @@ class TourWatch : public QObject {
 public:
     explicit TourWatch(Tour& tour) : m_tour(tour)
     {
-        qApp->installEventFilter(this);
         connect(&m_timer, &QTimer::timeout, this, &TourWatch::poll);
         m_timer.start(20);
     }
-    ~TourWatch() override { qApp->removeEventFilter(this); }
 
     void startStep()
     {
         m_clock.start();
         m_timedOut = false;
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show)
-            if (auto* window = qobject_cast<TfrmMessage*>(watched))
-                m_shown.push_back(window);
-        return QObject::eventFilter(watched, event);
     }
 
 private:
@@ -144,28 +132,24 @@ private:
 
     void poll()
     {
-        while (!m_shown.empty()) {
-            TfrmMessage* window = m_shown.front();
-            if (window == nullptr || (!window->isVisible() && !IsAnimating(window))) {
-                m_shown.pop_front(); // gone before it was seen whole
-                continue;
-            }
-            if (!window->isVisible() || IsAnimating(window) || AlphaBlendValue(window) != 255)
-                return; // still fading in
-            m_shown.pop_front();
+        while (TfrmMessage* window = m_messages.takeShown()) {
             std::function<void(TfrmMessage*)> answer = m_tour.takeExpected();
             if (!answer) {
                 fail(Tour::messageText(window));
                 window->btnCloseClick();
                 continue;
             }
-            try {
-                answer(window);
-            } catch (const std::exception& error) {
-                fail(QString::fromUtf8(error.what()));
-                if (window->isVisible() && !IsAnimating(window))
-                    window->btnCloseClick();
-            }
+            // From a timer of its own: a modal window the answer opens must not run
+            // its loop inside this one.
+            QTimer::singleShot(0, window, [this, window, answer]() {
+                try {
+                    answer(window);
+                } catch (const std::exception& error) {
+                    fail(QString::fromUtf8(error.what()));
+                    if (window->isVisible() && !IsAnimating(window))
+                        window->btnCloseClick();
+                }
+            });
         }
         if (!m_timedOut && m_clock.isValid() && m_clock.elapsed() > StepLimitSeconds * 1000) {
             m_timedOut = true;
@@ -183,7 +167,7 @@ private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     bool m_timedOut = false;
-    std::deque<QPointer<TfrmMessage>> m_shown;
+    MessageWindowWatch m_messages;
 };
 
 TfrmMain* Tour::window() const { return frmMain; }

@@ -15,10 +15,10 @@
 
 class ThroughRelay {
 public:
-    explicit ThroughRelay(Tour& tour)
-        : m_relay(plainHttp(), ServerAddress), m_program(std::move(Client))
+    explicit ThroughRelay(Tour& tour) : m_relay(plainHttp(), ServerAddress), m_program(std::move(Client))
     {
-        Client = std::make_unique<TSQLHttpClient>("127.0.0.1", m_relay.portText(), *Model, TimeoutsForMode(0));
+        Client = std::make_unique<TSQLHttpClient>("127.0.0.1", m_relay.portText(), *Model,
+                                                  TimeoutsForMode(0));
         if (!Client->SetUser(tour.user().toStdString(), tour.password().toStdString())) {
             Client = std::move(m_program); // the destructor does not run after a throw here
             tour.require(false, "no session through the relay");

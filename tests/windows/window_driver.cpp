@@ -25,30 +25,17 @@
 
 ModalDriver::ModalDriver()
 {
-    qApp->installEventFilter(this);
     connect(&m_timer, &QTimer::timeout, this, &ModalDriver::poll);
     m_timer.start(10);
 }
 
-ModalDriver::~ModalDriver() { qApp->removeEventFilter(this); }
-
-bool ModalDriver::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Show) {
-        if (auto* window = qobject_cast<TfrmMessage*>(watched))
-            m_shown.push_back(window);
-    }
-    return QObject::eventFilter(watched, event);
-}
+ModalDriver::~ModalDriver() = default;
 
 void ModalDriver::poll()
 {
-    if (m_shown.empty())
+    TfrmMessage* window = m_messages.takeShown();
+    if (window == nullptr)
         return;
-    TfrmMessage* window = m_shown.front();
-    if (!window->isVisible() || IsAnimating(window) || AlphaBlendValue(window) != 255)
-        return;
-    m_shown.pop_front();
     SeenMessage seen;
     seen.mode = window->MsgType();
     seen.page = window->pcMessage->currentWidget();

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "windows/dialogs/message_window.h"
+#include "windows/dialogs/message_window_watch.h"
 #include "windows/main/startup.h"
 #include "windows/platform/message_boxes.h"
 #include "windows/platform/screens.h"
@@ -57,14 +58,11 @@ public:
     int unexpected() const { return m_unexpected; }
     std::size_t stepsLeft() const { return m_steps.size(); }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void poll();
 
     QTimer m_timer;
-    std::deque<TfrmMessage*> m_shown;
+    MessageWindowWatch m_messages;
     std::deque<Step> m_steps;
     std::vector<SeenMessage> m_seen;
     int m_unexpected = 0;
