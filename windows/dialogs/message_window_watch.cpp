@@ -28,8 +28,8 @@ bool MessageWindowWatch::eventFilter(QObject* watched, QEvent* event)
 
 void MessageWindowWatch::dropGone()
 {
-    while (!m_shown.empty() && (m_shown.front().isNull() ||
-                                (!m_shown.front()->isVisible() && !IsAnimating(m_shown.front()))))
+    while (!m_shown.empty() &&
+           (m_shown.front().isNull() || (!m_shown.front()->isVisible() && !IsAnimating(m_shown.front()))))
         m_shown.pop_front();
 }
 

@@ -31,8 +31,9 @@ std::unique_ptr<TSQLRecs> CaseAtListRow(int row, std::string& failure);
 CaseWrite AddCase(TSQLRecs& record);
 // The condition that finds again a case AddCase sent: the same organisation,
 // names, birth date and attack and removal times, created since the case went out
-// (its Created, less a few seconds for the second the client's copy of the
-// server's clock may be ahead by); the newest first.
+// by the server's clock (its Created, which the client stamps from its copy of
+// that clock, less a few seconds in case the server stamps it itself and the copy
+// runs ahead); the newest first.
 std::string AddedCaseCondition(const TSQLRecs& sent);
 // Stores every simple field of `record` over the case of its ID.
 CaseWrite UpdateCase(TSQLRecs& record);
