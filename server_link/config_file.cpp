@@ -126,6 +126,19 @@ bool IsHttps(const std::optional<std::string>& protocol)
     return protocol && SameTextAscii(*protocol, "https");
 }
 
+// The "compression" element's mode: "auto" (also empty or absent), "on" or "off" in
+// any letter case; nullopt for any other text.
+std::optional<CompressionMode> CompressionModeOf(const std::optional<std::string>& text)
+{
+    if (!text || text->empty() || SameTextAscii(*text, "auto"))
+        return CompressionMode::Auto;
+    if (SameTextAscii(*text, "on"))
+        return CompressionMode::On;
+    if (SameTextAscii(*text, "off"))
+        return CompressionMode::Off;
+    return std::nullopt;
+}
+
 // curl's pin form: "sha256//" and the base64 of 32 bytes, several joined by ";".
 bool IsPinList(std::string_view pins)
 {
@@ -290,7 +303,8 @@ void LoadConfig()
         std::string port = Trimmed(ElementText(RequiredChild(connection, "port")));
         const std::int32_t mo = ElementInteger(RequiredChild(connection, "mo_id"), "mo_id");
         ConnectionTransport transport{OptionalText(connection, "protocol"),
-                                      OptionalText(connection, "ca_file"), OptionalText(connection, "pin")};
+                                      OptionalText(connection, "ca_file"), OptionalText(connection, "pin"),
+                                      OptionalText(connection, "compression")};
         ServerAddress = std::move(address);
         ServerPort = std::move(port);
         CurrentMO = mo;
@@ -337,6 +351,9 @@ std::string ConnectionSettingsProblem()
     if (transport.pin && !transport.pin->empty() && !IsPinList(*transport.pin))
         add(fmt::format("ключ сервера (pin) «{}» записан не в виде sha256//<SHA-256 в base64>.",
                         *transport.pin));
+    if (!CompressionModeOf(transport.compression))
+        add(fmt::format("сжатие ответов «{}» (compression) — не auto, не on и не off.",
+                        *transport.compression));
     return problem;
 }
 
@@ -347,6 +364,11 @@ HttpSecurity ConfiguredSecurity()
     security.caFile = CaFilePath(ServerTransport.caFile.value_or(std::string()));
     security.pin = ServerTransport.pin.value_or(std::string());
     return security;
+}
+
+CompressionMode ConfiguredCompression()
+{
+    return CompressionModeOf(ServerTransport.compression).value_or(CompressionMode::Auto);
 }
 
 std::string ConfigFileText(std::string_view address, std::string_view port, int moId,
@@ -361,6 +383,8 @@ std::string ConfigFileText(std::string_view address, std::string_view port, int 
         AppendElement(out, "ca_file", *transport.caFile);
     if (transport.pin)
         AppendElement(out, "pin", *transport.pin);
+    if (transport.compression)
+        AppendElement(out, "compression", *transport.compression);
     AppendElement(out, "mo_id", std::to_string(moId));
     out += "\t</connection>\r\n</config>\r\n";
     return out;

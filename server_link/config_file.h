@@ -18,8 +18,9 @@
 // (between "port" and "mo_id"): "protocol" ("http", the default, or "https"),
 // "ca_file" (a PEM bundle trusted for https instead of the system's store, a path
 // relative to config.xml's folder or absolute) and "pin" (the server key's SHA-256
-// in curl's "sha256//<base64>" form; several joined by ";"). They go to
-// ServerTransport.
+// in curl's "sha256//<base64>" form; several joined by ";") and "compression"
+// ("auto", the default, "on" or "off": whether answers are asked for compressed,
+// server_link/compression_choice.h). They go to ServerTransport.
 
 #include <stdexcept>
 #include <string>
@@ -60,7 +61,8 @@ const std::string& ConfigReadProblem();
 // an empty address, or a port that is not a number from 1 to 65535, as
 // "config.xml: …" in Russian naming the value (one line per fault). Empty when both
 // are usable; likewise a "protocol" other than http or https, a "ca_file" that
-// cannot be read or holds no PEM certificate, a "pin" not in curl's form.
+// cannot be read or holds no PEM certificate, a "pin" not in curl's form, a
+// "compression" other than auto, on or off.
 // Connect makes no request while this is not empty.
 std::string ConnectionSettingsProblem();
 
@@ -83,3 +85,7 @@ std::string ConfigFileText(std::string_view address, std::string_view port, int 
 
 // How the transport reaches the server that ServerTransport names.
 HttpSecurity ConfiguredSecurity();
+// Whether the transport asks for compressed answers, as ServerTransport's
+// "compression" says (auto for a value it cannot mean, which
+// ConnectionSettingsProblem names).
+CompressionMode ConfiguredCompression();

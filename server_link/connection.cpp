@@ -63,7 +63,7 @@ bool Connect(unsigned mode, const AdminLogon& admin)
 std::unique_ptr<TSQLHttpClient> NewServerClient(unsigned mode)
 {
     return std::make_unique<TSQLHttpClient>(ServerAddress, ServerPort, *Model, TimeoutsForMode(mode),
-                                            ConfiguredSecurity());
+                                            ConfiguredSecurity(), ConfiguredCompression());
 }
 
 void AfterConnect(unsigned mode, const AdminLogon& admin)

@@ -10,9 +10,10 @@
 // around them trimmed); one that the file did not have stays empty and is not
 // written back.
 struct ConnectionTransport {
-    std::optional<std::string> protocol; // "http" (also when absent) or "https"
-    std::optional<std::string> caFile;   // a PEM bundle trusted instead of the system's store
-    std::optional<std::string> pin;      // the server key's "sha256//<base64>" pin(s)
+    std::optional<std::string> protocol;      // "http" (also when absent) or "https"
+    std::optional<std::string> caFile;        // a PEM bundle trusted instead of the system's store
+    std::optional<std::string> pin;           // the server key's "sha256//<base64>" pin(s)
+    std::optional<std::string> compression{}; // "auto" (also when absent), "on" or "off"
 };
 
 extern std::string ProgramTitle;            // "Тримелон", set once at start-up

@@ -11,6 +11,7 @@
 #include <exception>
 #include <mutex>
 
+#include "records/ascii_text.h"
 #include "server_link/cancel_token.h"
 
 namespace {
@@ -66,6 +67,7 @@ void ReserveBody(std::string& body, std::size_t bytes)
 
 struct Exchange {
     HttpResponse* response;
+    bool encoded = false; // the answer came with a Content-Encoding
 };
 
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user)
@@ -94,6 +96,10 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
         exchange->response->location.clear();
         exchange->response->contentType.clear();
         exchange->response->body.clear();
+        exchange->encoded = false;
+    } else if (HeaderIs(line, "Content-Encoding")) {
+        const std::string_view value = HeaderValue(line, 16);
+        exchange->encoded = !value.empty() && !SameTextAscii(value, "identity");
     } else if (HeaderIs(line, "Location")) {
         exchange->response->location = HeaderValue(line, 8);
     } else if (HeaderIs(line, "Content-Type")) {
@@ -187,6 +193,34 @@ std::string NoAnswerCause(CURLcode code, bool connected, const HttpStallLimit& s
     }
 }
 
+// Whether `address` (an IP address in text) is one of the loopback's.
+bool IsLoopbackAddress(std::string_view address)
+{
+    return address.starts_with("127.") || address == "::1" || address.starts_with("::ffff:127.");
+}
+
+// What the finished exchange on `handle` showed of the link.
+AnswerFigures MeasuredAnswer(CURL* handle, const HttpResponse& response, bool encoded)
+{
+    AnswerFigures figures;
+    curl_off_t wireBytes = 0, firstByteUs = 0, lastByteUs = 0;
+    curl_easy_getinfo(handle, CURLINFO_SIZE_DOWNLOAD_T, &wireBytes);
+    curl_easy_getinfo(handle, CURLINFO_STARTTRANSFER_TIME_T, &firstByteUs);
+    curl_easy_getinfo(handle, CURLINFO_TOTAL_TIME_T, &lastByteUs);
+    figures.wireBytes = static_cast<double>(wireBytes);
+    figures.contentBytes = static_cast<double>(response.body.size());
+    figures.transferSeconds = static_cast<double>(lastByteUs - firstByteUs) / 1e6;
+    figures.compressed = encoded;
+    char* server = nullptr;
+    char* local = nullptr;
+    curl_easy_getinfo(handle, CURLINFO_PRIMARY_IP, &server);
+    curl_easy_getinfo(handle, CURLINFO_LOCAL_IP, &local);
+    // a connection to one of this machine's own addresses leaves from that address
+    figures.serverOnThisMachine = server && *server &&
+                                  (IsLoopbackAddress(server) || (local && std::string_view(server) == local));
+    return figures;
+}
+
 } // namespace
 
 HttpTimeouts TimeoutsForMode(unsigned mode)
@@ -207,10 +241,12 @@ struct CurlTransport::Impl {
     CURLM* multi = nullptr;
     curl_slist* headers = nullptr;
     std::string contentType;
+    bool headersAskCompression = false;
+    CompressionChoice compression;
 };
 
 CurlTransport::CurlTransport(std::string host, std::string port, HttpTimeouts timeouts, HttpStallLimit stall,
-                             HttpSecurity security)
+                             HttpSecurity security, CompressionMode compression)
     : m_impl(std::make_unique<Impl>()), m_host(std::move(host)), m_port(std::move(port)),
       m_timeouts(EffectiveTimeouts(timeouts)), m_stall(stall), m_security(std::move(security))
 {
@@ -218,6 +254,9 @@ CurlTransport::CurlTransport(std::string host, std::string port, HttpTimeouts ti
     m_stall.window = std::max({m_stall.window, receive, std::chrono::seconds(1)});
     m_stall.bytes = std::max(1L, m_stall.bytes);
     GlobalInit();
+    m_impl->compression = CompressionChoice(compression);
+    if (IsLoopbackAddress(m_host) || SameTextAscii(m_host, "localhost"))
+        m_impl->compression.NoteServerOnThisMachine(true);
     m_impl->handle = curl_easy_init();
     m_impl->multi = curl_multi_init();
 }
@@ -234,6 +273,8 @@ CurlTransport::~CurlTransport()
 
 std::string CurlTransport::Address() const { return m_host + ":" + m_port; }
 
+CompressionMode CurlTransport::Compression() const { return m_impl->compression.Mode(); }
+
 HttpResponse CurlTransport::Request(std::string_view method, std::string_view target, std::string_view body,
                                     std::string_view contentType)
 {
@@ -248,15 +289,22 @@ HttpResponse CurlTransport::Request(std::string_view method, std::string_view ta
         response.error = CancelledExchangeCause;
         return response;
     }
-    if (!m_impl->headers || m_impl->contentType != contentType) {
+    const bool askCompression = m_impl->compression.AskForCompression();
+    if (!m_impl->headers || m_impl->contentType != contentType ||
+        m_impl->headersAskCompression != askCompression) {
         if (m_impl->headers)
             curl_slist_free_all(m_impl->headers);
         m_impl->headers = nullptr;
         m_impl->contentType = contentType;
+        m_impl->headersAskCompression = askCompression;
         const std::string type = "Content-Type: " + std::string(contentType);
         for (const char* line :
              {"Accept: */*", "Keep-Alive: 20000", "Connection: Keep-Alive", type.c_str(), "Expect:"})
             m_impl->headers = curl_slist_append(m_impl->headers, line);
+        // no Accept-Encoding at all, as the framework's client sends; an answer
+        // compressed all the same is still decoded (CURLOPT_ACCEPT_ENCODING below)
+        if (!askCompression)
+            m_impl->headers = curl_slist_append(m_impl->headers, "Accept-Encoding:");
     }
 
     std::string host = m_host;
@@ -291,7 +339,8 @@ HttpResponse CurlTransport::Request(std::string_view method, std::string_view ta
     const long write = IsWriteMethod(method) ? 1L : 0L;
     curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, write);
     curl_easy_setopt(h, CURLOPT_FORBID_REUSE, write);
-    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, ""); // every codec this libcurl decodes
+    // every codec this libcurl decodes; asked for unless the header above removes it
+    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
     ApplyTransportSecurity(h, m_security);
     char detail[CURL_ERROR_SIZE] = "";
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
@@ -321,6 +370,7 @@ HttpResponse CurlTransport::Request(std::string_view method, std::string_view ta
         response.body.clear();
         return response;
     }
+    m_impl->compression.Record(MeasuredAnswer(h, response, exchange.encoded));
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     response.status = static_cast<int>(status);

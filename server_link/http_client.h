@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "server_link/compression_choice.h"
+
 // Connect, send and receive limits in milliseconds; 0 takes the framework's
 // defaults (connect 60,000, send 30,000, receive 30,000).
 struct HttpTimeouts {
@@ -65,9 +67,13 @@ public:
 };
 
 // The libcurl transport. Sends Content-Length and Content-Type on every request,
-// "Keep-Alive: 20000", a User-Agent holding "mORMot" and the Accept-Encoding of the
-// codecs libcurl decodes (gzip, deflate); a compressed answer is decoded as it
-// arrives, so only the decoded body is kept. Request bodies go uncompressed.
+// "Keep-Alive: 20000" and a User-Agent holding "mORMot". Whether a request asks for a
+// compressed answer (the Accept-Encoding of the codecs libcurl decodes: gzip,
+// deflate, ...) or sends no Accept-Encoding, as the framework's client does, is
+// `compression`'s choice (server_link/compression_choice.h), made per request from
+// the answers this transport received before. A compressed answer is decoded as it
+// arrives, also one the server sent unasked, so only the decoded body is kept.
+// Request bodies go uncompressed.
 // Reads (GET) share one kept-alive connection. Every other method goes out on a
 // connection of its own, closed after the answer: libcurl sends a request again
 // when a reused connection dies before the answer, and a write sent twice may be
@@ -81,7 +87,7 @@ public:
 class CurlTransport final : public HttpTransport {
 public:
     CurlTransport(std::string host, std::string port, HttpTimeouts timeouts = {}, HttpStallLimit stall = {},
-                  HttpSecurity security = {});
+                  HttpSecurity security = {}, CompressionMode compression = CompressionMode::Auto);
     ~CurlTransport() override;
     CurlTransport(const CurlTransport&) = delete;
     CurlTransport& operator=(const CurlTransport&) = delete;
@@ -90,6 +96,8 @@ public:
                          std::string_view contentType = "application/json; charset=UTF-8") override;
 
     const HttpTimeouts& Timeouts() const { return m_timeouts; }
+    // The mode it was made with (a second connection to the same server takes it too).
+    CompressionMode Compression() const;
     // The limit in force (the window widened to the receive timeout).
     const HttpStallLimit& StallLimit() const { return m_stall; }
     std::string Address() const override;

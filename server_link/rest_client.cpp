@@ -264,10 +264,10 @@ std::string TSQLRestBatch::Body() const
 // Client
 
 TSQLHttpClient::TSQLHttpClient(const std::string& host, const std::string& port, TSQLModel& model,
-                               HttpTimeouts timeouts, HttpSecurity security)
-    : TSQLHttpClient(
-          std::make_unique<CurlTransport>(host, port, timeouts, HttpStallLimit{}, std::move(security)), model,
-          std::make_shared<SystemClock>(), std::make_unique<ThreadScheduler>())
+                               HttpTimeouts timeouts, HttpSecurity security, CompressionMode compression)
+    : TSQLHttpClient(std::make_unique<CurlTransport>(host, port, timeouts, HttpStallLimit{},
+                                                     std::move(security), compression),
+                     model, std::make_shared<SystemClock>(), std::make_unique<ThreadScheduler>())
 {
 }
 

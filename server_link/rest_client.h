@@ -61,9 +61,11 @@ private:
 
 class TSQLHttpClient {
 public:
-    // A client over libcurl to host:port, over TLS when `security` asks for it.
+    // A client over libcurl to host:port, over TLS when `security` asks for it,
+    // asking for compressed answers as `compression` chooses.
     TSQLHttpClient(const std::string& host, const std::string& port, TSQLModel& model,
-                   HttpTimeouts timeouts = {}, HttpSecurity security = {});
+                   HttpTimeouts timeouts = {}, HttpSecurity security = {},
+                   CompressionMode compression = CompressionMode::Auto);
     // A client over any transport, clock and scheduler (tests).
     TSQLHttpClient(std::unique_ptr<HttpTransport> transport, TSQLModel& model, std::shared_ptr<Clock> clock,
                    std::unique_ptr<Scheduler> scheduler);

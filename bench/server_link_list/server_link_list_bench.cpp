@@ -1,9 +1,10 @@
-// Figures of ExecuteList("select * from recs r") on loopback.
+// Figures of ExecuteList("select * from recs r") on loopback, and over links of
+// several speeds.
 //
 //   server_link_list_bench                      starts the development server itself
 //                                               (20,000 and 200,000 demo cases, both
-//                                               answer layouts)
-//   server_link_list_bench --slow-link-only      only the 10 Mbit/s case below
+//                                               answer layouts), then the link table
+//   server_link_list_bench --links-only          only the link table below
 //   server_link_list_bench --server HOST:PORT --user NAME --password TEXT
 //                                               the same login and queries against any
 //                                               server of the framework ("limit 20000"
@@ -15,15 +16,26 @@
 // of the whole call, parse MB/s, and the peak memory of one call in a fresh process
 // (resident high-water mark over the process's size before the call).
 //
-// Then the list of 20,000 cases over a 10 Mbit/s link (a throttling relay in front of
-// the development server), with and without compressed answers: the median of 3
-// whole calls each, the bytes that crossed the link, and the speed-up, which must be
-// at least 5x (the program ends with status 1 otherwise).
+// The link table (root only): the list of 20,000 cases from a development server that
+// compresses answers for those who ask, as the framework's server does, over the
+// loopback of a network namespace of the benchmark's own (bench/support/link_namespace.h),
+// unshaped and shaped to 1 Gbit/s, 100 Mbit/s and 10 Mbit/s. At each speed: our client
+// with compression off, on and auto, and a framework-like client (a raw libcurl GET
+// that asks for no compression, as the framework's client, parsed into the same
+// table), called in turns. Per client the first call after the login, the median of
+// the calls after it and the bytes that crossed the link per call. Goals: auto never slower than the
+// framework-like client (within 5 % for noise) and at least 5x faster at 10 Mbit/s;
+// the program ends with status 1 when one is missed. Unshaped, the stand-in can only
+// tie with auto, which then makes the same call; the 1.5x wanted there is against the
+// framework's own client, whose parsing is slower than ours.
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,9 +43,9 @@
 
 #include "bench/support/bench_figures.h"
 #include "bench/support/bench_target.h"
+#include "bench/support/link_namespace.h"
 #include "server_link/rest_client.h"
 #include "server_link/session_auth.h"
-#include "tests/support/throttling_relay.h"
 
 namespace {
 
@@ -70,11 +82,12 @@ public:
     }
     bool ok() const { return m_session != 0; }
 
-    // The answer's text.
+    // The answer's text, with room for the parser's padding after it.
     std::string Fetch(const std::string& sql)
     {
         std::string out;
         Perform(Signed("root"), sql, nullptr, &out);
+        out.reserve(out.size() + simdjson::SIMDJSON_PADDING);
         return out;
     }
 
@@ -242,46 +255,176 @@ void Run(const Target& t, const std::string& label, const std::string& sql)
                 peakMB / (static_cast<double>(bytes) / (1024.0 * 1024.0)));
 }
 
-// The list call through a 10 Mbit/s link; the median time in ms, the bytes across.
-double OverSlowLink(const Target& t, const std::string& sql, long long& bytes, int& rows)
+// Bytes the loopback of this process's network namespace has carried (each packet
+// counted once).
+long long LoopbackBytes()
 {
-    constexpr double TenMbitPerSecond = 10e6 / 8;
-    constexpr int Repeats = 3;
-    trimelon::testing::ThrottlingRelay link(std::stoi(t.port), TenMbitPerSecond);
-    auto model = CreateModel();
-    TSQLHttpClient client(t.host, link.portText(), *model);
-    if (!client.SetUser(t.user, t.password))
-        return -1;
-    std::vector<double> times;
-    rows = -1;
-    for (int i = 0; i < Repeats; ++i) {
-        const long long before = link.bytesToClient();
-        const auto start = Clock::now();
-        auto table = client.ExecuteList(sql);
-        times.push_back(Ms(Clock::now() - start));
-        bytes = link.bytesToClient() - before;
-        rows = table ? table->RowCount() : -1;
+    std::ifstream in("/proc/self/net/dev");
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos || line.substr(0, colon).find("lo") == std::string::npos ||
+            line.substr(0, colon).find_first_not_of(" lo") != std::string::npos)
+            continue;
+        return std::stoll(line.substr(colon + 1));
     }
-    return Median(times);
+    return 0;
 }
 
-// Returns false when compression is less than 5x faster.
-bool RunSlowLink()
+struct LinkFigures {
+    double firstMs = -1;   // the first call after the login
+    double callMs = -1;    // the median of the calls after it
+    double mbPerCall = -1; // bytes across the link per call, both ways
+    int rows = -1;
+};
+
+const char* const LinkClients[] = {"compression off", "compression on", "compression auto", "framework-like"};
+
+// The child's side of one link speed, run inside the namespace: a development server
+// that compresses for those who ask and the four clients, logged in side by side and
+// called in turns, so that whatever else the machine does weighs on each alike; one
+// line per client: "<client>\t<first ms> <call ms> <MB per call> <rows>".
+int LinkRow(int repeats)
 {
-    std::printf("\nover 10 Mbit/s: %-13s %7s %9s %9s\n", "answers", "rows", "MB", "call ms");
-    double ms[2] = {0, 0};
-    for (const bool gzip : {false, true}) {
-        const bench::DemoServer server(20000, gzip ? std::vector<std::string>{"--gzip"}
-                                                   : std::vector<std::string>{});
-        long long bytes = 0;
-        int rows = 0;
-        ms[gzip] = OverSlowLink(server.target(), "select * from recs r", bytes, rows);
-        std::printf("                %-13s %7d %9.2f %9.0f\n", gzip ? "gzip" : "uncompressed", rows,
-                    static_cast<double>(bytes) / 1e6, ms[gzip]);
+    const std::string sql = "select * from recs r";
+    const bench::DemoServer server(20000, {"--gzip"});
+    const Target& t = server.target();
+    // the server builds its first answer, and this process its first table, slower
+    TSQLTable::Parse(RawSession(t).Fetch(sql));
+
+    auto model = CreateModel();
+    std::vector<std::unique_ptr<TSQLHttpClient>> ours;
+    for (const CompressionMode mode : {CompressionMode::Off, CompressionMode::On, CompressionMode::Auto}) {
+        ours.push_back(
+            std::make_unique<TSQLHttpClient>(t.host, t.port, *model, HttpTimeouts{}, HttpSecurity{}, mode));
+        if (!ours.back()->SetUser(t.user, t.password))
+            return 1;
     }
-    const double speedUp = ms[1] > 0 ? ms[0] / ms[1] : 0;
-    const bool met = speedUp >= 5;
-    std::printf("compressed is %.1fx faster (at least 5x wanted): %s\n", speedUp, met ? "met" : "NOT MET");
+    // The framework's client asks for no compression; it reads the whole answer, then
+    // parses it (here with our parser).
+    RawSession raw(t);
+    if (!raw.ok())
+        return 1;
+    auto call = [&](std::size_t client) {
+        if (client < ours.size()) {
+            auto table = ours[client]->ExecuteList(sql);
+            return table ? table->RowCount() : -1;
+        }
+        auto table = TSQLTable::Parse(raw.Fetch(sql));
+        return table ? table->RowCount() : -1;
+    };
+
+    constexpr std::size_t Clients = std::size(LinkClients);
+    LinkFigures figures[Clients];
+    std::vector<double> times[Clients];
+    long long bytes[Clients] = {};
+    for (int round = 0; round <= repeats; ++round) {
+        for (std::size_t i = 0; i < Clients; ++i) {
+            const long long before = LoopbackBytes();
+            const auto start = Clock::now();
+            const int rows = call(i);
+            const double ms = Ms(Clock::now() - start);
+            bytes[i] += LoopbackBytes() - before;
+            if (round == 0) {
+                figures[i].rows = rows;
+                figures[i].firstMs = ms;
+            } else {
+                times[i].push_back(ms);
+                if (rows != figures[i].rows)
+                    figures[i].rows = -1;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < Clients; ++i)
+        std::printf("%s\t%.1f %.1f %.2f %d\n", LinkClients[i], figures[i].firstMs, Median(times[i]),
+                    static_cast<double>(bytes[i]) / (repeats + 1) / 1e6, figures[i].rows);
+    return 0;
+}
+
+std::map<std::string, LinkFigures> ReadLinkRow(const std::string& output)
+{
+    std::map<std::string, LinkFigures> row;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string::npos)
+            continue;
+        LinkFigures f;
+        std::istringstream(line.substr(tab + 1)) >> f.firstMs >> f.callMs >> f.mbPerCall >> f.rows;
+        row[line.substr(0, tab)] = f;
+    }
+    return row;
+}
+
+// Prints the link table; false when a goal is missed or the table could not be made.
+bool RunLinkTable()
+{
+    struct Link {
+        const char* name;
+        const char* rate; // tc's words; "" unshaped
+        int repeats;
+    } const links[] = {{"unshaped", "", 25},
+                       {"1 Gbit/s", "1gbit", 25},
+                       {"100 Mbit/s", "100mbit", 7},
+                       {"10 Mbit/s", "10mbit", 3}};
+    std::printf(
+        "\nthe list of 20,000 cases over a namespace's loopback, the server compressing for those who ask\n");
+    bench::LinkNamespace space;
+    if (!space.Ok()) {
+        std::printf("no link table: %s\n", space.Problem().c_str());
+        return false;
+    }
+    std::printf("%-11s %-17s %6s %10s %9s %9s %11s\n", "link", "client", "rows", "first ms", "call ms",
+                "MB/call", "vs fw-like");
+    bool met = true;
+    std::vector<std::string> goals;
+    for (const Link& link : links) {
+        if (!space.Shape(link.rate)) {
+            std::printf("%-11s tc refused the shaping\n", link.name);
+            return false;
+        }
+        const bench::ProgramRun run = space.RunInside(
+            {bench::SelfPath(), "--link-row", std::to_string(link.repeats)});
+        if (bench::LinkNamespace::Interrupted())
+            return false;
+        auto row = ReadLinkRow(run.output);
+        const double framework = row.count(LinkClients[3]) ? row[LinkClients[3]].callMs : -1;
+        for (const char* client : LinkClients) {
+            if (!row.count(client)) {
+                std::printf("%-11s %-17s no figures (exit %d)\n", link.name, client, run.exitCode);
+                met = false;
+                continue;
+            }
+            const LinkFigures& f = row[client];
+            std::printf("%-11s %-17s %6d %10.1f %9.1f %9.2f %10.2fx\n", link.name, client, f.rows, f.firstMs,
+                        f.callMs, f.mbPerCall, f.callMs > 0 ? framework / f.callMs : 0.0);
+            if (f.rows != 20000)
+                met = false;
+        }
+        std::fflush(stdout);
+        if (!row.count(LinkClients[2]) || framework <= 0)
+            continue;
+        const double speedUp = framework / row[LinkClients[2]].callMs;
+        const bool notSlower = speedUp >= 0.95;
+        met = met && notSlower;
+        char line[200];
+        std::snprintf(line, sizeof line, "%-11s auto is %.2fx the framework-like client: not slower %s",
+                      link.name, speedUp, notSlower ? "met" : "NOT MET");
+        std::string goal = line;
+        if (std::string(link.rate) == "10mbit") {
+            const bool fast = speedUp >= 5;
+            met = met && fast;
+            goal += fast ? ", at least 5x met" : ", at least 5x NOT MET";
+        } else if (std::string(link.rate).empty()) {
+            // the stand-in parses with our own parser, so unshaped it can only tie
+            goal += speedUp >= 1.5 ? ", at least 1.5x met"
+                                   : ", at least 1.5x not shown (the stand-in parses with our parser)";
+        }
+        goals.push_back(goal);
+    }
+    for (const std::string& goal : goals)
+        std::printf("%s\n", goal.c_str());
     return met;
 }
 
@@ -298,9 +441,13 @@ int main(int argc, char** argv)
     std::vector<std::string> childArgs;
     if (const auto child = bench::PeakChildTarget(argc, argv, childArgs); child && childArgs.size() == 1)
         return PeakChild(*child, childArgs[0]);
-    if (argc == 2 && std::string(argv[1]) == "--slow-link-only") {
+    if (argc == 3 && std::string(argv[1]) == "--link-row") {
         curl_global_init(CURL_GLOBAL_DEFAULT);
-        return RunSlowLink() ? 0 : 1;
+        return LinkRow(std::max(1, std::atoi(argv[2])));
+    }
+    if (argc == 2 && std::string(argv[1]) == "--links-only") {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        return RunLinkTable() ? 0 : 1;
     }
     const std::optional<Target> external = bench::TargetFromArguments(argc, argv);
     curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -321,5 +468,5 @@ int main(int argc, char** argv)
                 "select * from recs r");
         }
     }
-    return RunSlowLink() ? 0 : 1;
+    return RunLinkTable() ? 0 : 1;
 }

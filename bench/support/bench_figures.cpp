@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 
@@ -22,13 +23,6 @@ long StatusKb(const char* field)
     return -1;
 }
 
-std::string SelfPath()
-{
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
-}
-
 } // namespace
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -45,39 +39,66 @@ double Median(std::vector<double> v)
 std::string RunPeakChild(const Target& target, const std::vector<std::string>& args)
 {
     const std::string self = SelfPath();
+    if (self.empty())
+        return {};
     std::vector<std::string> words = {self, "--peak-child", target.Address(), target.user, target.password};
     words.insert(words.end(), args.begin(), args.end());
+    return RunProgram(words).output;
+}
+
+ProgramRun RunProgram(const std::vector<std::string>& words, std::atomic<pid_t>* running)
+{
+    std::vector<std::string> copy = words;
     std::vector<char*> argv;
-    for (std::string& w : words)
+    for (std::string& w : copy)
         argv.push_back(w.data());
     argv.push_back(nullptr);
 
+    ProgramRun run;
     int fds[2];
-    if (self.empty() || pipe(fds) != 0)
-        return {};
+    if (words.empty() || pipe(fds) != 0)
+        return run;
     const pid_t pid = fork();
     if (pid < 0) {
         close(fds[0]);
         close(fds[1]);
-        return {};
+        return run;
     }
     if (pid == 0) {
         close(fds[0]);
         dup2(fds[1], STDOUT_FILENO);
         close(fds[1]);
-        execv(self.c_str(), argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
+    if (running)
+        running->store(pid);
     close(fds[1]);
-    std::string out;
     char buffer[256];
     ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
-        out.append(buffer, static_cast<std::size_t>(n));
+    while ((n = read(fds[0], buffer, sizeof buffer)) != 0) {
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        run.output.append(buffer, static_cast<std::size_t>(n));
+    }
     close(fds[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
-    return out;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (running)
+        running->store(0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+std::string SelfPath()
+{
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
 }
 
 std::optional<Target> PeakChildTarget(int argc, char** argv, std::vector<std::string>& args)

@@ -1,4 +1,4 @@
-// config.xml's optional transport elements (protocol, ca_file, pin): read with the
+// config.xml's optional transport elements (protocol, ca_file, pin, compression): read with the
 // leniency of ip and port, bad values named before any connection is tried, and
 // written back only when the file had them.
 #include <cstdlib>
@@ -180,6 +180,51 @@ TEST_F(ConfigTransportTest, ElementsAreReadCheckedAndWrittenBackWhenPresent)
         SaveConfig();
         EXPECT_EQ(ReadFile("config.xml"), ConfigFileText("127.0.0.1", "8078", 3, c.written));
     }
+}
+
+TEST_F(ConfigTransportTest, CompressionIsReadCheckedAndWrittenBackWhenPresent)
+{
+    struct Case {
+        const char* name;
+        std::string extra;                  // elements between port and mo_id
+        CompressionMode mode;               // what the transport is given
+        const char* problem;                // ConnectionSettingsProblem
+        std::optional<std::string> written; // the element SaveConfig writes back
+    };
+    const Case cases[] = {
+        {"none: automatic", "", CompressionMode::Auto, "", std::nullopt},
+        {"auto", "<compression>auto</compression>", CompressionMode::Auto, "", "auto"},
+        {"on with blanks", "<compression>\n\t on \n</compression>", CompressionMode::On, "", "on"},
+        {"OFF in capitals", "<Compression>OFF</Compression>", CompressionMode::Off, "", "OFF"},
+        {"empty: automatic", "<compression/>", CompressionMode::Auto, "", ""},
+        {"beside https", "<protocol>https</protocol><compression>off</compression>", CompressionMode::Off, "",
+         "off"},
+        {"gzip is no mode", "<compression>gzip</compression>", CompressionMode::Auto,
+         "config.xml: сжатие ответов «gzip» (compression) — не auto, не on и не off.", "gzip"},
+        {"yes is no mode", "<compression>yes</compression>", CompressionMode::Auto,
+         "config.xml: сжатие ответов «yes» (compression) — не auto, не on и не off.", "yes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile("config.xml", Config(c.extra));
+        LoadConfig();
+        EXPECT_EQ(ConfigReadProblem(), "");
+        EXPECT_EQ(ConfiguredCompression(), c.mode);
+        EXPECT_EQ(ConnectionSettingsProblem(), c.problem);
+        SaveConfig();
+        ConnectionTransport written = ServerTransport;
+        written.compression = c.written;
+        EXPECT_EQ(ReadFile("config.xml"), ConfigFileText("127.0.0.1", "8078", 3, written));
+        EXPECT_EQ(ReadFile("config.xml").find("compression") != std::string::npos, c.written.has_value());
+    }
+    // the element goes after the https ones, before mo_id
+    ConnectionTransport transport;
+    transport.pin = GoodPin;
+    transport.compression = "off";
+    const std::string text = ConfigFileText("10.0.0.5", "443", 7, transport);
+    EXPECT_NE(text.find("</pin>\r\n\t\t<compression>off</compression>\r\n\t\t<mo_id>7</mo_id>"),
+              std::string::npos)
+        << text;
 }
 
 TEST_F(ConfigTransportTest, TodaysFileComesBackByteForByte)

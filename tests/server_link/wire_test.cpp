@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "records/data_records.h"
@@ -270,9 +272,8 @@ TEST(Wire, RequestsMatchTheFrameworksClientByteForByte)
         EXPECT_EQ(r.Header("Content-Length"), std::to_string(expected[i].body.size()));
         EXPECT_EQ(r.Header("Content-Type"), "application/json; charset=UTF-8");
         EXPECT_EQ(r.Header("Host"), "127.0.0.1:" + std::to_string(relay.port()));
-        // every codec libcurl decodes here; gzip and deflate at least
-        EXPECT_NE(r.Header("Accept-Encoding").find("gzip"), std::string::npos);
-        EXPECT_NE(r.Header("Accept-Encoding").find("deflate"), std::string::npos);
+        // none, as the framework's client: to the loopback no compression is asked for
+        EXPECT_EQ(r.Header("Accept-Encoding"), "\x01");
         EXPECT_EQ(r.Header("Authorization"), "\x01");
         EXPECT_EQ(r.Header("Cookie"), "\x01");
         EXPECT_NE(r.Header("User-Agent").find("mORMot"), std::string::npos);
@@ -281,6 +282,49 @@ TEST(Wire, RequestsMatchTheFrameworksClientByteForByte)
     EXPECT_EQ(answers[4].firstLine.substr(0, 12), "HTTP/1.1 201");
     EXPECT_EQ(answers[4].Header("Location"), "MestoUkusa/" + idText);
     EXPECT_EQ(answers[9].firstLine.substr(0, 12), "HTTP/1.1 200");
+}
+
+// config.xml's "compression" reaches every request: "on" asks for every codec libcurl
+// decodes and gets a compressed list; "off", "auto" and none ask for nothing on the
+// loopback, as the framework's client, and the list comes whole.
+TEST(Wire, ConfigXmlSaysWhetherRequestsAskForCompression)
+{
+    linktest::LinkEnv env({"--seed", "demo", "--cases", "100"}); // a list under 128 KB: nothing measured
+    RecordingRelay relay(env.server->port());
+    const struct Case {
+        std::optional<std::string> compression;
+        bool asked;
+    } cases[] = {{std::nullopt, false}, {"auto", false}, {"on", true}, {"off", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.compression.value_or("(none)"));
+        const std::size_t up = relay.Up().size();
+        const std::size_t down = relay.Down().size();
+        ConnectionTransport transport;
+        transport.compression = c.compression;
+        std::ofstream(env.dir + "/config.xml", std::ios::binary)
+            << ConfigFileText("127.0.0.1", std::to_string(relay.port()), 0, transport);
+        ASSERT_TRUE(Connect(0));
+        ASSERT_TRUE(Client->SetUser(AdminUserName, AdminPassword));
+        const auto list = Client->ExecuteList("SELECT * FROM Recs");
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->RowCount(), 100);
+        FreeConnection();
+        const std::vector<Message> requests = SplitMessages(relay.Up().substr(up));
+        const std::vector<Message> answers = SplitMessages(relay.Down().substr(down));
+        ASSERT_EQ(requests.size(), 5u); // time stamp, two login steps, the list, the logout
+        ASSERT_EQ(answers.size(), 5u);
+        for (const Message& request : requests) {
+            SCOPED_TRACE(request.firstLine);
+            const std::string accepted = request.Header("Accept-Encoding");
+            if (c.asked) {
+                EXPECT_NE(accepted.find("gzip"), std::string::npos);
+                EXPECT_NE(accepted.find("deflate"), std::string::npos);
+            } else {
+                EXPECT_EQ(accepted, "\x01");
+            }
+        }
+        EXPECT_EQ(answers[3].Header("Content-Encoding"), c.asked ? "gzip" : "\x01");
+    }
 }
 
 // The start-up sends the time stamp and no login; a supervisor's login sends the

@@ -41,6 +41,7 @@ private slots:
     void configValuesAtStart_data();
     void configValuesAtStart();
     void unreadableConfigIsSaidOnceAndKept();
+    void unknownCompressionIsNamedAtStart();
     void failedLoginShowsTheReasonAndKeepsTheLoginPage_data();
     void failedLoginShowsTheReasonAndKeepsTheLoginPage();
 
@@ -155,6 +156,26 @@ void StartupProblemsTest::unreadableConfigIsSaidOnceAndKept()
     QVERIFY2(told.errorText.startsWith(QStringLiteral("config.xml: ")), qPrintable(told.errorText));
     QVERIFY(driver.seen()[1].title != QStringLiteral("Внимание"));
     QCOMPARE(ReadWholeFile(m_config), notXml);
+}
+
+// A "compression" config.xml cannot mean stops the start as a bad port does, before
+// any request, and the file keeps it for the user to mend.
+void StartupProblemsTest::unknownCompressionIsNamedAtStart()
+{
+    DevServer server;
+    ConnectionTransport transport;
+    transport.compression = "gzip";
+    const std::string text = ConfigFileText("127.0.0.1", server.portText(), 4, transport);
+    QVERIFY(WriteWholeFile(m_config, QByteArray::fromStdString(text)));
+    ModalDriver driver;
+    driver.then(PressEsc());
+    QCOMPARE(runClient(), 0);
+    QCOMPARE(driver.seen().size(), std::size_t(1));
+    const SeenMessage& seen = driver.seen().front();
+    QCOMPARE(seen.title, QStringLiteral("Ошибка!"));
+    QCOMPARE(seen.errorText,
+             QStringLiteral("config.xml: сжатие ответов «gzip» (compression) — не auto, не on и не off."));
+    QCOMPARE(ReadWholeFile(m_config), QByteArray::fromStdString(text));
 }
 
 void StartupProblemsTest::failedLoginShowsTheReasonAndKeepsTheLoginPage_data()
