@@ -183,10 +183,12 @@ bool SetOption(const std::string& name, const TOptionValue& value, std::int32_t 
     return Client->Add(options) != 0;
 }
 
-TOptionValue GetOption(const std::string& name, const TOptionValue& defaultValue, std::int32_t mo)
+std::optional<TOptionValue> TryGetOption(const std::string& name, const TOptionValue& defaultValue,
+                                         std::int32_t mo)
 {
     TSQLOptions options;
-    const bool lookedUp = LookUp(options, name, mo);
+    if (!LookUp(options, name, mo))
+        return std::nullopt;
     if (options.ID != 0) {
         if (std::holds_alternative<bool>(defaultValue))
             return OptionTextToBoolean(options.Value);
@@ -195,9 +197,14 @@ TOptionValue GetOption(const std::string& name, const TOptionValue& defaultValue
     options.MO = mo;
     options.Name = name;
     options.Value = OptionValueToText(defaultValue);
-    if (Client && lookedUp)
+    if (Client)
         Client->Add(options);
     return defaultValue;
+}
+
+TOptionValue GetOption(const std::string& name, const TOptionValue& defaultValue, std::int32_t mo)
+{
+    return TryGetOption(name, defaultValue, mo).value_or(defaultValue);
 }
 
 bool SetMOOption(const std::string& name, const TOptionValue& value)
@@ -208,6 +215,11 @@ bool SetMOOption(const std::string& name, const TOptionValue& value)
 TOptionValue GetMOOption(const std::string& name, const TOptionValue& defaultValue)
 {
     return GetOption(name, defaultValue, CurrentMO);
+}
+
+std::optional<TOptionValue> TryGetMOOption(const std::string& name, const TOptionValue& defaultValue)
+{
+    return TryGetOption(name, defaultValue, CurrentMO);
 }
 
 float GetServerVersion()

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -39,8 +40,14 @@ bool SetOption(const std::string& name, const TOptionValue& value, std::int32_t 
 // The stored value, or the default, which is then added as the option's row unless
 // the lookup failed.
 TOptionValue GetOption(const std::string& name, const TOptionValue& defaultValue, std::int32_t mo);
+// GetOption that tells a failed lookup apart from a missing option: std::nullopt
+// when the server refused the lookup or did not answer (Client->LastFailure()
+// says why), and nothing is added then.
+std::optional<TOptionValue> TryGetOption(const std::string& name, const TOptionValue& defaultValue,
+                                         std::int32_t mo);
 bool SetMOOption(const std::string& name, const TOptionValue& value);
 TOptionValue GetMOOption(const std::string& name, const TOptionValue& defaultValue);
+std::optional<TOptionValue> TryGetMOOption(const std::string& name, const TOptionValue& defaultValue);
 
 // The option "version" of MO 0 in single precision (default 1.8). A stored text that
 // is no number raises std::invalid_argument.

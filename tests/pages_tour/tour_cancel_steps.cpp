@@ -71,11 +71,8 @@ TOUR_STEP(95, "cancel")
     QString step;
     QString shotFailure;
     QTimer watch;
+    // A message window after the cancel fails the step as the tour's own watch tells.
     QObject::connect(&watch, &QTimer::timeout, [&]() {
-        if (frmMessage != nullptr && frmMessage->isVisible()) {
-            told << frmMessage->lblInfo->text();
-            frmMessage->btnCloseClick();
-        }
         TfrmProgress* progress = RunningWorkProgress();
         if (progress == nullptr || !progress->isVisible() || !step.isEmpty() ||
             !progress->lblStep->text().startsWith(QStringLiteral("Организация ")))

@@ -6,7 +6,6 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTextEdit>
-#include <QTimer>
 #include <QToolButton>
 
 #include "records/data_records.h"
@@ -75,23 +74,14 @@ void waitForTitleBar(Tour& tour)
         "the title bar keeps changing its colours");
 }
 
-// Answers the next message window once it has faded in: Enter (confirm or close).
-void answerNextMessage()
-{
-    auto* timer = new QTimer();
-    QObject::connect(timer, &QTimer::timeout, timer, [timer]() {
-        if (frmMessage != nullptr && frmMessage->isVisible() && !IsAnimating(frmMessage) &&
-            AlphaBlendValue(frmMessage) == 255) {
-            frmMessage->FormKeyDown(Qt::Key_Return);
-            timer->deleteLater();
-        }
-    });
-    timer->start(20);
-}
+// Enter on a message window: confirms a question, closes an error.
+void pressEnter(TfrmMessage* window) { window->FormKeyDown(Qt::Key_Return); }
+
+constexpr const char* AddStep = "add: a new case through the form, read back from the server";
 
 } // namespace
 
-TOUR_STEP(40, "add: a new case through the form, read back from the server")
+TOUR_STEP(40, AddStep)
 {
     TfrmMain* window = tour.window();
     CasePatientPage* pat = window->casePatientPage();
@@ -142,7 +132,7 @@ TOUR_STEP(40, "add: a new case through the form, read back from the server")
 
 TOUR_STEP(41, "change: the case changed through the form, read back")
 {
-    tour.require(tourCaseId != 0, "no case from the add step");
+    tour.needs(AddStep);
     TfrmMain* window = tour.window();
     pointAtTourCase(tour);
     ClientControl(1);
@@ -160,7 +150,7 @@ TOUR_STEP(41, "change: the case changed through the form, read back")
     ClientControl(1);
     window->casePlacePage()->cbbRegion()->setEditText(QString());
     pat->dedtTimeIzvl()->Clear();
-    answerNextMessage();
+    tour.expectMessage(pressEnter);
     ClientSave();
     tour.require(InvalidControlName == QStringLiteral("dedtTimeIzvl"),
                  "the removal time is not the one named");
@@ -170,7 +160,7 @@ TOUR_STEP(41, "change: the case changed through the form, read back")
 
 TOUR_STEP(42, "info: the patient information of the case, line by line")
 {
-    tour.require(tourCaseId != 0, "no case from the add step");
+    tour.needs(AddStep);
     TfrmMain* window = tour.window();
     ClientCancelClick(); // "Отмена": back to the list, as the user goes
     pointAtTourCase(tour);
@@ -191,10 +181,10 @@ TOUR_STEP(42, "info: the patient information of the case, line by line")
 
 TOUR_STEP(43, "delete: the case deleted after the confirmation, gone from the server")
 {
-    tour.require(tourCaseId != 0, "no case from the add step");
+    tour.needs(AddStep);
     ClientCancelClick();
     pointAtTourCase(tour);
-    answerNextMessage();
+    tour.expectMessage(pressEnter);
     ClientControl(2);
     tour.require(serverCase(tourCaseId).ID == 0, "the case is still on the server");
 }

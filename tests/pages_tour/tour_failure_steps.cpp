@@ -1,5 +1,4 @@
 // What a report that fails shows: its whole reason in the message window.
-#include <QTimer>
 #include <QToolButton>
 
 #include "server_link/program_folders.h"
@@ -7,7 +6,6 @@
 #include "windows/dialogs/message_window.h"
 #include "windows/main/main_window.h"
 #include "windows/pages/statistics_page.h"
-#include "windows/widgets/animation_module.h"
 #include "windows/widgets/day_edit.h"
 #include "windows/widgets/message_text.h"
 #include "windows/widgets/period_frame.h"
@@ -26,24 +24,17 @@ TOUR_STEP(90, "a report that cannot be saved says why, whole")
     QString shown;
     bool whole = false;
     QString shotFailure;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&]() {
-        if (frmMessage == nullptr || !frmMessage->isVisible() || IsAnimating(frmMessage) ||
-            AlphaBlendValue(frmMessage) != 255)
-            return;
-        watch.stop();
-        shown = frmMessage->lblError->text();
-        whole = frmMessage->lblError->missingHeight() == 0;
+    tour.expectMessage([&](TfrmMessage* message) {
+        shown = message->lblError->text();
+        whole = message->lblError->missingHeight() == 0;
         try {
-            tour.shot("report-failure-message", frmMessage);
+            tour.shot("report-failure-message", message);
         } catch (const TourFailure& failure) {
             shotFailure = QString::fromUtf8(failure.what());
         }
-        frmMessage->btnCloseClick();
+        message->btnCloseClick();
     });
-    watch.start(20);
     page->reportButton(StatReportKind::OperativeInfo)->click();
-    watch.stop();
     ExportDir = exportDir;
 
     tour.require(!shown.isEmpty(), "no message window came");

@@ -136,10 +136,12 @@ FaultRelay::~FaultRelay()
     close(m_wake[1]);
 }
 
-void FaultRelay::setFault(const std::string& method, const std::string& pathPattern, Fault fault)
+void FaultRelay::setFault(const std::string& method, const std::string& pathPattern, Fault fault,
+                          const std::string& bodyPattern, int passFirst)
 {
     std::lock_guard lock(m_mutex);
-    m_rules.push_back({method, std::regex(pathPattern), fault});
+    m_rules.push_back(
+        {method, std::regex(pathPattern), fault, bodyPattern.empty(), std::regex(bodyPattern), passFirst});
 }
 
 void FaultRelay::clearFaults()
@@ -165,13 +167,21 @@ std::vector<std::string> FaultRelay::requests() const
     return m_seen;
 }
 
-FaultRelay::Fault FaultRelay::faultFor(const std::string& method, const std::string& path)
+FaultRelay::Fault FaultRelay::faultFor(const std::string& method, const std::string& path,
+                                       const std::string& body)
 {
     std::lock_guard lock(m_mutex);
     m_seen.push_back(method + " " + path);
-    for (auto rule = m_rules.rbegin(); rule != m_rules.rend(); ++rule)
-        if (rule->method == method && std::regex_search(path, rule->path))
-            return rule->fault;
+    for (auto rule = m_rules.rbegin(); rule != m_rules.rend(); ++rule) {
+        if (rule->method != method || !std::regex_search(path, rule->path) ||
+            (!rule->anyBody && !std::regex_search(body, rule->body)))
+            continue;
+        if (rule->pass > 0) {
+            --rule->pass;
+            return Fault::None;
+        }
+        return rule->fault;
+    }
     return Fault::None;
 }
 
@@ -203,7 +213,8 @@ void FaultRelay::serve(int client)
         const std::string method = request->substr(0, methodEnd);
         std::string path = request->substr(methodEnd + 1, targetEnd - methodEnd - 1);
         path = path.substr(0, path.find('?'));
-        const Fault fault = faultFor(method, path);
+        const std::size_t headEnd = request->find("\r\n\r\n");
+        const Fault fault = faultFor(method, path, request->substr(headEnd + 4));
         if (fault == Fault::CloseBeforeForward)
             break;
         if (fault == Fault::Stall) {

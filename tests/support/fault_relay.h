@@ -43,8 +43,11 @@ public:
     int port() const { return m_port; }
     std::string portText() const { return std::to_string(m_port); }
 
-    // Requests of `method` whose path matches `pathPattern` meet `fault` from now on.
-    void setFault(const std::string& method, const std::string& pathPattern, Fault fault);
+    // Requests of `method` whose path matches `pathPattern` meet `fault` from now on;
+    // with a `bodyPattern`, only those whose body matches it too (a query's SQL);
+    // the first `passFirst` of them still pass.
+    void setFault(const std::string& method, const std::string& pathPattern, Fault fault,
+                  const std::string& bodyPattern = {}, int passFirst = 0);
     void clearFaults();
     // How many requests of `method` whose path matches `pathPattern` reached the relay.
     int count(const std::string& method, const std::string& pathPattern) const;
@@ -56,10 +59,13 @@ private:
         std::string method;
         std::regex path;
         Fault fault;
+        bool anyBody = true;
+        std::regex body;
+        int pass = 0; // matching requests still to pass
     };
     void acceptLoop();
     void serve(int client);
-    Fault faultFor(const std::string& method, const std::string& path);
+    Fault faultFor(const std::string& method, const std::string& path, const std::string& body);
 
     int m_target = 0;
     std::string m_targetHost;

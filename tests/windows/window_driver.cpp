@@ -12,6 +12,8 @@
 #include <QToolButton>
 
 #include "server_link/connection.h"
+#include "server_link/globals.h"
+#include "server_link/rest_client.h"
 #include "tests/support/dev_server.h"
 #include "tests/support/scratch_folder.h"
 #include "windows/main/client_app.h"
@@ -23,30 +25,17 @@
 
 ModalDriver::ModalDriver()
 {
-    qApp->installEventFilter(this);
     connect(&m_timer, &QTimer::timeout, this, &ModalDriver::poll);
     m_timer.start(10);
 }
 
-ModalDriver::~ModalDriver() { qApp->removeEventFilter(this); }
-
-bool ModalDriver::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Show) {
-        if (auto* window = qobject_cast<TfrmMessage*>(watched))
-            m_shown.push_back(window);
-    }
-    return QObject::eventFilter(watched, event);
-}
+ModalDriver::~ModalDriver() = default;
 
 void ModalDriver::poll()
 {
-    if (m_shown.empty())
+    TfrmMessage* window = m_messages.takeShown();
+    if (window == nullptr)
         return;
-    TfrmMessage* window = m_shown.front();
-    if (!window->isVisible() || IsAnimating(window) || AlphaBlendValue(window) != 255)
-        return;
-    m_shown.pop_front();
     SeenMessage seen;
     seen.mode = window->MsgType();
     seen.page = window->pcMessage->currentWidget();
@@ -169,6 +158,14 @@ void CloseMainWindow()
     frmMessage = nullptr;
     TfrmMessage::setApplicationMainWindow(nullptr);
     delete frmMain;
+}
+
+std::unique_ptr<TSQLHttpClient> RelayClient(int port)
+{
+    return std::make_unique<TSQLHttpClient>(
+        std::make_unique<CurlTransport>("127.0.0.1", std::to_string(port), HttpTimeouts{2000, 2000, 2000},
+                                        HttpStallLimit{1024, std::chrono::seconds(2)}),
+        *Model, std::make_shared<SystemClock>(), std::make_unique<ThreadScheduler>());
 }
 
 std::function<void(MessageBoxes::Kind, const QString&)> RecordBoxesInto(QStringList& boxes)

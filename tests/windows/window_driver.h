@@ -13,8 +13,10 @@
 #include <QTimer>
 #include <deque>
 #include <functional>
+#include <memory>
 
 #include "windows/dialogs/message_window.h"
+#include "windows/dialogs/message_window_watch.h"
 #include "windows/main/startup.h"
 #include "windows/platform/message_boxes.h"
 #include "windows/platform/screens.h"
@@ -28,6 +30,7 @@ namespace trimelon::testing {
 class DevServer;
 }
 class QWidget;
+class TSQLHttpClient;
 
 struct SeenMessage {
     TMsgType mode = msgtError;
@@ -55,14 +58,11 @@ public:
     int unexpected() const { return m_unexpected; }
     std::size_t stepsLeft() const { return m_steps.size(); }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void poll();
 
     QTimer m_timer;
-    std::deque<TfrmMessage*> m_shown;
+    MessageWindowWatch m_messages;
     std::deque<Step> m_steps;
     std::vector<SeenMessage> m_seen;
     int m_unexpected = 0;
@@ -103,6 +103,9 @@ bool ConnectAsSupervisor(const QTemporaryDir& home, const trimelon::testing::Dev
 bool OpenMainWindow(const std::function<void()>& beforeShow = {});
 // Deletes the message window and the main window that OpenMainWindow built.
 void CloseMainWindow();
+// A client of the loopback port (a test's relay) that gives up after 2 s without
+// progress, as the program's does after 60 s.
+std::unique_ptr<TSQLHttpClient> RelayClient(int port);
 
 // Seam replacements that record instead of showing: each box as "error: " or
 // "message: " and its text; each workbook the program would open, as opened.

@@ -3,7 +3,9 @@
 // after the server stored it or before the server saw it, or stalls: the message
 // names the write and its reason (and says when the outcome is unknown), the page
 // keeps what was typed, the server holds the write exactly when it reached it, and
-// the write reached the relay exactly once.
+// the write reached the relay exactly once. An add that would double when sent
+// again (a case, a daily mark, a new stocks or treatments row) is read back when
+// its outcome is unknown: the message says whether the server holds it.
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTableView>
@@ -91,6 +93,11 @@ private slots:
 
     void everyWriteUnderEveryFault_data();
     void everyWriteUnderEveryFault();
+    void addSavedAgainIsStoredOnce_data();
+    void addSavedAgainIsStoredOnce();
+    void lookUpFailsToo_data();
+    void lookUpFailsToo();
+    void addOfUnknownOutcomeSentAgainOnYes();
 
 private:
     // One write: what it sends, how a page makes it, and what it left on the server.
@@ -104,6 +111,11 @@ private:
         std::function<void()> checkPage;
         std::function<bool()> stored;      // the server holds the write
         ModalDriver::Step firstModal = {}; // a question the write asks before it goes out
+        // An add read back when its outcome is unknown: the message's first line when
+        // the read-back found it, what it looked for, and the page then.
+        std::function<QString()> storedLine = {};
+        QString what = {};
+        std::function<void()> checkStoredPage = {};
     };
     Write write(const QString& name);
 
@@ -120,20 +132,6 @@ private:
     std::int64_t m_case = 0;
     QString m_tag;
 };
-
-namespace {
-
-// A client through the relay that gives up after 2 s without progress, as the
-// program's does after 60 s.
-std::unique_ptr<TSQLHttpClient> RelayClient(int port)
-{
-    return std::make_unique<TSQLHttpClient>(
-        std::make_unique<CurlTransport>("127.0.0.1", std::to_string(port), HttpTimeouts{2000, 2000, 2000},
-                                        HttpStallLimit{1024, std::chrono::seconds(2)}),
-        *Model, std::make_shared<SystemClock>(), std::make_unique<ThreadScheduler>());
-}
-
-} // namespace
 
 void WriteFaultsTest::initTestCase()
 {
@@ -232,6 +230,14 @@ WriteFaultsTest::Write WriteFaultsTest::write(const QString& name)
                     if (n > 1)
                         throw std::runtime_error("the case was stored twice");
                     return n == 1;
+                },
+                {},
+                [] { return QStringLiteral("Запись сохранена под номером %1.").arg(FormCaseId()); },
+                QStringLiteral("запись"),
+                [this, surname] {
+                    // the form stands for the stored case: the list shows it, the form keeps it
+                    QCOMPARE(frmMain->pcMain()->activePage()->objectName(), QStringLiteral("tsList"));
+                    QCOMPARE(count("select id from recs where Fam = '" + surname + "'"), FormCaseId());
                 }};
     if (name == "change")
         return {"PUT",
@@ -289,7 +295,11 @@ WriteFaultsTest::Write WriteFaultsTest::write(const QString& name)
                 [] { ClientControl(9); },
                 [] { frmMain->workPage()->btnMarkClick(); },
                 [activePage] { QCOMPARE(activePage(), QStringLiteral("tsWork")); },
-                [this, mo] { return count("select count(*) from work where mo = " + mo) == 1; }};
+                [this, mo] { return count("select count(*) from work where mo = " + mo) == 1; },
+                {},
+                [] { return QStringLiteral("Отметка поставлена."); },
+                QStringLiteral("отметку"),
+                [activePage] { QCOMPARE(activePage(), QStringLiteral("tsWork")); }};
     if (name == "options")
         return {"PUT",
                 "^/root/Options/\\d+$",
@@ -324,7 +334,11 @@ WriteFaultsTest::Write WriteFaultsTest::write(const QString& name)
                 },
                 [this, mo] {
                     return count("select count(*) from remaining where igmo = 77 and mo = " + mo) == 1;
-                }};
+                },
+                {},
+                [] { return QStringLiteral("Наличие противоклещевых средств сохранено."); },
+                QStringLiteral("данные"),
+                [] { QVERIFY(!frmMain->pcMain()->tabVisible(frmMain->page(Page::Setting))); }};
     if (name == "treatments")
         return {"POST",
                 "^/root/Obrab$",
@@ -339,7 +353,11 @@ WriteFaultsTest::Write WriteFaultsTest::write(const QString& name)
                     QCOMPARE(activePage(), QStringLiteral("tsObrab"));
                     QCOMPARE(frmMain->treatmentsPage()->akar().plan->text(), QStringLiteral("55"));
                 },
-                [this, mo] { return count("select count(*) from obrab where mo = " + mo) == 1; }};
+                [this, mo] { return count("select count(*) from obrab where mo = " + mo) == 1; },
+                {},
+                [] { return QStringLiteral("Данные об обработках сохранены."); },
+                QStringLiteral("данные"),
+                [] { QVERIFY(!frmMain->pcMain()->tabVisible(frmMain->page(Page::Obrab))); }};
     // the region clean-up: its first statement renames "П. ЛЕСОГОРСКИЙ"
     return {"POST",
             "^/root$",
@@ -391,22 +409,153 @@ void WriteFaultsTest::everyWriteUnderEveryFault()
     const std::vector<SeenMessage>& seen = m_driver->seen();
     QVERIFY(!seen.empty());
     const SeenMessage& error = seen.back();
-    QCOMPARE(error.title, QStringLiteral("Ошибка!"));
+    const bool readBack = c.unknown && w.storedLine;
+    QCOMPARE(error.title, readBack && c.stored ? QStringLiteral("Внимание") : QStringLiteral("Ошибка!"));
     const QStringList lines = error.errorText.split('\n');
     QVERIFY2(lines.size() >= 2, qPrintable(error.errorText));
-    QCOMPARE(lines[0], c.unknown ? w.unknown : w.refused);
+    if (readBack)
+        QCOMPARE(lines[0], c.stored ? w.storedLine() : w.refused);
+    else
+        QCOMPARE(lines[0], c.unknown ? w.unknown : w.refused);
     const QString reason = QString::fromUtf8(c.reason).arg(m_relay->port());
     QVERIFY2(lines[1].startsWith(reason), qPrintable(error.errorText));
     if (c.fault == Fault::Html)
         QVERIFY2(lines[1].contains(QStringLiteral(" байт, text/html; charset=utf-8) не подтверждает запись")),
                  qPrintable(error.errorText));
-    QCOMPARE(error.errorText.contains(UnknownLine), c.unknown);
+    // A read-back settles the outcome: the message says what it found instead.
+    QCOMPARE(error.errorText.contains(UnknownLine), c.unknown && !readBack);
+    if (readBack)
+        QCOMPARE(lines.last(),
+                 QStringLiteral("Проверка %1 %2 на сервере.")
+                     .arg(c.stored ? QStringLiteral("нашла") : QStringLiteral("не нашла"), w.what));
     QCOMPARE(m_driver->unexpected(), 0);
-    w.checkPage();
+    if (readBack && c.stored)
+        w.checkStoredPage();
+    else
+        w.checkPage();
     if (write != QStringLiteral("blob call"))
         QCOMPARE(w.stored(), c.stored);
     else
         w.stored();
+}
+
+void WriteFaultsTest::addSavedAgainIsStoredOnce_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<bool>("faultKept"); // the relay goes on failing every add
+    QTest::newRow("answer lost after storing, every time")
+        << static_cast<int>(Fault::CloseAfterForward) << true;
+    QTest::newRow("closed before the server saw it, once")
+        << static_cast<int>(Fault::CloseBeforeForward) << false;
+    QTest::newRow("html, once") << static_cast<int>(Fault::Html) << false;
+    QTest::newRow("stall, once") << static_cast<int>(Fault::Stall) << false;
+}
+
+void WriteFaultsTest::addSavedAgainIsStoredOnce()
+{
+    QFETCH(int, fault);
+    QFETCH(bool, faultKept);
+    m_tag = QString::number(CurrentMO);
+    const Write w = write(QStringLiteral("add"));
+    const int before = m_relay->count(w.method, w.path);
+    m_relay->setFault(w.method, w.path, static_cast<Fault>(fault));
+    m_driver->then(PressEnter()); // what the read-back found
+    w.act();
+    if (!faultKept)
+        m_relay->clearFaults();
+    for (int again = 0; again < 3; ++again)
+        frmMain->caseForm()->SaveRecord(true); // "Сохранить" of the same form
+    m_relay->clearFaults();
+    QVERIFY(w.stored()); // once: stored() throws for a case stored twice
+    QVERIFY(FormCaseId() != 0);
+    // the add went out once more only when the first did not store it
+    QCOMPARE(m_relay->count(w.method, w.path) - before, faultKept ? 1 : 2);
+    QCOMPARE(m_driver->unexpected(), 0);
+    QCOMPARE(m_driver->seen().size(), std::size_t{1});
+}
+
+void WriteFaultsTest::lookUpFailsToo_data()
+{
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<QString>("lookUp");    // the look-up's SQL, as the relay matches it
+    QTest::addColumn<int>("lookUpsBefore"); // look-ups of the same SQL before the write
+    QTest::newRow("add") << "add"
+                         << "ORDER BY ID DESC LIMIT 1$" << 0;
+    QTest::newRow("daily mark") << "daily mark"
+                                << "FROM Work WHERE" << 1;
+    QTest::newRow("stocks") << "stocks"
+                            << "FROM Remaining WHERE" << 1;
+    QTest::newRow("treatments") << "treatments"
+                                << "FROM Obrab WHERE" << 1;
+}
+
+void WriteFaultsTest::lookUpFailsToo()
+{
+    QFETCH(QString, write);
+    QFETCH(QString, lookUp);
+    QFETCH(int, lookUpsBefore);
+    m_tag = QString::number(CurrentMO);
+    const Write w = this->write(write);
+    w.arrange();
+    m_relay->setFault(w.method, w.path, Fault::CloseAfterForward);
+    m_relay->setFault("GET", "^/root$", Fault::Answer500, lookUp.toStdString(), lookUpsBefore);
+    m_driver->then(PressEnter());
+    w.act();
+    m_relay->clearFaults();
+
+    QCOMPARE(m_driver->seen().size(), std::size_t{1});
+    const SeenMessage& error = m_driver->seen().back();
+    QCOMPARE(error.title, QStringLiteral("Ошибка!"));
+    const QStringList lines = error.errorText.split('\n');
+    QCOMPARE(lines.value(0), w.unknown);
+    QVERIFY2(error.errorText.contains(UnknownLine), qPrintable(error.errorText));
+    QCOMPARE(lines.mid(lines.size() - 2),
+             (QStringList{QStringLiteral("Проверить это на сервере не удалось."),
+                          QStringLiteral("Сервер ответил: 500 Internal Server Error.")}));
+    w.checkPage();
+    QVERIFY(w.stored()); // the add reached the server
+
+    // Again: the organisation's rows and the mark are looked up before they are
+    // written, so the stored one is changed; the case form asks first.
+    const int adds = m_relay->count(w.method, w.path);
+    if (write == QStringLiteral("add")) {
+        m_driver->then(PressEsc());
+        frmMain->caseForm()->SaveRecord(true);
+        QCOMPARE(m_driver->seen().back().mode, msgtButton);
+        QVERIFY2(m_driver->seen().back().messageText.startsWith(
+                     QStringLiteral("Неизвестно, сохранена ли запись при прошлом нажатии «Сохранить»")),
+                 qPrintable(m_driver->seen().back().messageText));
+        QCOMPARE(m_relay->count(w.method, w.path), adds); // "Закрыть": nothing sent
+    } else {
+        w.act();
+        QCOMPARE(m_relay->count(w.method, w.path), adds);
+        QCOMPARE(m_driver->seen().size(), std::size_t{1});
+    }
+    QVERIFY(w.stored());
+    QCOMPARE(m_driver->unexpected(), 0);
+}
+
+void WriteFaultsTest::addOfUnknownOutcomeSentAgainOnYes()
+{
+    m_tag = QString::number(CurrentMO);
+    const Write w = write(QStringLiteral("add"));
+    const int before = m_relay->count(w.method, w.path);
+    m_relay->setFault(w.method, w.path, Fault::CloseBeforeForward);
+    m_relay->setFault("GET", "^/root$", Fault::Answer500, "ORDER BY ID DESC LIMIT 1$");
+    m_driver->then(PressEnter()); // the outcome is unknown
+    w.act();
+    m_relay->clearFaults();
+    QCOMPARE(FormCaseId(), std::int64_t{0});
+    m_driver->then(PressEnter()); // "Отправить"
+    frmMain->caseForm()->SaveRecord(true);
+    QCOMPARE(m_relay->count(w.method, w.path) - before, 2);
+    QVERIFY(w.stored());
+    QVERIFY(FormCaseId() != 0);
+    // The form now stands for the stored case: no more questions, a change.
+    frmMain->caseForm()->SaveRecord(true);
+    QCOMPARE(m_relay->count(w.method, w.path) - before, 2);
+    QCOMPARE(m_driver->seen().size(), std::size_t{2});
+    QCOMPARE(m_driver->unexpected(), 0);
 }
 
 TRIMELON_QTEST_MAIN(WriteFaultsTest)

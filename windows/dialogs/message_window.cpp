@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
@@ -265,6 +266,18 @@ int TfrmMessage::ShowModalForm(TMsgType msgt, const QString& t, const QString& m
 
     m_modalResult = 0;
     return exec();
+}
+
+int TfrmMessage::ShowQuestion(const QString& t, const QString& m, const QString& yes)
+{
+    const QString caption = btnDelete->text();
+    const QIcon icon = btnDelete->icon();
+    btnDelete->setText(yes);
+    btnDelete->setIcon(QIcon());
+    const int result = ShowModalForm(msgtButton, t, m);
+    btnDelete->setText(caption);
+    btnDelete->setIcon(icon);
+    return result;
 }
 
 void TfrmMessage::fitText(MessageText* text, int textMargins, int besideText)

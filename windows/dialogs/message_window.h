@@ -49,6 +49,10 @@ public:
     // msgtError and msgtButton, the text `m`; returns the modal result (1 or 2),
     // which ModalResult() still holds afterwards.
     int ShowModalForm(TMsgType msgt, const QString& t, const QString& m);
+    // A question on the confirmation page, its green button captioned `yes` instead
+    // of "Удалить" (and without the bin): the button or Enter -> 1, "Закрыть" or
+    // Esc -> 2.
+    int ShowQuestion(const QString& t, const QString& m, const QString& yes);
 
     int ModalResult() const { return m_modalResult; }
     TMsgType MsgType() const { return fMsgType; }

@@ -20,7 +20,8 @@ class QWidget;
 // "CurrentYear", the case form fills its nine value lists from the server),
 // builds the case form's control groups, colours the required ones, sets the
 // list order.
-// Server failures leave lists empty and the year at its first entry.
+// A read that fails is noted by its page, not told here: the page that needs it
+// says so when it opens (the supervisors' pages need none of them).
 void ClientCreate();
 // After login: fits the window, fills both basis lists, hides the side menu, shows
 // the statistics tab with its period reset and, unless CurrentMO is -1, the export

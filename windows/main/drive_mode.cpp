@@ -10,6 +10,7 @@
 #include <deque>
 
 #include "windows/dialogs/message_window.h"
+#include "windows/dialogs/message_window_watch.h"
 #include "windows/main/main_window.h"
 #include "windows/platform/message_boxes.h"
 #include "windows/platform/workbook_opener.h"
@@ -46,7 +47,6 @@ class Drive : public QObject {
 public:
     Drive(std::deque<Step> steps, QObject* parent) : QObject(parent), m_steps(std::move(steps))
     {
-        qApp->installEventFilter(this);
         connect(&m_timer, &QTimer::timeout, this, &Drive::poll);
         m_timer.start(20);
         WorkbookOpener::seam().replace([this](const QString& path) {
@@ -68,29 +68,15 @@ public:
             MessageBoxes::seam().replace({});
     }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show)
-            if (auto* window = qobject_cast<TfrmMessage*>(watched))
-                m_shown.push_back(window);
-        return QObject::eventFilter(watched, event);
-    }
-
 private:
     // Acts on one window at a time, once its fade-in has ended; every action runs
     // from a timer of its own, as the modal loop it may start must not run inside
     // this one.
     void poll()
     {
-        while (!m_shown.empty() && !m_shown.front())
-            m_shown.pop_front();
-        if (!m_shown.empty()) {
-            TfrmMessage* window = m_shown.front();
-            if (!window->isVisible() || IsAnimating(window) || AlphaBlendValue(window) != 255)
-                return;
-            m_shown.pop_front();
-            QTimer::singleShot(0, window, [this, window]() { answer(window); });
+        if (m_messages.pending()) {
+            if (TfrmMessage* window = m_messages.takeShown())
+                QTimer::singleShot(0, window, [this, window]() { answer(window); });
             return;
         }
         if (frmMain != nullptr && frmMain != m_mainSeen && frmMain->isVisible() && !IsAnimating(frmMain)) {
@@ -156,7 +142,7 @@ private:
 
     QTimer m_timer;
     std::deque<Step> m_steps;
-    std::deque<QPointer<TfrmMessage>> m_shown;
+    MessageWindowWatch m_messages;
     QPointer<QWidget> m_mainSeen;
     bool m_awaitingReport = false;
     bool m_ownsBoxes = false;

@@ -23,6 +23,7 @@
 #include "windows/pages/case_list_query.h"
 #include "windows/pages/export_page.h"
 #include "windows/pages/help_page.h"
+#include "windows/pages/load_failure.h"
 #include "windows/pages/patient_info_page.h"
 #include "windows/pages/settings_page.h"
 #include "windows/pages/statistics_page.h"
@@ -146,6 +147,11 @@ void TfrmMain::connectPages()
     m_state.CurrentYear = year->currentText();
     connect(year, &QComboBox::currentTextChanged, this,
             [this](const QString& text) { m_state.CurrentYear = text; });
+    connect(m_settings, &ClientPage::loadEnded, this,
+            [this]() { m_state.CurrentYearFailure = m_settings->loadFailure(); });
+    // The lists that filter by the year read it again first, when the user wants.
+    connect(m_caseList, &CaseListPage::currentYearUnread, this, &TfrmMain::offerYearReload);
+    connect(m_work, &WorkPage::currentYearUnread, this, &TfrmMain::offerYearReload);
 
     connect(m_caseList, &CaseListPage::caseCountChanged, this, &TfrmMain::showCaseCount);
     connect(m_caseList, &CaseListPage::listShown, this, [this]() {
@@ -177,6 +183,13 @@ void TfrmMain::loadPages()
 {
     for (ClientPage* page : m_pageList)
         page->load();
+}
+
+bool TfrmMain::offerYearReload()
+{
+    return OfferReload(
+        YearNotRead, YearQuestion, [this]() { return m_settings->loadFailure(); },
+        [this]() { m_settings->load(); });
 }
 
 QLabel* TfrmMain::lblInfo() const { return m_title->lblInfo(); }

@@ -56,8 +56,12 @@ public:
     explicit TfrmMain(QWidget* parent = nullptr);
     ~TfrmMain() override;
 
-    // After login: every page's load step, in page order.
+    // After login: every page's load step, in page order. What a step cannot read
+    // is told by the page that needs it, when it opens, not here.
     void loadPages();
+    // The stored reporting year could not be read: the message window says so and
+    // offers to read it again (OfferReload). True when it is read.
+    bool offerYearReload();
 
     // The shell.
     TitleBar* pnlTitle() const { return m_title; }

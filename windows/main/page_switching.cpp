@@ -71,6 +71,7 @@ void openCaseForm(bool newCase)
         form->FillFormFromRecord();
     }
     form->FinishFormPreparation();
+    form->OfferListsReload();
 }
 
 } // namespace
@@ -85,6 +86,7 @@ void ClientControl(std::uint8_t mode)
     case 3:
         openPage(Page::Setting, "Настройки", true);
         frmMain->settingsPage()->load(); // the stored reporting year
+        frmMain->offerYearReload();
         LoadRemaining(*frmMain->settingsPage(), frmMain->state());
         break;
     case 4: openPage(Page::About, "О программе", false); break;
@@ -134,6 +136,7 @@ void ClientSave()
                               QStringLiteral("Отчетный период: сервер не подтвердил сохранение."));
             return; // the page stays open with what was chosen
         }
+        frmMain->state().CurrentYearFailure.clear(); // what the page shows is stored now
         if (!SaveRemaining(*frmMain->settingsPage(), frmMain->state()))
             return; // the page stays open with what was typed
         frmMain->setTabVisible(Page::Setting, false);

@@ -15,6 +15,7 @@
 #include "windows/pages/case_list_page.h"
 #include "windows/pages/case_store.h"
 #include "windows/pages/client_state.h"
+#include "windows/pages/load_failure.h"
 #include "windows/platform/sql_table_grid.h"
 #include "windows/widgets/day_edit.h"
 #include "windows/widgets/time_edit.h"
@@ -24,6 +25,7 @@ QString InvalidControlName;
 namespace {
 
 std::int64_t boundCaseId = 0; // the case the form stores over; 0 for a new one
+bool addUnresolved = false;   // the form's last add may or may not have been stored
 
 const char* const FrameColorProperty = "frameColor";
 const char* const FrameBaseProperty = "frameBackground";
@@ -112,7 +114,15 @@ void CaseForm::FormRecordFromControls(TSQLRecs& r) const
     r.MestoUkusa = place->bitePlaceId();
 }
 
-void BindFormToCase(std::int64_t id) { boundCaseId = id; }
+void BindFormToCase(std::int64_t id)
+{
+    boundCaseId = id;
+    addUnresolved = false;
+}
+
+bool FormAddUnresolved() { return addUnresolved; }
+
+void NoteFormAddUnresolved() { addUnresolved = true; }
 
 int CaseForm::ListCursorRow() const
 {
@@ -257,7 +267,7 @@ void CaseForm::FillFormFromRecord()
     CasePatientPage* pat = m_patient;
     CasePlacePage* place = m_place;
     const std::unique_ptr<TSQLRecs> r = LoadListCase();
-    boundCaseId = r->ID;
+    BindFormToCase(r->ID);
 
     pat->cbbFam()->setEditText(text(r->Fam));
     pat->cbbIm()->setEditText(text(r->Im));
@@ -294,7 +304,7 @@ void CaseForm::PrepareNewCase()
 {
     CasePatientPage* pat = m_patient;
     CasePlacePage* place = m_place;
-    boundCaseId = 0;
+    BindFormToCase(0);
     ClearControls(
         {pat->cbbFam(),          pat->cbbIm(),          pat->cbbOt(),         pat->dedtDr(),
          place->cbbRegion(),     place->cbbLocality(),  place->cbbStreet(),   place->edtHouse(),
@@ -304,6 +314,20 @@ void CaseForm::PrepareNewCase()
     place->cbbMestoUkusa()->setCurrentIndex(NewCaseBitePlaceIndex);
     place->showAddressInputsFor(NewCaseBitePlaceIndex);
     ResetButtons(pat->toggles());
+}
+
+void CaseForm::OfferListsReload()
+{
+    OfferReload(
+        FormListsNotRead, FormListsQuestion,
+        [this]() {
+            return !m_patient->loadFailure().isEmpty() ? m_patient->loadFailure() : m_place->loadFailure();
+        },
+        [this]() {
+            m_patient->load();
+            if (m_patient->loadFailure().isEmpty())
+                m_place->load();
+        });
 }
 
 void CaseForm::FinishFormPreparation()

@@ -53,6 +53,11 @@ void SetControlsFrameColor(const QList<QWidget*>& controls, const QColor& color)
 QColor ControlFrameColor(const QWidget* control);
 // Binds the form to a case (0: a new case not stored yet).
 void BindFormToCase(std::int64_t id);
+// The form's last add went out, no answer came back and the look-up of the case
+// failed too: the server may hold the case or not. Cleared when the form is
+// bound or prepared again.
+bool FormAddUnresolved();
+void NoteFormAddUnresolved();
 // Shows a failed server call in the message window: "Ошибка!", what failed, and
 // the reason on the next line; a session the server no longer knows is told as
 // such and the login page offered instead (RenewSessionIfEnded).
@@ -80,6 +85,10 @@ public:
     void PrepareNewCase();
     // The end of both preparations: all frames silver, the first form page active.
     void FinishFormPreparation();
+    // When the form's value lists could not be read (either page's loadFailure),
+    // the message window says so and offers to read them again (OfferReload);
+    // what the form holds stays. Page switching calls it once the form is open.
+    void OfferListsReload();
 
     // Judges and colours every input of the list; notes the first invalid one in
     // InvalidControlName. True when InvalidControlName is still empty afterwards.
@@ -95,7 +104,18 @@ public:
     // Stores the form as a new case (newCase, unless the form is bound to a case
     // added before) or over the bound case; reports a failure with its reason in
     // the message window; reloads the case list.
+    // An add whose answer did not come is read back (ReadBackAddedCase). While the
+    // outcome of the form's last add is unknown (FormAddUnresolved), the message
+    // window first asks whether to send it again: "Отправить" sends, "Закрыть"
+    // sends nothing.
     void SaveRecord(bool newCase);
+    // After an add of unknown outcome: looks on the server for the case `sent`
+    // (AddedCaseCondition). Found, the form is bound to it and the message says
+    // "Запись сохранена под номером <ID>."; not found, the message says it was not
+    // stored and the form stays a new case; the look-up failing too, the message
+    // says the outcome is unknown and the add is noted as unresolved. True when
+    // found.
+    bool ReadBackAddedCase(TSQLRecs& sent);
     // Asks, then deletes the case under the list's cursor; a refused or unanswered
     // delete is reported with its reason. Reloads the list and updates its buttons.
     void DeleteRecord();
@@ -117,6 +137,9 @@ signals:
     void menuCloseRequested();
 
 private:
+    // The question before an add is sent again; true for "Отправить".
+    bool ConfirmAddAgain() const;
+
     ClientState& m_state;
     CaseListPage* m_list;
     CasePatientPage* m_patient;

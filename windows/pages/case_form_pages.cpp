@@ -15,6 +15,7 @@
 
 #include "server_link/connection.h"
 #include "windows/pages/case_form_rules.h"
+#include "windows/pages/server_reason.h"
 #include "windows/pages/value_lists.h"
 #include "windows/widgets/day_edit.h"
 #include "windows/widgets/enter_moves_on.h"
@@ -125,14 +126,28 @@ QToolButton* makeToggle(QWidget* parent, const char* name, const char* caption, 
     return button;
 }
 
-// Replaces the combo's items with the field's stored values, sorted.
-void fillSorted(QComboBox* combo, const char* field)
+// Replaces the combo's items with the field's stored values, sorted; the text
+// typed into it stays. False when the read failed (the items stay as they were).
+bool fillSorted(QComboBox* combo, const char* field)
 {
     const QString text = combo->currentText();
-    FillComboFromField(combo, std::make_unique<TSQLRecs>(), field, true);
+    if (!FillComboFromField(combo, std::make_unique<TSQLRecs>(), field, true))
+        return false;
     combo->model()->sort(0);
     combo->setCurrentIndex(-1);
     combo->setEditText(text);
+    return true;
+}
+
+// Fills each combo from its field in turn; stops at the first read that fails
+// (a server that does not answer would otherwise be waited for once per list) and
+// gives its reason, or an empty text when every list was read.
+QString fillAllSorted(std::initializer_list<std::pair<QComboBox*, const char*>> lists)
+{
+    for (const auto& [combo, field] : lists)
+        if (!fillSorted(combo, field))
+            return QString::fromStdString(LastFailureReason());
+    return {};
 }
 
 } // namespace
@@ -238,12 +253,7 @@ bool CasePatientPage::eventFilter(QObject* watched, QEvent* event)
     return ClientPage::eventFilter(watched, event);
 }
 
-void CasePatientPage::load()
-{
-    fillSorted(m_fam, "Fam");
-    fillSorted(m_im, "Im");
-    fillSorted(m_ot, "Ot");
-}
+void CasePatientPage::load() { endLoad(fillAllSorted({{m_fam, "Fam"}, {m_im, "Im"}, {m_ot, "Ot"}})); }
 
 CasePlacePage::CasePlacePage(QWidget* parent) : ClientPage(QStringLiteral("tsDataInfo"), parent)
 {
@@ -317,22 +327,29 @@ void CasePlacePage::showAddressInputsFor(int index)
 void CasePlacePage::load()
 {
     // The dictionary in the server's order; entries without a name are left out,
-    // so each item keeps the ID of its entry.
-    m_bitePlace->clear();
-    if (Client) {
-        auto places = CreateAndFillPrepare<TSQLMestoUkusa>(*Client, "ID,Name", "");
-        while (places.FillOne()) {
-            if (!places.Record->Name.empty())
-                m_bitePlace->addItem(QString::fromStdString(places.Record->Name),
-                                     static_cast<int>(places.Record->ID));
-        }
+    // so each item keeps the ID of its entry. A failed read keeps the items.
+    if (!Client) {
+        endLoad(QString::fromStdString(LastFailureReason()));
+        return;
     }
-    m_bitePlace->setCurrentIndex(-1);
-    fillSorted(m_placeName, "MestoName");
-    fillSorted(m_region, "UkusRegion");
-    fillSorted(m_locality, "UkusLocality");
-    fillSorted(m_street, "UkusStreet");
-    fillSorted(m_biteArea, "OblUkusa");
+    auto places = CreateAndFillPrepare<TSQLMestoUkusa>(*Client, "ID,Name", "");
+    if (places.Fill->Table() == nullptr) {
+        endLoad(QString::fromStdString(LastFailureReason()));
+        return;
+    }
+    const int selected = bitePlaceId();
+    m_bitePlace->clear();
+    while (places.FillOne()) {
+        if (!places.Record->Name.empty())
+            m_bitePlace->addItem(QString::fromStdString(places.Record->Name),
+                                 static_cast<int>(places.Record->ID));
+    }
+    selectBitePlaceId(selected);
+    endLoad(fillAllSorted({{m_placeName, "MestoName"},
+                           {m_region, "UkusRegion"},
+                           {m_locality, "UkusLocality"},
+                           {m_street, "UkusStreet"},
+                           {m_biteArea, "OblUkusa"}}));
 }
 
 int CasePlacePage::bitePlaceId() const

@@ -34,6 +34,8 @@ void ClientDrawCellBackground(const TSQLTableToGrid::CellDraw& cell, QColor& bru
 
 void CaseListPage::LoadList()
 {
+    if (!m_state.CurrentYearFailure.isEmpty())
+        emit currentYearUnread();
     const std::string sql = ListStatement(m_state.CurrentYear.toStdString(), m_filter->currentIndex(),
                                           m_state.OrderBy);
     std::shared_ptr<TSQLTable> table = m_server.ExecuteList(sql);

@@ -39,7 +39,8 @@ public:
     // the cursor on the last row while CurrentMode is 0, else on the row number it
     // stood on (or the last row of a shorter list); reports the count, enables the
     // record buttons while the list has rows (UpdateRecordButtons) and asks to be
-    // shown. A failed query keeps the table the grid shows as ListTable, changes
+    // shown. While the stored reporting year is unread, it first asks the window
+    // to read it again (currentYearUnread). A failed query keeps the table the grid shows as ListTable, changes
     // nothing on the page and shows the reason once in the message window.
     void LoadList();
     // Enables btnInfo, btnEdit and btnDel when ListTable has at least one row, else
@@ -92,6 +93,10 @@ signals:
     void listShown();
     // A key was released in the search box: an open side menu is to close.
     void openMenuCloseRequested();
+    // LoadList is about to read by a reporting year that could not be read from
+    // the server (ClientState::CurrentYearFailure): the window is to offer to read
+    // it again.
+    void currentYearUnread();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

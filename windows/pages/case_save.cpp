@@ -10,11 +10,15 @@
 #include "windows/pages/case_list_page.h"
 #include "windows/pages/case_store.h"
 #include "windows/pages/client_state.h"
+#include "windows/pages/read_back.h"
+#include "windows/pages/server_reason.h"
 
 void CaseForm::SaveRecord(bool newCase)
 {
     // Once an add has succeeded the form stands for that case.
     const bool adding = newCase && FormCaseId() == 0;
+    if (adding && FormAddUnresolved() && !ConfirmAddAgain())
+        return; // nothing sent; the form stays as it is
     std::unique_ptr<TSQLRecs> record;
     if (adding) {
         record = std::make_unique<TSQLRecs>();
@@ -31,10 +35,12 @@ void CaseForm::SaveRecord(bool newCase)
         return;
     }
     FormRecordFromControls(*record);
-    const CaseWrite result = adding ? AddCase(*record) : UpdateCase(*record);
+    CaseWrite result = adding ? AddCase(*record) : UpdateCase(*record);
     if (result.ok && adding)
         BindFormToCase(record->ID);
-    if (!result.ok)
+    if (!result.ok && adding && result.unknown)
+        result.ok = ReadBackAddedCase(*record);
+    else if (!result.ok)
         ShowCaseError(adding ? QStringLiteral("Ошибка при добавления записи")
                              : QStringLiteral("Ошибка при изменении записи"),
                       result.reason);
@@ -44,6 +50,30 @@ void CaseForm::SaveRecord(bool newCase)
     m_list->LoadList();
     if (!result.ok)
         emit pageRequested(shown);
+}
+
+bool CaseForm::ReadBackAddedCase(TSQLRecs& sent)
+{
+    const AddReadBack readBack = ReadBackAdd(sent, AddedCaseCondition(sent));
+    if (readBack.row == RowRead::Found)
+        BindFormToCase(sent.ID);
+    else if (readBack.row == RowRead::Failed)
+        NoteFormAddUnresolved();
+    ShowReadBack(readBack, {QStringLiteral("Запись сохранена под номером %1.").arg(sent.ID),
+                            QStringLiteral("Ошибка при добавления записи"),
+                            QStringLiteral("Ошибка при добавления записи"), QStringLiteral("запись")});
+    return readBack.row == RowRead::Found;
+}
+
+bool CaseForm::ConfirmAddAgain() const
+{
+    return frmMessage->ShowQuestion(
+               QStringLiteral("Внимание"),
+               QStringLiteral(
+                   "Неизвестно, сохранена ли запись при прошлом нажатии «Сохранить»: сервер не "
+                   "ответил, а проверить не удалось.\nОтправить её ещё раз? Если она уже сохранена, "
+                   "на сервере будут две одинаковые записи."),
+               QStringLiteral("Отправить")) == mrOk;
 }
 
 void CaseForm::DeleteRecord()

@@ -1,6 +1,7 @@
 #include "windows/pages/case_store.h"
 
 #include "server_link/connection.h"
+#include "server_link/inline_params.h"
 #include "windows/pages/server_reason.h"
 
 namespace {
@@ -11,12 +12,16 @@ CaseWrite Failed() { return {false, LastFailureReason(), Client && WriteOutcomeU
 
 } // namespace
 
-std::string LastFailureReason()
+std::string AddedCaseCondition(const TSQLRecs& sent)
 {
-    if (!Client)
-        return NoConnection;
-    const std::string reason = ServerFailureReason(*Client);
-    return reason.empty() ? std::string() : reason + ".";
+    constexpr TDateTime ClockMargin = 5.0 / 86400;
+    const TTimeLog since = DateTimeToTimeLog(TimeLogToDateTime(sent.Created) - ClockMargin);
+    // The dates as they went out, so that the stored texts match whatever their form.
+    return FormatUTF8(
+        "MO = ? and Fam = ? and Im = ? and Ot = ? and Dr = ? and DateNapad = ? and DateIzvl = ? "
+        "and Created >= ? ORDER BY ID DESC",
+        {sent.MO, sent.Fam, sent.Im, sent.Ot, DateTimeToIso(sent.Dr), DateTimeToIso(sent.DateNapad),
+         DateTimeToIso(sent.DateIzvl), since});
 }
 
 std::unique_ptr<TSQLRecs> CaseAtListRow(int row, std::string& failure)

@@ -26,8 +26,15 @@ std::unique_ptr<TSQLRecs> LoadCase(std::int64_t id);
 // the case; it is empty when the case was loaded or the server has none.
 std::unique_ptr<TSQLRecs> CaseAtListRow(int row, std::string& failure);
 
-// Adds `record` as a new case; on success its ID is the new case's.
+// Adds `record` as a new case; on success its ID is the new case's. Its Created
+// is the server's time (as the client keeps it) stamped just before it went out.
 CaseWrite AddCase(TSQLRecs& record);
+// The condition that finds again a case AddCase sent: the same organisation,
+// names, birth date and attack and removal times, created since the case went out
+// by the server's clock (its Created, which the client stamps from its copy of
+// that clock, less a few seconds in case the server stamps it itself and the copy
+// runs ahead); the newest first.
+std::string AddedCaseCondition(const TSQLRecs& sent);
 // Stores every simple field of `record` over the case of its ID.
 CaseWrite UpdateCase(TSQLRecs& record);
 // Deletes the case: first the "blob" method call DELETE root/Recs/<ID>/blob, then
@@ -38,6 +45,3 @@ CaseWrite DeleteCase(std::int64_t id);
 // The name of the bite-place dictionary entry with this ID; empty when there is
 // none (or the server did not answer).
 std::string BitePlaceName(std::int32_t id);
-
-// Why the client's last request failed, for the user ("Сервер ответил: ...").
-std::string LastFailureReason();

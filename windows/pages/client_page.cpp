@@ -17,3 +17,9 @@ bool ClientPage::isActivePage() const
             return pages->activePage() == this;
     return true;
 }
+
+void ClientPage::endLoad(QString failure)
+{
+    m_loadFailure = std::move(failure);
+    emit loadEnded();
+}

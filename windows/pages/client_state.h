@@ -22,4 +22,8 @@ struct ClientState {
     std::string OrderBy;
     // The reporting year as the settings page shows it ("Все года" or a year).
     QString CurrentYear;
+    // Why the stored reporting year could not be read (the settings page's load);
+    // empty once it is read. While it is set, CurrentYear is not the stored year,
+    // and the lists that filter by it ask the window to read it again first.
+    QString CurrentYearFailure;
 };

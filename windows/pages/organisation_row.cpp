@@ -3,23 +3,37 @@
 #include <QLineEdit>
 
 #include "server_link/connection.h"
+#include "server_link/inline_params.h"
+#include "server_link/rest_client.h"
 #include "windows/pages/figure_texts.h"
 #include "windows/pages/server_reason.h"
 #include "windows/platform/message_boxes.h"
 #include "windows/widgets/key_filters.h"
 
+namespace {
+
+std::string OrganisationCondition(std::int32_t organisation) { return FormatUTF8("mo = ?", {organisation}); }
+
+} // namespace
+
 RowRead ReadOrganisationRow(TSQLRecord& record, std::int32_t organisation)
 {
-    if (Client->Retrieve("mo = ?", {organisation}, record))
-        return RowRead::Found;
-    return LastCallFailed(*Client) ? RowRead::Failed : RowRead::Missing;
+    return ReadRow(record, OrganisationCondition(organisation));
 }
 
-bool WriteOrganisationRow(TSQLRecord& record, RowRead read)
+RowWrite WriteOrganisationRow(TSQLRecord& record, RowRead read, std::int32_t organisation,
+                              const AddTexts& texts)
 {
-    if (read == RowRead::Found)
-        return Client->Update(record);
-    return read == RowRead::Missing && Client->Add(record) != 0;
+    const bool adding = read == RowRead::Missing;
+    if (adding ? Client->Add(record) != 0 : Client->Update(record))
+        return RowWrite::Stored;
+    if (adding && WriteOutcomeUnknown(*Client)) {
+        const AddReadBack readBack = ReadBackAdd(record, OrganisationCondition(organisation));
+        ShowReadBack(readBack, texts);
+        return readBack.row == RowRead::Found ? RowWrite::Stored : RowWrite::Failed;
+    }
+    ShowServerFailure(texts.notStored, *Client, texts.unknown);
+    return RowWrite::Failed;
 }
 
 void ShowWhole(QLineEdit* edit, std::int64_t value) { edit->setText(IntegerToEditText(value)); }

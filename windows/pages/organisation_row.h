@@ -5,22 +5,28 @@
 #include <QString>
 #include <cstdint>
 
+#include "windows/pages/read_back.h"
+
 class QLineEdit;
 class TSQLRecord;
 
-enum class RowRead {
-    Found,   // the organisation's row is in the record
-    Missing, // the server answered: the organisation has no row yet
-    Failed,  // the server refused or did not answer: nothing is known
-};
-
-// Loads the first row with "mo = ?" bound to the organisation into `record`.
+// Loads the first row with "mo = ?" bound to the organisation into `record`
+// (Missing: the organisation has no row yet).
 RowRead ReadOrganisationRow(TSQLRecord& record, std::int32_t organisation);
 
-// Stores `record` (MO set by the caller): an update of the row that `read` found, a
-// new row when the organisation had none. False when the server refused or did
-// not answer. Never called after RowRead::Failed.
-bool WriteOrganisationRow(TSQLRecord& record, RowRead read);
+// How a write of the organisation's row ended.
+enum class RowWrite {
+    Stored, // the server confirmed it, or the read-back found the new row
+    Failed, // refused, or not confirmed; the message window has said why
+};
+
+// Stores `record` (its MO already the organisation's): an update of the row that `read` found, a
+// new row when the organisation had none. A failure is told with `texts`: a new
+// row whose outcome is unknown is read back and told as ShowReadBack does; any
+// other failure as "<notStored>" (or "<unknown>" for an update of unknown outcome)
+// with the reason. Never called after RowRead::Failed.
+RowWrite WriteOrganisationRow(TSQLRecord& record, RowRead read, std::int32_t organisation,
+                              const AddTexts& texts);
 
 // The figure edits' texts. Whole numbers as decimal text; amounts as general text
 // with the locale's decimal separator (12.5 -> "12,5" under Russian settings).

@@ -6,7 +6,21 @@
 #include "windows/dialogs/session_renewal.h"
 #include "windows/platform/message_boxes.h"
 
+namespace {
+
+constexpr const char* NoConnectionText = "Соединение с сервером не установлено.";
+
+} // namespace
+
 std::string ServerFailureReason(const TSQLHttpClient& client) { return client.LastFailure().Reason(); }
+
+std::string LastFailureReason()
+{
+    if (!Client)
+        return NoConnectionText;
+    const std::string reason = ServerFailureReason(*Client);
+    return reason.empty() ? std::string() : reason + ".";
+}
 
 bool LastCallFailed(const TSQLHttpClient& client) { return client.LastFailure().Failed(); }
 
@@ -27,4 +41,12 @@ void ShowErrorText(const QString& text)
         frmMessage->ShowModalForm(msgtError, QStringLiteral("Ошибка!"), text);
     else
         MessageBoxes::showError(text);
+}
+
+void ShowNoticeText(const QString& text)
+{
+    if (frmMessage)
+        frmMessage->ShowModalForm(msgtError, QStringLiteral("Внимание"), text);
+    else
+        MessageBoxes::showMessage(text);
 }

@@ -13,6 +13,7 @@
 #include "server_link/server_options.h"
 #include "windows/pages/admin_commands.h"
 #include "windows/pages/figure_group.h"
+#include "windows/pages/server_reason.h"
 #include "windows/widgets/widget_style.h"
 
 namespace {
@@ -115,5 +116,11 @@ SettingsPage::SettingsPage(QWidget* parent) : ClientPage(QStringLiteral("tsSetti
 
 void SettingsPage::load()
 {
-    m_year->setCurrentIndex(OptionToInt(GetMOOption("CurrentYear", std::int64_t{0})));
+    const std::optional<TOptionValue> year = TryGetMOOption("CurrentYear", std::int64_t{0});
+    if (!year) {
+        endLoad(QString::fromStdString(LastFailureReason()));
+        return;
+    }
+    m_year->setCurrentIndex(OptionToInt(*year));
+    endLoad({});
 }

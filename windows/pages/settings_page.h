@@ -17,8 +17,9 @@ class SettingsPage : public ClientPage {
     Q_OBJECT
 public:
     explicit SettingsPage(QWidget* parent = nullptr);
-    // Selects the entry of the option "CurrentYear" (default 0); an option that
-    // cannot be read selects the first entry.
+    // Selects the entry of the option "CurrentYear" (default 0, added on the server
+    // when the organisation has none). An option that cannot be read leaves the
+    // choice as it was and is noted as the page's loadFailure.
     void load() override;
 
     QComboBox* cbbCurrentYear() const { return m_year; }

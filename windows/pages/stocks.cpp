@@ -48,11 +48,10 @@ bool SaveRemaining(const SettingsPage& page, const ClientState& state)
     stocks.MO = state.CurrentMO;
     for (std::size_t i = 0; i < edits.size(); ++i)
         stocks.*StockFields[i] = values[i];
-    if (!WriteOrganisationRow(stocks, read)) {
-        ShowServerFailure(
-            QStringLiteral("Наличие противоклещевых средств не сохранено."), *Client,
-            QStringLiteral("Наличие противоклещевых средств: сервер не подтвердил сохранение."));
-        return false;
-    }
-    return true;
+    return WriteOrganisationRow(stocks, read, state.CurrentMO,
+                                {QStringLiteral("Наличие противоклещевых средств сохранено."),
+                                 QStringLiteral("Наличие противоклещевых средств не сохранено."),
+                                 QStringLiteral("Наличие противоклещевых средств: сервер не подтвердил "
+                                                "сохранение."),
+                                 QStringLiteral("данные")}) == RowWrite::Stored;
 }

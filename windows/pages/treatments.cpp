@@ -84,10 +84,9 @@ bool SaveObrab(const TreatmentsPage& page, const ClientState& state)
         row.*fields->ownForces = entered.*fields->ownForces;
     }
     row.MO = state.CurrentMO;
-    if (!WriteOrganisationRow(row, read)) {
-        ShowServerFailure(QStringLiteral("Данные об обработках не сохранены."), *Client,
-                          QStringLiteral("Данные об обработках: сервер не подтвердил сохранение."));
-        return false;
-    }
-    return true;
+    return WriteOrganisationRow(row, read, state.CurrentMO,
+                                {QStringLiteral("Данные об обработках сохранены."),
+                                 QStringLiteral("Данные об обработках не сохранены."),
+                                 QStringLiteral("Данные об обработках: сервер не подтвердил сохранение."),
+                                 QStringLiteral("данные")}) == RowWrite::Stored;
 }

@@ -8,7 +8,9 @@
 // SaveObrab stores both groups into that row, or into a new row when the server
 // answered that there is none. False, with the page left as it is, when an edit
 // holds no number (the conversion error box; nothing is sent), or when the read or
-// the write fails (the message window gives the reason).
+// the write fails (the message window gives the reason). A new row whose add went
+// unanswered is looked for on the server: found, it counts as stored, with a
+// message that says so.
 
 class TreatmentsPage;
 struct ClientState;

@@ -10,6 +10,8 @@
 
 void WorkPage::LoadWorkList()
 {
+    if (!m_state.CurrentYearFailure.isEmpty())
+        emit currentYearUnread();
     std::unique_ptr<TSQLTable> answer = m_server.ExecuteList(WorkListSql(m_state.CurrentYear.toStdString()));
     if (!answer) {
         m_server.ShowFailure(QStringLiteral("Список работ не прочитан."));

@@ -13,6 +13,7 @@
 #include "windows/dialogs/message_window.h"
 #include "windows/pages/client_state.h"
 #include "windows/pages/daily_mark.h"
+#include "windows/pages/read_back.h"
 #include "windows/pages/server_reason.h"
 #include "windows/widgets/widget_style.h"
 
@@ -71,9 +72,13 @@ void WorkPage::btnMarkClick()
     mark.Mark = MarkNoBites;
     mark.DateMark = MarkDateTime(day);
     const bool stored = found ? Client->Update(mark) : Client->Add(mark) != 0;
-    if (!stored)
-        ShowServerFailure(QStringLiteral("Отметка не поставлена."), *Client,
-                          QStringLiteral("Отметка: сервер не подтвердил, что она поставлена."));
+    const AddTexts texts{QStringLiteral("Отметка поставлена."), QStringLiteral("Отметка не поставлена."),
+                         QStringLiteral("Отметка: сервер не подтвердил, что она поставлена."),
+                         QStringLiteral("отметку")};
+    if (!stored && !found && WriteOutcomeUnknown(*Client))
+        ShowReadBack(ReadBackAdd(mark, MarkCondition(m_state.CurrentMO, day)), texts);
+    else if (!stored)
+        ShowServerFailure(texts.notStored, *Client, texts.unknown);
     LoadWorkList();
 }
 

@@ -30,14 +30,21 @@ public:
     // Files the daily mark: only from 06:00 to 10:00 (the message window says so
     // otherwise and nothing is sent). The mark (Mark 2) is for yesterday; the
     // organisation's mark of that day is updated when the server has one, else a
-    // new one added. A lookup or a write that fails is reported with its reason;
-    // the list is reloaded after every attempt that reached the server.
+    // new one added. A lookup or a write that fails is reported with its reason; a
+    // new mark whose add went unanswered is looked for on the server, and the
+    // message says whether it is there (ShowReadBack). The list is reloaded after
+    // every attempt that reached the server.
     void btnMarkClick();
 
-    // Reads the organisation's work list for the reporting year into dgWork. A
-    // query that fails is reported with its reason; the grid then keeps what it
-    // showed.
+    // Reads the organisation's work list for the reporting year into dgWork; while
+    // the stored reporting year is unread, it first asks the window to read it
+    // again (currentYearUnread). A query that fails is reported with its reason;
+    // the grid then keeps what it showed.
     void LoadWorkList();
+
+signals:
+    // As CaseListPage::currentYearUnread.
+    void currentYearUnread();
 
 private:
     ClientState& m_state;
