@@ -156,7 +156,11 @@ TEST_F(ProgramFoldersWindows, LayoutByTheProgramsFolder)
         FolderLayout layout;
     };
     const std::string programFiles = Utf8Path(fs::path(KnownFolder(FOLDERID_ProgramFiles)));
-    const std::string userPrograms = Utf8Path(fs::path(KnownFolder(FOLDERID_UserProgramFiles)));
+    // Wine knows no FOLDERID_UserProgramFiles: its default place, as installers use it.
+    const std::wstring userProgramsFolder = KnownFolder(FOLDERID_UserProgramFiles);
+    const std::string userPrograms = Utf8Path(
+        fs::path(userProgramsFolder.empty() ? KnownFolder(FOLDERID_LocalAppData) + L"\\Programs"
+                                            : userProgramsFolder));
     const std::string unique = std::to_string(::GetCurrentProcessId());
     const std::vector<Case> cases = {
         {"a writable copy with its templates", scratch.folder("Копия на флешке"), true,
