@@ -193,7 +193,7 @@ TEST(ReportFailuresTest, ALostSessionIsRaisedAsSuchAndANewLoginMendsIt)
 
         ASSERT_TRUE(Client->SetUser("ДЗО", "DZO1"));
         EXPECT_EQ(run.make(), earlier);
-        fs::remove(earlier);
+        fs::remove(FileSystem::NativePath(earlier));
     }
 }
 
@@ -269,7 +269,7 @@ TEST(ReportFailuresTest, ATemplateThatCannotBeUsedIsNamedWithItsReason)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         const std::string path = DataDir + "приложение №1.xls";
-        fs::remove_all(path);
+        fs::remove_all(FileSystem::NativePath(path));
         c.make(path);
         messages.clear();
         try {
