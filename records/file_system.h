@@ -32,7 +32,7 @@ int FlushToDisk(std::FILE* file);
 
 // Puts `from` in the place of `target` in one step (an existing target is replaced);
 // 0 or an errno value.
-int ReplaceFile(const std::string& from, const std::string& target);
+int PutInPlace(const std::string& from, const std::string& target);
 
 // Removes the file; a file that is not there is no failure.
 void RemoveFile(const std::string& path);

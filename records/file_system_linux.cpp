@@ -38,7 +38,7 @@ int FlushToDisk(std::FILE* file)
     return 0;
 }
 
-int ReplaceFile(const std::string& from, const std::string& target)
+int PutInPlace(const std::string& from, const std::string& target)
 {
     return std::rename(from.c_str(), target.c_str()) == 0 ? 0 : errno;
 }

@@ -84,7 +84,7 @@ int FlushToDisk(std::FILE* file)
     return 0;
 }
 
-int ReplaceFile(const std::string& from, const std::string& target)
+int PutInPlace(const std::string& from, const std::string& target)
 {
     if (::MoveFileExW(NativePath(from).c_str(), NativePath(target).c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))

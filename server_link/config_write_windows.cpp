@@ -39,7 +39,7 @@ void WriteConfigFile(const std::string& fileName, std::string_view text)
         error = errno;
         step = "cannot close";
     }
-    if (error == 0 && (error = FileSystem::ReplaceFile(tempName, fileName)) != 0)
+    if (error == 0 && (error = FileSystem::PutInPlace(tempName, fileName)) != 0)
         step = "cannot replace";
     if (error != 0) {
         FileSystem::RemoveFile(tempName);

@@ -51,15 +51,27 @@ bool IsWithin(const std::wstring& folder, std::wstring parent)
     return Lower(inner).starts_with(Lower(parent));
 }
 
+// The user's own programs folder of a per-user install; systems that do not know it
+// (Wine) have it at its default place, %LOCALAPPDATA%\Programs.
+std::wstring UserProgramsFolder()
+{
+    std::wstring folder = KnownFolder(FOLDERID_UserProgramFiles);
+    if (folder.empty()) {
+        const std::wstring local = KnownFolder(FOLDERID_LocalAppData);
+        if (!local.empty())
+            folder = local + L"\\Programs";
+    }
+    return folder;
+}
+
 // Where installers put programs: Program Files (both), and the user's own programs
-// folder of a per-user install.
+// folder.
 bool IsProgramsFolder(const std::wstring& folder)
 {
-    for (REFKNOWNFOLDERID id : {FOLDERID_ProgramFilesX64, FOLDERID_ProgramFilesX86, FOLDERID_ProgramFiles,
-                                FOLDERID_UserProgramFiles})
+    for (REFKNOWNFOLDERID id : {FOLDERID_ProgramFilesX64, FOLDERID_ProgramFilesX86, FOLDERID_ProgramFiles})
         if (IsWithin(folder, KnownFolder(id)))
             return true;
-    return false;
+    return IsWithin(folder, UserProgramsFolder());
 }
 
 // Whether this process may make a file in the folder: the access rights of a folder

@@ -1,8 +1,11 @@
 #include "xls/compound_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <stdexcept>
+#include <string>
 
 // clang-format off
 #include <windows.h>
@@ -60,6 +63,99 @@ CLSID ClsidOf(const ClassId& id)
     std::memcpy(&clsid, id.data(), id.size());
     return clsid;
 }
+
+// The bytes of a compound document in memory, for the system's structured storage.
+// Growth is filled with zeros: the storage writes sectors in part and leaves the rest
+// as the memory held it, and memory from the system's allocator (as that of
+// CreateILockBytesOnHGlobal under Wine) can carry anything, even the environment.
+class MemoryLockBytes final : public ILockBytes {
+public:
+    explicit MemoryLockBytes(std::string bytes = {}) : m_bytes(std::move(bytes)) { }
+    MemoryLockBytes(const MemoryLockBytes&) = delete;
+    MemoryLockBytes& operator=(const MemoryLockBytes&) = delete;
+
+    const std::string& bytes() const { return m_bytes; }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
+    {
+        if (object == nullptr)
+            return E_POINTER;
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ILockBytes)) {
+            *object = static_cast<ILockBytes*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        const ULONG left = --m_references;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    HRESULT STDMETHODCALLTYPE ReadAt(ULARGE_INTEGER offset, void* target, ULONG count, ULONG* read) override
+    {
+        ULONG done = 0;
+        if (offset.QuadPart < m_bytes.size()) {
+            done = static_cast<ULONG>(std::min<ULONGLONG>(count, m_bytes.size() - offset.QuadPart));
+            std::memcpy(target, m_bytes.data() + offset.QuadPart, done);
+        }
+        if (read != nullptr)
+            *read = done;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE WriteAt(ULARGE_INTEGER offset, const void* source, ULONG count,
+                                      ULONG* written) override
+    {
+        if (offset.QuadPart + count > kMaxTotal * 2)
+            return STG_E_MEDIUMFULL;
+        const std::size_t end = static_cast<std::size_t>(offset.QuadPart) + count;
+        try {
+            if (m_bytes.size() < end)
+                m_bytes.resize(end, '\0');
+        } catch (const std::bad_alloc&) {
+            return STG_E_INSUFFICIENTMEMORY;
+        }
+        std::memcpy(m_bytes.data() + offset.QuadPart, source, count);
+        if (written != nullptr)
+            *written = count;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Flush() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER size) override
+    {
+        if (size.QuadPart > kMaxTotal * 2)
+            return STG_E_MEDIUMFULL;
+        try {
+            m_bytes.resize(static_cast<std::size_t>(size.QuadPart), '\0');
+        } catch (const std::bad_alloc&) {
+            return STG_E_INSUFFICIENTMEMORY;
+        }
+        return S_OK;
+    }
+    // One user in one process: there is nothing to lock against.
+    HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD) override
+    {
+        if (stat == nullptr)
+            return E_POINTER;
+        *stat = STATSTG{};
+        stat->type = STGTY_LOCKBYTES;
+        stat->cbSize.QuadPart = m_bytes.size();
+        return S_OK;
+    }
+
+private:
+    ~MemoryLockBytes() = default;
+
+    std::string m_bytes;
+    ULONG m_references = 1;
+};
 
 struct ReadState {
     std::size_t total = 0;
@@ -182,20 +278,10 @@ bool readCompoundDocument(const void* data, std::size_t size, CompoundDocument& 
         error = "streams too large";
         return false;
     }
-    // The bytes go into memory of the system's own, which the lock bytes then own.
-    const HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, size);
-    void* target = memory != nullptr ? ::GlobalLock(memory) : nullptr;
-    if (target == nullptr) {
-        if (memory != nullptr)
-            ::GlobalFree(memory);
-        error = "cannot read the file";
-        return false;
-    }
-    std::memcpy(target, data, size);
-    ::GlobalUnlock(memory);
-    Held<ILockBytes> bytes;
-    if (FAILED(::CreateILockBytesOnHGlobal(memory, TRUE, bytes.out()))) {
-        ::GlobalFree(memory);
+    Held<MemoryLockBytes> bytes;
+    try {
+        *bytes.out() = new MemoryLockBytes(std::string(static_cast<const char*>(data), size));
+    } catch (const std::bad_alloc&) {
         error = "cannot read the file";
         return false;
     }
@@ -223,9 +309,8 @@ bool readCompoundDocument(const void* data, std::size_t size, CompoundDocument& 
 
 std::string writeCompoundDocument(const CompoundDocument& document)
 {
-    Held<ILockBytes> bytes;
-    if (FAILED(::CreateILockBytesOnHGlobal(nullptr, TRUE, bytes.out())))
-        throw std::runtime_error("cannot create a compound document");
+    Held<MemoryLockBytes> bytes;
+    *bytes.out() = new MemoryLockBytes();
     {
         Held<IStorage> root;
         if (FAILED(::StgCreateDocfileOnILockBytes(
@@ -237,18 +322,9 @@ std::string writeCompoundDocument(const CompoundDocument& document)
         if (FAILED(root->Commit(STGC_DEFAULT)))
             throw std::runtime_error("cannot write the compound document");
     } // the root's release writes its last sectors
-    STATSTG stat{};
-    HGLOBAL memory = nullptr;
-    if (FAILED(bytes->Stat(&stat, STATFLAG_NONAME)) ||
-        FAILED(::GetHGlobalFromILockBytes(bytes.get(), &memory)))
+    if (bytes->bytes().empty())
         throw std::runtime_error("cannot write the compound document");
-    const std::size_t size = static_cast<std::size_t>(stat.cbSize.QuadPart);
-    const void* source = ::GlobalLock(memory);
-    if (source == nullptr || size == 0)
-        throw std::runtime_error("cannot write the compound document");
-    std::string result(static_cast<const char*>(source), size);
-    ::GlobalUnlock(memory);
-    return result;
+    return bytes->bytes();
 }
 
 void writeCompoundDocument(const CompoundDocument& document, std::FILE* file)

@@ -662,7 +662,7 @@ void TXLSWorkbook::SaveAs(const std::string& path)
     if (std::fclose(file) != 0 && errorCode == 0 && error.empty())
         errorCode = errno;
     if (errorCode == 0 && error.empty())
-        errorCode = FileSystem::ReplaceFile(temp, path);
+        errorCode = FileSystem::PutInPlace(temp, path);
     if (errorCode != 0 || !error.empty()) {
         FileSystem::RemoveFile(temp);
         if (errorCode != 0)
