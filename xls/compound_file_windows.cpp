@@ -13,6 +13,8 @@
 #include <ole2.h>
 // clang-format on
 
+#include "xls/zeroed_lock_bytes_windows.h"
+
 namespace xls {
 namespace {
 
@@ -309,9 +311,10 @@ bool readCompoundDocument(const void* data, std::size_t size, CompoundDocument& 
 
 std::string writeCompoundDocument(const CompoundDocument& document)
 {
-    Held<MemoryLockBytes> bytes;
-    *bytes.out() = new MemoryLockBytes();
+    std::string result;
     {
+        Held<ILockBytes> bytes;
+        *bytes.out() = NewZeroedLockBytes(result);
         Held<IStorage> root;
         if (FAILED(::StgCreateDocfileOnILockBytes(
                 bytes.get(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, root.out())))
@@ -322,9 +325,9 @@ std::string writeCompoundDocument(const CompoundDocument& document)
         if (FAILED(root->Commit(STGC_DEFAULT)))
             throw std::runtime_error("cannot write the compound document");
     } // the root's release writes its last sectors
-    if (bytes->bytes().empty())
+    if (result.empty())
         throw std::runtime_error("cannot write the compound document");
-    return bytes->bytes();
+    return result;
 }
 
 void writeCompoundDocument(const CompoundDocument& document, std::FILE* file)
