@@ -13,8 +13,6 @@
 #include <ole2.h>
 // clang-format on
 
-#include "xls/zeroed_lock_bytes_windows.h"
-
 namespace xls {
 namespace {
 
@@ -311,10 +309,9 @@ bool readCompoundDocument(const void* data, std::size_t size, CompoundDocument& 
 
 std::string writeCompoundDocument(const CompoundDocument& document)
 {
-    std::string result;
+    Held<MemoryLockBytes> bytes;
+    *bytes.out() = new MemoryLockBytes();
     {
-        Held<ILockBytes> bytes;
-        *bytes.out() = NewZeroedLockBytes(result);
         Held<IStorage> root;
         if (FAILED(::StgCreateDocfileOnILockBytes(
                 bytes.get(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, root.out())))
@@ -325,9 +322,9 @@ std::string writeCompoundDocument(const CompoundDocument& document)
         if (FAILED(root->Commit(STGC_DEFAULT)))
             throw std::runtime_error("cannot write the compound document");
     } // the root's release writes its last sectors
-    if (result.empty())
+    if (bytes->bytes().empty())
         throw std::runtime_error("cannot write the compound document");
-    return result;
+    return bytes->bytes();
 }
 
 void writeCompoundDocument(const CompoundDocument& document, std::FILE* file)
