@@ -4,15 +4,18 @@
 // that names what failed and why, writes no workbook and leaves an earlier one of
 // the same name as it was.
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
+#endif
 #include <functional>
 
 #include <fmt/format.h>
 
 #include "records/date_time.h"
+#include "records/file_system.h"
 #include "reports/excel_module.h"
 #include "reports/recs_export.h"
 #include "reports/stat_report.h"
@@ -80,17 +83,21 @@ std::vector<ReportRun> EveryReport()
 }
 
 // An earlier workbook of the day that a failed report must leave alone.
-void PutEarlierWorkbook(const std::string& path) { std::ofstream(path) << "the report made this morning"; }
+void PutEarlierWorkbook(const std::string& path)
+{
+    std::ofstream(FileSystem::NativePath(path)) << "the report made this morning";
+}
 
 ::testing::AssertionResult EarlierWorkbookIntact(const std::string& path, std::size_t filesInFolder)
 {
-    std::ifstream in(path);
+    std::ifstream in(FileSystem::NativePath(path));
     std::string content;
     std::getline(in, content);
     if (content != "the report made this morning")
         return ::testing::AssertionFailure() << path << " was replaced";
     std::size_t files = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(fs::path(path).parent_path()))
+    for ([[maybe_unused]] const auto& entry :
+         fs::directory_iterator(FileSystem::NativePath(path).parent_path()))
         ++files;
     if (files != filesInFolder)
         return ::testing::AssertionFailure() << files << " files in the export folder";
@@ -187,7 +194,7 @@ TEST(ReportFailuresTest, ALostSessionIsRaisedAsSuchAndANewLoginMendsIt)
 
         ASSERT_TRUE(Client->SetUser("ДЗО", "DZO1"));
         EXPECT_EQ(run.make(), earlier);
-        fs::remove(earlier);
+        fs::remove(FileSystem::NativePath(earlier));
     }
 }
 
@@ -230,7 +237,7 @@ TEST(ReportFailuresTest, ATemplateThatCannotBeUsedIsNamedWithItsReason)
     const std::string good = sourceDir + "приложение №1.xls";
     std::string bytes;
     {
-        std::ifstream in(good, std::ios::binary);
+        std::ifstream in(FileSystem::NativePath(good), std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), {});
     }
     ASSERT_GT(bytes.size(), 4096u);
@@ -241,29 +248,33 @@ TEST(ReportFailuresTest, ATemplateThatCannotBeUsedIsNamedWithItsReason)
         const char* reason;
     } cases[] = {
         {"missing", [](const std::string&) {}, "файл не найден"},
-        {"a folder of that name", [](const std::string& path) { fs::create_directory(path); },
+        {"a folder of that name",
+         [](const std::string& path) { fs::create_directory(FileSystem::NativePath(path)); },
          "под этим именем находится папка"},
         {"truncated",
          [&](const std::string& path) {
-             std::ofstream(path, std::ios::binary) << bytes.substr(0, bytes.size() / 3);
+             std::ofstream(FileSystem::NativePath(path), std::ios::binary)
+                 << bytes.substr(0, bytes.size() / 3);
          },
          "повреждён или обрезан"},
         {"not a workbook",
-         [](const std::string& path) { std::ofstream(path) << "Имя;Фамилия\nИван;Иванов\n"; },
+         [](const std::string& path) {
+             std::ofstream(FileSystem::NativePath(path)) << "Имя;Фамилия\nИван;Иванов\n";
+         },
          "не книга Excel"},
         {"a damaged sector",
          [&](const std::string& path) {
              std::string damaged = bytes;
              // the sector that holds the start of the workbook stream's records
              std::fill(damaged.begin() + 512, damaged.begin() + 1024, '\xff');
-             std::ofstream(path, std::ios::binary) << damaged;
+             std::ofstream(FileSystem::NativePath(path), std::ios::binary) << damaged;
          },
          ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         const std::string path = DataDir + "приложение №1.xls";
-        fs::remove_all(path);
+        fs::remove_all(FileSystem::NativePath(path));
         c.make(path);
         messages.clear();
         try {
@@ -315,11 +326,14 @@ TEST(ReportFailuresTest, AWorkbookThatCannotBeSavedSaysWhy)
     {
         SCOPED_TRACE("a folder of the file's name");
         const std::string path = ExportDir + "приложение №2 " + TodayText() + ".xls";
-        fs::create_directory(path);
+        fs::create_directory(FileSystem::NativePath(path));
         expectText(saveError(2), path, "под этим именем находится папка");
-        EXPECT_TRUE(fs::is_directory(path));
-        fs::remove(path);
+        EXPECT_TRUE(fs::is_directory(FileSystem::NativePath(path)));
+        fs::remove(FileSystem::NativePath(path));
     }
+    // Linux only: the file-size limit stands in for a full disk, and the superuser
+    // (and Wine run as root here) writes into a read-only folder.
+#ifndef _WIN32
     {
         SCOPED_TRACE("full disk");
         const std::string path = ExportDir + "приложение №3 " + TodayText() + ".xls";
@@ -337,7 +351,7 @@ TEST(ReportFailuresTest, AWorkbookThatCannotBeSavedSaysWhy)
         std::signal(SIGXFSZ, oldHandler);
         expectText(text, path, "файл превысил допустимый размер");
         EXPECT_TRUE(EarlierWorkbookIntact(path, 1));
-        fs::remove(path);
+        fs::remove(FileSystem::NativePath(path));
     }
     if (::geteuid() != 0) {
         SCOPED_TRACE("read-only folder");
@@ -347,4 +361,5 @@ TEST(ReportFailuresTest, AWorkbookThatCannotBeSavedSaysWhy)
                    "нет права записи в папку для отчётов");
         fs::permissions(ExportDir, fs::perms::owner_write, fs::perm_options::add);
     }
+#endif
 }

@@ -1,11 +1,7 @@
 #include "tests/support/latency_relay.h"
 
 #include "tests/support/loopback_socket.h"
-
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
+#include "tests/support/sockets.h"
 
 #include <algorithm>
 #include <deque>
@@ -24,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 LatencyRelay::LatencyRelay(int targetPort, std::chrono::milliseconds answerDelay)
     : m_delay(answerDelay), m_relay(targetPort, [this](int client, int server) {
           const int yes = 1;
-          setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+          SetSocketOption(server, IPPROTO_TCP, TCP_NODELAY, yes);
           m_relay.spawn([this, client, server] { passRequests(client, server); });
           m_relay.spawn([this, client, server] { holdAnswers(server, client); });
       })
@@ -58,7 +54,7 @@ void LatencyRelay::holdAnswers(int server, int client)
         }
         if (open) {
             pollfd ready{server, POLLIN, 0};
-            if (poll(&ready, 1, waitMs) > 0) {
+            if (PollSockets(&ready, 1, waitMs) > 0) {
                 const ssize_t got = recv(server, chunk, sizeof chunk, 0);
                 if (got <= 0)
                     open = false;

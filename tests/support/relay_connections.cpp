@@ -1,11 +1,7 @@
 #include "tests/support/relay_connections.h"
 
 #include "tests/support/loopback_socket.h"
-
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "tests/support/sockets.h"
 
 namespace trimelon::testing {
 
@@ -21,7 +17,7 @@ RelayConnections::~RelayConnections()
     m_stop = true;
     shutdown(m_listen, SHUT_RDWR);
     m_acceptor.join();
-    close(m_listen);
+    CloseSocket(m_listen);
     {
         std::lock_guard lock(m_mutex);
         for (const int fd : m_sockets)
@@ -30,7 +26,7 @@ RelayConnections::~RelayConnections()
     for (std::thread& thread : m_threads)
         thread.join();
     for (const int fd : m_sockets)
-        close(fd);
+        CloseSocket(fd);
 }
 
 void RelayConnections::spawn(std::function<void()> pump)
@@ -47,11 +43,11 @@ void RelayConnections::acceptLoop()
             return;
         const int server = ConnectToLoopback(m_target);
         if (server < 0) {
-            close(client);
+            CloseSocket(client);
             continue;
         }
         const int yes = 1;
-        setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        SetSocketOption(client, IPPROTO_TCP, TCP_NODELAY, yes);
         ++m_connections;
         {
             std::lock_guard lock(m_mutex);

@@ -1,6 +1,6 @@
 #include "tests/support/throttling_relay.h"
 
-#include <sys/socket.h>
+#include "tests/support/sockets.h"
 
 #include <algorithm>
 #include <chrono>
@@ -19,7 +19,7 @@ ThrottlingRelay::ThrottlingRelay(int targetPort, double bytesPerSecond)
     : m_rate(bytesPerSecond), m_relay(targetPort, [this](int client, int server) {
           // small socket buffers, so the pace is set here and not by what the kernel holds
           const int buffer = 64 * 1024;
-          setsockopt(client, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+          SetSocketOption(client, SOL_SOCKET, SO_SNDBUF, buffer);
           m_relay.spawn([this, client, server] { pump(client, server, false); });
           m_relay.spawn([this, client, server] { pump(server, client, true); });
       })

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 
+#include "records/file_system.h"
 #include "tests/support/xlrd_reader.h"
 #include "xls/compound_file.h"
 #include "xls/xls_book.h"
@@ -15,7 +16,9 @@
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using trimelon::testing::HostResult;
 using trimelon::testing::readWithXlrd;
+using trimelon::testing::RunOnHost;
 using trimelon::testing::runXlrd;
 using trimelon::testing::templatePath;
 using trimelon::testing::xlrdCell;
@@ -32,6 +35,9 @@ std::string readFile(const fs::path& path)
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+// A UTF-8 path, as the workbook layer takes it (templates with Cyrillic names).
+std::string readFile(const std::string& path) { return readFile(FileSystem::NativePath(path)); }
 
 void writeFile(const fs::path& path, const std::string& bytes)
 {
@@ -622,12 +628,13 @@ TEST_F(WorkbookTest, KeepsSharedFormulasNotesAndMergedCells)
     EXPECT_EQ(xlrdCell(dump, 1, 10, 2)["v"], 20.0);
 
     // LibreOffice recalculates on load: the shared formula still works.
-    if (std::system("command -v soffice >/dev/null 2>&1") != 0)
+    if (RunOnHost({"sh", "-c", "command -v soffice"}).exitCode != 0)
         GTEST_SKIP() << "LibreOffice (soffice) is not installed: its reading is not checked";
-    std::string command = "cd " + trimelon::testing::shellQuote(m_dir.string()) +
-                          " && soffice -env:UserInstallation=file://" + m_dir.string() +
-                          "/profile --headless --convert-to csv out.xls >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    const HostResult converted = RunOnHost(
+        {"sh", "-c",
+         "cd \"$1\" && soffice -env:UserInstallation=file://\"$1\"/profile --headless --convert-to csv out.xls",
+         "sh", m_dir.string()});
+    ASSERT_EQ(converted.exitCode, 0) << converted.output;
     std::string csv = readFile(m_dir / "out.csv");
     EXPECT_NE(csv.find("100,200\n"), std::string::npos) << csv;
     EXPECT_NE(csv.find("10,20\n"), std::string::npos) << csv;
