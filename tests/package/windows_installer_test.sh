@@ -110,6 +110,16 @@ run_client() {
     sed -i 's/\r$//' "$work/client.out" "$work/client.err"
     return $code
 }
+# The texts of a shortcut that has an icon of its own (the link flag HasIconLocation):
+# its UTF-16 strings, the icon's file among them. Nothing for one without.
+lnk_icon_texts() {
+    /usr/bin/python3 -c '
+import re, sys
+data = open(sys.argv[1], "rb").read()
+if int.from_bytes(data[20:24], "little") & 0x40:
+    for text in re.findall(rb"(?:[^\0][\0]|[\x00-\xff][\x04]){6,}", data):
+        print(text.decode("utf-16-le"))' "$1"
+}
 listing() { find "$1" -printf '%p %s %T@\n' | sort; }
 
 # The installed program in the current prefix, used and uninstalled.
@@ -124,10 +134,17 @@ install_use_uninstall() {
         [[ -f $program/$file ]] || fail "$file was not installed"
     done
     check_imports
+    local resources
+    resources=$("${objdump%objdump}windres" -i "$program/trimelon.exe" -O rc)
+    grep -q '"IDI_ICON1" 14' <<<"$resources" || fail "trimelon.exe has no icon"
+    grep -q 'VALUE "ProductVersion", "1.95"' <<<"$resources" || fail "trimelon.exe has no version 1.95"
+    grep -qF 'VALUE "ProductName", L"\x0422\x0440\x0438\x043c\x0435\x043b\x043e\x043d"' <<<"$resources" ||
+        fail "trimelon.exe's product is not Тримелон"
     local menu=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Тримелон.lnk
     local shortcut=$WINEPREFIX/drive_c/users/Public/Desktop/Тримелон.lnk
     [[ -f $menu ]] || fail "no Start-menu entry"
     [[ -f $shortcut ]] || fail "no desktop shortcut"
+    lnk_icon_texts "$shortcut" | grep -q 'Тримелон\\trimelon.exe' || fail "the desktop shortcut does not show the program's icon"
     local key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Тримелон'
     "$wine" reg query "$key" /v DisplayVersion 2>/dev/null | grep -q '1\.95' || fail "no uninstall entry $key"
 
@@ -185,5 +202,16 @@ new_prefix prefix-latin tester
 install_use_uninstall
 new_prefix prefix-cyrillic Иван
 install_use_uninstall
+
+echo "== per-user install"
+"$wine" "$setup" /S /CurrentUser >"$work/setup.log" 2>&1 || { cat "$work/setup.log" >&2; fail "the per-user setup ended with an error"; }
+"$wineserver" -w
+program=$profile/AppData/Local/Programs/Тримелон
+[[ -f $program/trimelon.exe ]] || fail "no trimelon.exe in $program"
+[[ -f $appdata/Microsoft/Windows/Start\ Menu/Programs/Тримелон.lnk && -f $desktop/Тримелон.lnk ]] ||
+    fail "no per-user Start-menu entry or desktop shortcut"
+"$wine" "$program/uninstall.exe" /S >"$work/uninstall.log" 2>&1 || fail "the per-user uninstaller ended with an error"
+"$wineserver" -w
+[[ ! -e $program && ! -e $desktop/Тримелон.lnk ]] || fail "the per-user uninstaller left the program or its shortcut"
 
 echo "windows_installer_test: ok"
