@@ -55,18 +55,9 @@ portable=$(ls "$build"/trimelon-*-portable.zip)
 unzip -q "$portable" -d "$work/portable"
 zip_files=$(cd "$work"/portable/* && find . -type f | sort)
 
-display=90
-while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do display=$((display + 1)); done
-export DISPLAY=:$display
-Xvfb "$DISPLAY" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
-
-"$devserver" --port 0 --db :memory: --seed demo --orgs 5 --cases 300 >"$work/server.out" 2>"$work/server.err" &
-pids+=($!)
-for _ in $(seq 300); do grep -q '^port=' "$work/server.out" 2>/dev/null && break; sleep 0.1; done
-port=$(sed -n 's/^port=//p' "$work/server.out" | head -1)
-[[ -n $port ]] || { cat "$work/server.err" >&2; fail "the development server did not start"; }
+source "$(dirname "$0")/../../scripts/desktop-session.sh"
+start_display
+start_devserver "$devserver" --seed demo --orgs 5 --cases 300 || fail "the development server"
 
 # new_prefix NAME USER: a fresh Wine prefix whose Windows user is USER, with a home
 # of its own. Wine links the user's folders to the Unix home; as on Windows, they
@@ -176,12 +167,8 @@ install_use_uninstall() {
 
     echo "== a second start"
     (cd "$program" && exec "$wine" trimelon.exe) >"$work/first.out" 2>&1 &
-    local first=$! window=""
-    for _ in $(seq 300); do
-        window=$(xdotool search --onlyvisible --name "^Авторизация" 2>/dev/null | head -1) && [[ -n $window ]] && break
-        sleep 0.1
-    done
-    [[ -n $window ]] || fail "the first instance showed no login window"
+    local first=$!
+    wait_for_window "^Авторизация" >/dev/null || fail "the first instance showed no login window"
     run_client "login ДЗО DZO1; report Оперативная информация (приложение №1)" ||
         fail "the refused start ended with an error"
     grep -q "Программа уже запущена" "$work/client.err" || fail "a second start was not refused: $(cat "$work/client.err")"
