@@ -1,7 +1,22 @@
-# trimelon_layer(NAME DEPS...): a static library from every .cpp of the current folder.
+# Files that hold one platform's side of a service carry its name: "*_windows.cpp"
+# (and "*_windows_test.cpp") are built for Windows only, "*_linux.cpp" (and
+# "*_linux_test.cpp") everywhere else. The header they share has no suffix.
+# trimelon_platform_files(LIST_VAR): drops from the list the other platform's files.
+function(trimelon_platform_files list_var)
+    if(WIN32)
+        list(FILTER ${list_var} EXCLUDE REGEX "_linux(_test)?\\.(cpp|h)$")
+    else()
+        list(FILTER ${list_var} EXCLUDE REGEX "_windows(_test)?\\.(cpp|h)$")
+    endif()
+    set(${list_var} ${${list_var}} PARENT_SCOPE)
+endfunction()
+
+# trimelon_layer(NAME DEPS...): a static library from every .cpp of the current folder
+# that belongs to the platform built for.
 # Headers are included from the project root: #include "records/records.h".
 function(trimelon_layer name)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    trimelon_platform_files(sources)
     if(NOT sources)
         add_library(${name} INTERFACE)
         target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
@@ -19,6 +34,7 @@ endfunction()
 function(trimelon_gtest name)
     cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
+    set_property(GLOBAL APPEND PROPERTY TRIMELON_TEST_PROGRAMS ${name})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
@@ -36,6 +52,7 @@ endfunction()
 # trimelon_gtest_folder(LIBS...): one test program per *_test.cpp of the current folder.
 function(trimelon_gtest_folder)
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+    trimelon_platform_files(tests)
     foreach(test ${tests})
         get_filename_component(name ${test} NAME_WE)
         trimelon_gtest(${name} SOURCES ${test} LIBS ${ARGN})

@@ -3,7 +3,6 @@
 #include "server_link/transport_security.h"
 
 #include <curl/curl.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cctype>
@@ -12,6 +11,7 @@
 #include <mutex>
 
 #include "server_link/cancel_token.h"
+#include "server_link/huge_pages.h"
 
 namespace {
 
@@ -53,15 +53,14 @@ std::string_view HeaderValue(std::string_view line, std::size_t nameSize)
 // where the system allows it: far fewer page faults while it is filled.
 void ReserveBody(std::string& body, std::size_t bytes)
 {
-    constexpr std::size_t HugePage = 2u << 20;
     body.reserve(bytes);
-    if (bytes < 2 * HugePage)
+    if (bytes < 2 * HugePageSize)
         return;
     const auto start = reinterpret_cast<std::uintptr_t>(body.data());
-    const std::uintptr_t first = (start + HugePage - 1) / HugePage * HugePage;
-    const std::uintptr_t last = (start + body.capacity()) / HugePage * HugePage;
+    const std::uintptr_t first = (start + HugePageSize - 1) / HugePageSize * HugePageSize;
+    const std::uintptr_t last = (start + body.capacity()) / HugePageSize * HugePageSize;
     if (last > first)
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+        AdviseHugePages(reinterpret_cast<void*>(first), last - first);
 }
 
 struct Exchange {

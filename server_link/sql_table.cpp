@@ -1,10 +1,9 @@
 #include "server_link/sql_table.h"
 
 #include "records/ascii_text.h"
+#include "server_link/huge_pages.h"
 
 #include <simdjson.h>
-
-#include <sys/mman.h>
 
 #include <bit>
 #include <charconv>
@@ -629,18 +628,17 @@ void TSQLTable::CellBuffer::reserve(std::size_t count)
 {
     if (count <= m_capacity)
         return;
-    constexpr std::size_t HugePage = 2u << 20;
     std::size_t bytes = count * sizeof(CellRef);
     void* block = nullptr;
-    if (bytes >= HugePage) {
+    if (bytes >= HugePageSize) {
         // Huge pages only for the whole 2 MiB the reservation fills: a huge page is
         // resident in full from its first cell, so the last, partly filled one (up to
         // 2 MiB of nothing) stays in small pages.
-        const std::size_t huge = bytes / HugePage * HugePage;
-        bytes = (bytes + HugePage - 1) / HugePage * HugePage;
-        block = std::aligned_alloc(HugePage, bytes);
+        const std::size_t huge = bytes / HugePageSize * HugePageSize;
+        bytes = (bytes + HugePageSize - 1) / HugePageSize * HugePageSize;
+        block = AllocateHugePageAligned(bytes);
         if (block)
-            madvise(block, huge, MADV_HUGEPAGE);
+            AdviseHugePages(block, huge);
     } else {
         block = std::malloc(bytes);
     }

@@ -52,8 +52,11 @@ void ApplyTransportSecurity(CURL* h, const HttpSecurity& security)
     curl_easy_setopt(h, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    // Without a CA file, the system's store: on Windows its certificate store (curl
+    // reads it into OpenSSL), elsewhere OpenSSL's own default, the store of the system.
     if (!security.caFile.empty())
         curl_easy_setopt(h, CURLOPT_CAINFO, security.caFile.c_str());
+    curl_easy_setopt(h, CURLOPT_SSL_OPTIONS, security.caFile.empty() ? long{CURLSSLOPT_NATIVE_CA} : 0L);
     curl_easy_setopt(h, CURLOPT_PINNEDPUBLICKEY, security.pin.empty() ? nullptr : security.pin.c_str());
 }
 

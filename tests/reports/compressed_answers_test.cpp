@@ -3,10 +3,6 @@
 // compressed answer that cannot be decoded is a readable failure.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <thread>
 
@@ -16,6 +12,9 @@
 #include "tests/reports/report_fixture.h"
 #include "tests/support/loopback_socket.h"
 #include "tests/support/stalling_relay.h"
+#include "tests/support/sockets.h"
+
+using trimelon::testing::CloseSocket;
 
 using namespace reports_testing;
 using trimelon::testing::StallingRelay;
@@ -91,13 +90,13 @@ public:
             shutdown(fd, SHUT_WR);
             while (recv(fd, buffer, sizeof buffer, 0) > 0) {
             }
-            close(fd);
+            CloseSocket(fd);
         });
     }
     ~CannedServer()
     {
         shutdown(m_listen, SHUT_RDWR);
-        close(m_listen);
+        CloseSocket(m_listen);
         m_thread.join();
     }
     std::string port() const { return std::to_string(m_port); }

@@ -4,10 +4,12 @@
 // that names what failed and why, writes no workbook and leaves an earlier one of
 // the same name as it was.
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
+#endif
 #include <functional>
 
 #include <fmt/format.h>
@@ -320,6 +322,9 @@ TEST(ReportFailuresTest, AWorkbookThatCannotBeSavedSaysWhy)
         EXPECT_TRUE(fs::is_directory(path));
         fs::remove(path);
     }
+    // Linux only: the file-size limit stands in for a full disk, and the superuser
+    // (and Wine run as root here) writes into a read-only folder.
+#ifndef _WIN32
     {
         SCOPED_TRACE("full disk");
         const std::string path = ExportDir + "приложение №3 " + TodayText() + ".xls";
@@ -347,4 +352,5 @@ TEST(ReportFailuresTest, AWorkbookThatCannotBeSavedSaysWhy)
                    "нет права записи в папку для отчётов");
         fs::permissions(ExportDir, fs::perms::owner_write, fs::perm_options::add);
     }
+#endif
 }

@@ -1,7 +1,6 @@
 #include "server_link/config_file.h"
 
 #include <cctype>
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -9,13 +8,18 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "server_link/globals.h"
+#include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -42,9 +46,7 @@ protected:
     void SetUp() override
     {
         m_oldDir = fs::current_path();
-        char pattern[] = "/tmp/trimelon-config-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_dir = pattern;
+        m_dir = trimelon::testing::MakeScratchFolder("trimelon-config");
         fs::current_path(m_dir);
         m_address = ServerAddress;
         m_port = ServerPort;
@@ -350,6 +352,10 @@ TEST_F(ConfigFileTest, SavedTexts)
     }
 }
 
+// Linux only: the permission bits, links and the superuser. (Windows has no mode
+// bits; Wine 8 makes no symbolic links; under Wine, run as root here, a read-only
+// file is writable as for the superuser.)
+#ifndef _WIN32
 TEST_F(ConfigFileTest, SaveReplacesTheWholeFileAndKeepsItsPermissions)
 {
     WriteFile("config.xml", "<settings><connection><ip>x</ip></connection><extra/><!-- note --></settings>");
@@ -430,6 +436,7 @@ TEST_F(ConfigFileTest, ReadOnlyFileIsKeptAndTheSaveRaises)
     EXPECT_EQ(ReadFile("config.xml"), "old");
     EXPECT_EQ(StrayFiles(), 0);
 }
+#endif
 
 TEST_F(ConfigFileTest, SaveThatCannotReplaceRaisesAndLeavesNoTemporaryFile)
 {
@@ -450,6 +457,8 @@ TEST_F(ConfigFileTest, SaveInAMissingFolderRaises)
     fs::current_path(m_dir);
 }
 
+// Linux only: the file-size limit stands in for a full disk.
+#ifndef _WIN32
 // A write that fails half-way (here: the file-size limit) must leave the old file
 // whole and report the failure.
 TEST_F(ConfigFileTest, FailedWriteKeepsTheOldFile)
@@ -479,5 +488,6 @@ TEST_F(ConfigFileTest, FailedWriteKeepsTheOldFile)
     EXPECT_EQ(ReadFile("config.xml"), kStandardFile);
     EXPECT_EQ(StrayFiles(), 0);
 }
+#endif
 
 } // namespace

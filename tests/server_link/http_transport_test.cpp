@@ -5,9 +5,6 @@
 #include "server_link/http_client.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -17,6 +14,10 @@
 
 #include "records/model.h"
 #include "server_link/rest_client.h"
+#include "tests/support/sockets.h"
+
+using trimelon::testing::CloseSocket;
+using trimelon::testing::PeerHasClosed;
 
 namespace {
 
@@ -43,7 +44,7 @@ public:
     ~OneConnectionServer()
     {
         m_thread.join();
-        close(m_listen);
+        CloseSocket(m_listen);
     }
     std::string Port() const { return std::to_string(m_port); }
 
@@ -62,7 +63,7 @@ private:
             request.append(buffer, static_cast<std::size_t>(n));
         }
         m_answer(fd);
-        close(fd);
+        CloseSocket(fd);
     }
 
     Answer m_answer;
@@ -97,13 +98,12 @@ OneConnectionServer::Answer SendSlowly(int bytesPerStep)
         const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n";
         send(fd, head.data(), head.size(), MSG_NOSIGNAL);
         const std::string step(static_cast<std::size_t>(bytesPerStep), 'x');
-        char buffer[4096];
         // ends when the client has closed the connection (or after five minutes)
         for (int i = 0; i < 1200; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
             if (!step.empty() && send(fd, step.data(), step.size(), MSG_NOSIGNAL) < 0)
                 break;
-            if (step.empty() && recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) == 0)
+            if (step.empty() && PeerHasClosed(fd))
                 break;
         }
     };

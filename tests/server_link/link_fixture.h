@@ -4,7 +4,6 @@
 // (data/, export/). Tears everything down, the connection included.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include "server_link/connection.h"
 #include "server_link/program_folders.h"
 #include "tests/support/dev_server.h"
+#include "tests/support/scratch_folder.h"
 
 namespace linktest {
 
@@ -25,11 +25,7 @@ public:
     explicit LinkEnv(std::vector<std::string> serverArgs = {}, bool writeConfig = true)
         : server(std::make_unique<trimelon::testing::DevServer>(std::move(serverArgs)))
     {
-        char pattern[] = "/tmp/trimelon-link-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made)
-            throw std::runtime_error("no scratch folder");
-        dir = made;
+        dir = trimelon::testing::MakeScratchFolder("trimelon-link");
         oldCwd = std::filesystem::current_path();
         std::filesystem::current_path(dir);
         SetAppDirForTesting(dir);
@@ -67,18 +63,15 @@ public:
     std::filesystem::path oldCwd;
 };
 
-// An SQL fixture file in the scratch folder of the test (before the server starts).
+// An SQL fixture file in a scratch folder of its own (before the server starts).
 inline std::string WriteSqlFile(const std::string& sql)
 {
-    char pattern[] = "/tmp/trimelon-link-sql-XXXXXX";
-    const int fd = mkstemp(pattern);
-    if (fd < 0)
-        throw std::runtime_error("no scratch file");
-    const ssize_t written = write(fd, sql.data(), sql.size());
-    close(fd);
-    if (written != static_cast<ssize_t>(sql.size()))
+    const std::string path = trimelon::testing::MakeScratchFolder("trimelon-link-sql") + "/fixture.sql";
+    std::ofstream out(path, std::ios::binary);
+    out << sql;
+    if (!out.flush())
         throw std::runtime_error("scratch file not written");
-    return pattern;
+    return path;
 }
 
 } // namespace linktest

@@ -2,12 +2,7 @@
 // the development server records them: login, a query, an add, an update, a delete,
 // the blob call, the keep-alive and the logout; and what the start-up and each
 // supervisor's login send.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
@@ -17,6 +12,11 @@
 #include "server_link/rest_client.h"
 #include "tests/server_link/link_fixture.h"
 #include "tests/support/dev_server.h"
+#include "tests/support/sockets.h"
+
+using trimelon::testing::CloseSocket;
+using trimelon::testing::PollSockets;
+using trimelon::testing::WatchForInput;
 
 namespace {
 
@@ -40,7 +40,7 @@ public:
     {
         m_stop = true;
         shutdown(m_listen, SHUT_RDWR);
-        close(m_listen);
+        CloseSocket(m_listen);
         m_thread.join();
         for (std::thread& pump : m_pumps)
             pump.join();
@@ -61,8 +61,8 @@ private:
     void Run()
     {
         while (!m_stop) {
-            pollfd p{m_listen, POLLIN, 0};
-            if (poll(&p, 1, 50) <= 0)
+            pollfd p = WatchForInput(m_listen);
+            if (PollSockets(&p, 1, 50) <= 0)
                 continue;
             const int client = accept(m_listen, nullptr, nullptr);
             if (client < 0)
@@ -73,15 +73,15 @@ private:
             addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
             addr.sin_port = htons(static_cast<uint16_t>(m_target));
             if (connect(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-                close(client);
-                close(server);
+                CloseSocket(client);
+                CloseSocket(server);
                 continue;
             }
             // Reads share one kept-alive connection, but every write has one of its own.
             m_pumps.emplace_back([this, client, server] {
                 Pump(client, server);
-                close(client);
-                close(server);
+                CloseSocket(client);
+                CloseSocket(server);
             });
         }
     }
@@ -89,13 +89,13 @@ private:
     {
         char buffer[65536];
         while (!m_stop) {
-            pollfd p[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
-            if (poll(p, 2, 50) <= 0)
+            pollfd p[2] = {WatchForInput(client), WatchForInput(server)};
+            if (PollSockets(p, 2, 50) <= 0)
                 continue;
             for (int k = 0; k < 2; ++k) {
                 if (!(p[k].revents & (POLLIN | POLLHUP | POLLERR)))
                     continue;
-                const ssize_t n = read(p[k].fd, buffer, sizeof buffer);
+                const ssize_t n = recv(p[k].fd, buffer, sizeof buffer, 0);
                 if (n <= 0)
                     return;
                 {
@@ -104,7 +104,7 @@ private:
                 }
                 const int to = k == 0 ? server : client;
                 for (ssize_t done = 0; done < n;) {
-                    const ssize_t w = write(to, buffer + done, static_cast<std::size_t>(n - done));
+                    const ssize_t w = send(to, buffer + done, static_cast<std::size_t>(n - done), MSG_NOSIGNAL);
                     if (w <= 0)
                         return;
                     done += w;

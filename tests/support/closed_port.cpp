@@ -1,10 +1,8 @@
 #include "tests/support/closed_port.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "tests/support/sockets.h"
+
 #include <stdexcept>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace trimelon::testing {
 
@@ -20,7 +18,7 @@ int ClosedLoopbackPort()
     socklen_t length = sizeof address;
     const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
                        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-    close(fd); // nobody listens there any more
+    CloseSocket(fd); // nobody listens there any more
     if (!bound)
         throw std::runtime_error("no free loopback port");
     return ntohs(address.sin_port);

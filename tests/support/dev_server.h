@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -12,11 +13,14 @@ inline constexpr const char* AdminPassword = "kvartel";
 
 namespace trimelon::testing {
 
+class HostHelperLink;
+
 // Runs the register's development server (trimelon-devserver from
 // $TRIMELON_BIN_DIR) for the lifetime of the object.
 //
 // The server is started with "--port 0 --db :memory: --seed none" followed by
-// extraArgs; a later "--seed", "--db" or "--port" in extraArgs overrides the
+// extraArgs (the Windows tests under Wine ask the host helper to start the Linux
+// server; Windows paths among the arguments reach it as Linux paths); a later "--seed", "--db" or "--port" in extraArgs overrides the
 // default (the server takes the last value of an option). The constructor waits
 // up to 30 s for the "port=N" line on the server's standard output and throws
 // std::runtime_error (with the server's own error output) if the program is
@@ -56,6 +60,7 @@ public:
 private:
     pid_t m_pid = -1;
     int m_port = 0;
+    std::unique_ptr<HostHelperLink> m_helper; // Windows: the server's link to the host helper
 };
 
 } // namespace trimelon::testing

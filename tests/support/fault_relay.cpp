@@ -1,11 +1,7 @@
 #include "tests/support/fault_relay.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "tests/support/sockets.h"
+
 
 #include <algorithm>
 #include <cctype>
@@ -40,7 +36,7 @@ int connectTo(const std::string& host, int port)
     for (const addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
         fd = socket(a->ai_family, a->ai_socktype, a->ai_protocol);
         if (fd >= 0 && connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
-            close(fd);
+            CloseSocket(fd);
             fd = -1;
         }
     }
@@ -49,12 +45,12 @@ int connectTo(const std::string& host, int port)
 }
 
 // Waits for bytes on `fd` and appends them; false at the end of the stream or when
-// the relay stops (its wake pipe becomes readable).
+// the relay stops (its wake pair becomes readable).
 bool readMore(int fd, int wake, std::string& into)
 {
     for (;;) {
-        pollfd fds[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0)
+        pollfd fds[2] = {WatchForInput(fd), WatchForInput(wake)};
+        if (PollSockets(fds, 2, -1) < 0)
             return false;
         if (fds[1].revents != 0)
             return false;
@@ -121,8 +117,8 @@ FaultRelay::FaultRelay(int targetPort, std::string targetHost)
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(m_listen, 16) != 0 || pipe(m_wake) != 0) {
-        close(m_listen);
+        listen(m_listen, 16) != 0 || !MakeWakePair(m_wake)) {
+        CloseSocket(m_listen);
         throw std::runtime_error("the fault relay cannot listen on 127.0.0.1");
     }
     socklen_t length = sizeof address;
@@ -135,13 +131,13 @@ FaultRelay::~FaultRelay()
 {
     m_stop = true;
     const char byte = 0;
-    (void)!write(m_wake[1], &byte, 1); // never read: every wait of every thread ends
+    send(m_wake[1], &byte, 1, 0); // never read: every wait of every thread ends
     m_acceptor.join();
     for (std::thread& connection : m_connections)
         connection.join();
-    close(m_listen);
-    close(m_wake[0]);
-    close(m_wake[1]);
+    CloseSocket(m_listen);
+    CloseSocket(m_wake[0]);
+    CloseSocket(m_wake[1]);
 }
 
 void FaultRelay::setFault(const std::string& method, const std::string& pathPattern, Fault fault)
@@ -186,8 +182,8 @@ FaultRelay::Fault FaultRelay::faultFor(const std::string& method, const std::str
 void FaultRelay::acceptLoop()
 {
     while (!m_stop) {
-        pollfd fds[2] = {{m_listen, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0 || fds[1].revents != 0)
+        pollfd fds[2] = {WatchForInput(m_listen), WatchForInput(m_wake[0])};
+        if (PollSockets(fds, 2, -1) < 0 || fds[1].revents != 0)
             return;
         const int client = accept(m_listen, nullptr, nullptr);
         if (client < 0)
@@ -238,13 +234,13 @@ void FaultRelay::serve(int client)
             break;
         sendAll(client, *reply);
         if (reply->find("\r\nConnection: close") != std::string::npos) {
-            close(server);
+            CloseSocket(server);
             server = -1;
         }
     }
     if (server >= 0)
-        close(server);
-    close(client);
+        CloseSocket(server);
+    CloseSocket(client);
 }
 
 } // namespace trimelon::testing

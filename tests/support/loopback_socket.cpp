@@ -1,9 +1,7 @@
 #include "tests/support/loopback_socket.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "tests/support/sockets.h"
+
 
 #include <cstdint>
 #include <stdexcept>
@@ -20,7 +18,7 @@ int ListenOnLoopback(int& port)
     if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         listen(fd, 8) != 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         if (fd >= 0)
-            close(fd);
+            CloseSocket(fd);
         throw std::runtime_error("cannot listen on 127.0.0.1");
     }
     port = ntohs(address.sin_port);
@@ -35,7 +33,7 @@ int ConnectToLoopback(int port)
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
+        CloseSocket(fd);
         return -1;
     }
     return fd;

@@ -2,21 +2,30 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <random>
 #include <stdexcept>
-#include <stdlib.h>
-#include <vector>
 
 namespace trimelon::testing {
 
-ScratchFolder::ScratchFolder(const std::string& prefix)
+std::string MakeScratchFolder(const std::string& prefix)
 {
-    std::string pattern = "/tmp/" + prefix + "-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) == nullptr)
-        throw std::runtime_error("no scratch folder " + pattern);
-    m_path = buffer.data();
+    static std::mutex mutex;
+    static std::mt19937_64 random{std::random_device{}()};
+    std::lock_guard lock(mutex);
+    std::error_code ec;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+    for (int attempt = 0; !ec && attempt < 100; ++attempt) {
+        const std::filesystem::path folder = temp / (prefix + "-" + std::to_string(random() % 1000000000));
+        if (std::filesystem::create_directory(folder, ec)) {
+            const std::u8string utf8 = folder.generic_u8string();
+            return std::string(utf8.begin(), utf8.end());
+        }
+    }
+    throw std::runtime_error("no scratch folder for " + prefix);
 }
+
+ScratchFolder::ScratchFolder(const std::string& prefix) : m_path(MakeScratchFolder(prefix)) {}
 
 ScratchFolder::~ScratchFolder()
 {

@@ -4,7 +4,12 @@
 
 namespace trimelon::testing {
 
-// A fresh folder under /tmp for one test, removed with everything in it when the
+// A new empty folder "<prefix>-<random>" in the system's folder for temporary
+// files (/tmp, or $TMPDIR; under Wine the prefix's Temp); its path. Throws
+// std::runtime_error when none can be made.
+std::string MakeScratchFolder(const std::string& prefix);
+
+// A fresh folder (MakeScratchFolder) for one test, removed with everything in it when the
 // object goes. Throws std::runtime_error when none can be made.
 class ScratchFolder {
 public:

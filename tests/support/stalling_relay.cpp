@@ -1,12 +1,9 @@
 #include "tests/support/stalling_relay.h"
 
+#include "tests/support/sockets.h"
+
 #include "tests/support/loopback_socket.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <list>
@@ -50,9 +47,9 @@ bool sendAll(int fd, const char* data, std::size_t size)
 void closeLink(Link& link)
 {
     if (link.client >= 0)
-        close(link.client);
+        CloseSocket(link.client);
     if (link.server >= 0)
-        close(link.server);
+        CloseSocket(link.server);
     link.client = link.server = -1;
 }
 
@@ -74,9 +71,9 @@ int countRequestLines(const std::string& tail, std::string_view chunk)
 StallingRelay::StallingRelay(int targetPort) : m_target(targetPort)
 {
     m_listen = ListenOnLoopback(m_port);
-    if (pipe(m_wake) != 0) {
-        close(m_listen);
-        throw std::runtime_error("the stalling relay has no pipe");
+    if (!MakeWakePair(m_wake)) {
+        CloseSocket(m_listen);
+        throw std::runtime_error("the stalling relay has no wake pair");
     }
     m_thread = std::thread([this] { run(); });
 }
@@ -85,11 +82,11 @@ StallingRelay::~StallingRelay()
 {
     m_stop = true;
     const char byte = 0;
-    (void)!write(m_wake[1], &byte, 1);
+    send(m_wake[1], &byte, 1, 0);
     m_thread.join();
-    close(m_listen);
-    close(m_wake[0]);
-    close(m_wake[1]);
+    CloseSocket(m_listen);
+    CloseSocket(m_wake[0]);
+    CloseSocket(m_wake[1]);
 }
 
 void StallingRelay::setFault(Fault fault, int passed)
@@ -104,17 +101,17 @@ void StallingRelay::run()
     std::list<Link> links;
     std::vector<char> buffer(64 * 1024);
     while (!m_stop) {
-        std::vector<pollfd> fds{{m_listen, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        std::vector<pollfd> fds{WatchForInput(m_listen), WatchForInput(m_wake[0])};
         std::vector<std::pair<Link*, bool>> owners; // per fd from index 2: link, from the client
         for (Link& link : links) {
-            fds.push_back({link.client, POLLIN, 0});
+            fds.push_back(WatchForInput(link.client));
             owners.emplace_back(&link, true);
             if (link.server >= 0 && link.fault == Fault::None) {
-                fds.push_back({link.server, POLLIN, 0});
+                fds.push_back(WatchForInput(link.server));
                 owners.emplace_back(&link, false);
             }
         }
-        poll(fds.data(), fds.size(), 100);
+        PollSockets(fds.data(), fds.size(), 100);
         if (m_stop)
             break;
 
@@ -127,7 +124,7 @@ void StallingRelay::run()
                 // No server to pass to: the client sees its connection closed at
                 // once, as a proxy would show it, instead of a silent stall.
                 if (link.server < 0)
-                    close(client);
+                    CloseSocket(client);
                 else
                     links.push_back(link);
             }

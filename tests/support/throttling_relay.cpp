@@ -1,13 +1,9 @@
 #include "tests/support/throttling_relay.h"
 
+#include "tests/support/sockets.h"
+
 #include "tests/support/loopback_socket.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <stdexcept>
@@ -32,7 +28,7 @@ ThrottlingRelay::~ThrottlingRelay()
     m_stop = true;
     shutdown(m_listen, SHUT_RDWR);
     m_acceptor.join();
-    close(m_listen);
+    CloseSocket(m_listen);
     {
         std::lock_guard lock(m_mutex);
         for (const int fd : m_sockets)
@@ -41,7 +37,7 @@ ThrottlingRelay::~ThrottlingRelay()
     for (std::thread& thread : m_threads)
         thread.join();
     for (const int fd : m_sockets)
-        close(fd);
+        CloseSocket(fd);
 }
 
 void ThrottlingRelay::acceptLoop()
@@ -52,14 +48,12 @@ void ThrottlingRelay::acceptLoop()
             return;
         const int server = ConnectToLoopback(m_target);
         if (server < 0) {
-            close(client);
+            CloseSocket(client);
             continue;
         }
-        const int yes = 1;
-        setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        SetSocketOption(client, IPPROTO_TCP, TCP_NODELAY, 1);
         // small socket buffers, so the pace is set here and not by what the kernel holds
-        const int buffer = 64 * 1024;
-        setsockopt(client, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+        SetSocketOption(client, SOL_SOCKET, SO_SNDBUF, 64 * 1024);
         std::lock_guard lock(m_mutex);
         m_sockets.push_back(client);
         m_sockets.push_back(server);

@@ -3,13 +3,13 @@
 // tests/support/xlrd_dump.py and hands back its JSON dump. Shared by the workbook and the
 // report tests.
 
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 
 #include <nlohmann/json.hpp>
+
+#include "tests/support/host_command.h"
 
 namespace trimelon::testing {
 
@@ -23,18 +23,6 @@ inline std::string sourceDir()
 
 inline std::string templatePath(const std::string& name) { return sourceDir() + "/data/templates/" + name; }
 
-inline std::string shellQuote(const std::string& s)
-{
-    std::string out = "'";
-    for (char c : s) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
-}
-
 struct XlrdResult {
     int exitCode = 0;
     nlohmann::json dump; // null unless exitCode is 0
@@ -44,18 +32,10 @@ struct XlrdResult {
 // Runs xlrd on `path`. xlrd's own complaint lands in `output` with a non-zero code.
 inline XlrdResult runXlrd(const std::string& path)
 {
-    std::string command = "/usr/bin/python3 " + shellQuote(sourceDir() + "/tests/support/xlrd_dump.py") +
-                          " " + shellQuote(path) + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        throw std::runtime_error("cannot run python3");
+    HostResult run = RunOnHost({"/usr/bin/python3", sourceDir() + "/tests/support/xlrd_dump.py", path});
     XlrdResult result;
-    std::array<char, 65536> buffer;
-    std::size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        result.output.append(buffer.data(), n);
-    int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.exitCode = run.exitCode;
+    result.output = std::move(run.output);
     if (result.exitCode == 0)
         result.dump = nlohmann::json::parse(result.output);
     return result;

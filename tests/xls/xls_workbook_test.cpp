@@ -15,7 +15,9 @@
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using trimelon::testing::HostResult;
 using trimelon::testing::readWithXlrd;
+using trimelon::testing::RunOnHost;
 using trimelon::testing::runXlrd;
 using trimelon::testing::templatePath;
 using trimelon::testing::xlrdCell;
@@ -622,12 +624,13 @@ TEST_F(WorkbookTest, KeepsSharedFormulasNotesAndMergedCells)
     EXPECT_EQ(xlrdCell(dump, 1, 10, 2)["v"], 20.0);
 
     // LibreOffice recalculates on load: the shared formula still works.
-    if (std::system("command -v soffice >/dev/null 2>&1") != 0)
+    if (RunOnHost({"sh", "-c", "command -v soffice"}).exitCode != 0)
         GTEST_SKIP() << "LibreOffice (soffice) is not installed: its reading is not checked";
-    std::string command = "cd " + trimelon::testing::shellQuote(m_dir.string()) +
-                          " && soffice -env:UserInstallation=file://" + m_dir.string() +
-                          "/profile --headless --convert-to csv out.xls >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    const HostResult converted = RunOnHost(
+        {"sh", "-c",
+         "cd \"$1\" && soffice -env:UserInstallation=file://\"$1\"/profile --headless --convert-to csv out.xls",
+         "sh", m_dir.string()});
+    ASSERT_EQ(converted.exitCode, 0) << converted.output;
     std::string csv = readFile(m_dir / "out.csv");
     EXPECT_NE(csv.find("100,200\n"), std::string::npos) << csv;
     EXPECT_NE(csv.find("10,20\n"), std::string::npos) << csv;

@@ -1,5 +1,7 @@
 #include "tests/support/dev_server.h"
 
+#include "tests/support/host_helper_link.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
