@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "records/file_system.h"
 #include "reports/report_context.h"
 #include "sql/value_texts.h"
 #include "xls/xls_workbook.h"
@@ -38,12 +39,13 @@ std::string TemplateProblem(const std::string& path, int openResult)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
+    const fs::path file = FileSystem::NativePath(path);
     switch (openResult) {
     case xlsOpenOk: return {};
     case xlsCannotOpen:
-        if (fs::is_directory(path, ec))
+        if (fs::is_directory(file, ec))
             return "под этим именем находится папка";
-        if (!fs::exists(path, ec))
+        if (!fs::exists(file, ec))
             return "файл не найден";
         return "файл не удалось прочитать (нет доступа или он занят другой программой)";
     case xlsNotCompound: return "файл повреждён или обрезан, либо это не книга Excel (.xls)";
@@ -98,7 +100,10 @@ std::string SaveProblem(const std::string& path, const std::exception& error)
 void SaveReport(const ReportContext& context, TXLSWorkbook& workbook, const std::string& path)
 {
     context.Step("Запись книги");
-    context.StopIfCancelled(); // up to the last moment before the file is touched
+    context.StopIfCancelled();     // up to the last moment before the file is touched
+    if (context.exportDir.empty()) // the system named no folder for them
+        throw std::runtime_error("Не удалось сохранить файл отчёта «" + path +
+                                 "»: папка для отчётов не найдена.");
     try {
         workbook.SaveAs(path);
     } catch (const std::exception& e) {

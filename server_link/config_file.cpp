@@ -1,24 +1,24 @@
 #include "server_link/config_file.h"
 
 #include "records/ascii_text.h"
+#include "records/file_system.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 
 #include <fmt/format.h>
 #include <openssl/evp.h>
 #include <pugixml.hpp>
 
+#include "server_link/config_write.h"
 #include "server_link/globals.h"
 #include "server_link/program_folders.h"
 
@@ -151,11 +151,10 @@ bool IsPinList(std::string_view pins)
 // The "ca_file" as a path: a relative one is taken from config.xml's folder.
 std::string CaFilePath(const std::string& name)
 {
-    if (name.empty() || name.front() == '/')
+    if (name.empty() || FileSystem::NativePath(name).is_absolute())
         return name;
-    const std::string config = ConfigFilePath();
-    const std::size_t slash = config.rfind('/');
-    return slash == std::string::npos ? name : config.substr(0, slash + 1) + name;
+    return FileSystem::Utf8Path(FileSystem::NativePath(ConfigFilePath()).parent_path() /
+                                FileSystem::NativePath(name));
 }
 
 // Why the "ca_file" cannot serve as the bundle of trusted certificates; "" when it can.
@@ -163,16 +162,16 @@ std::string CaFileProblem(const std::string& name)
 {
     if (name.empty())
         return "не указан файл доверенных сертификатов (ca_file).";
-    const int fd = ::open(CaFilePath(name).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    std::FILE* file = FileSystem::OpenFile(CaFilePath(name), "rb");
+    if (file == nullptr)
         return fmt::format("файл доверенных сертификатов «{}» (ca_file) не удалось открыть: {}.", name,
                            std::strerror(errno));
     std::string text(64 * 1024, '\0');
-    const ssize_t n = ::read(fd, text.data(), text.size());
-    ::close(fd);
-    if (n < 0 ||
-        std::string_view(text.data(), static_cast<std::size_t>(n)).find("-----BEGIN CERTIFICATE-----") ==
-            std::string_view::npos)
+    const std::size_t n = std::fread(text.data(), 1, text.size(), file);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed ||
+        std::string_view(text.data(), n).find("-----BEGIN CERTIFICATE-----") == std::string_view::npos)
         return fmt::format("в файле «{}» (ca_file) нет сертификатов в формате PEM.", name);
     return {};
 }
@@ -217,48 +216,14 @@ void AppendElement(std::string& out, std::string_view name, std::string_view tex
     out += ">\r\n";
 }
 
-[[noreturn]] void RaiseWrite(const std::string& what, int error)
-{
-    throw ConfigWriteError(fmt::format("{}: {}: {}", ConfigFileName, what, std::strerror(error)));
-}
-
-// Writes all of text to fd; false with errno set on failure.
-bool WriteAll(int fd, std::string_view text)
-{
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// The file a chain of symbolic links ends at (the name itself when it is no link);
-// a link relative to its folder is taken from that folder.
-std::string FollowLinks(std::string name)
-{
-    for (int hop = 0; hop < 40; ++hop) {
-        struct stat st { };
-        if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            break;
-        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-        const ssize_t n = ::readlink(name.c_str(), target.data(), target.size());
-        if (n <= 0 || static_cast<std::size_t>(n) >= target.size())
-            break;
-        target.resize(static_cast<std::size_t>(n));
-        const std::size_t slash = name.rfind('/');
-        if (target.front() != '/' && slash != std::string::npos)
-            target = name.substr(0, slash + 1) + target;
-        name = std::move(target);
-    }
-    return name;
-}
-
 } // namespace
+
+void RaiseConfigWrite(const std::string& what, int error)
+{
+    const std::string fileName = ConfigFilePath();
+    throw ConfigWriteError(fmt::format(
+        "{}: {}: {}", fileName.empty() ? std::string(ConfigFileName) : fileName, what, std::strerror(error)));
+}
 
 void SetDefaultConnection()
 {
@@ -271,14 +236,15 @@ void LoadConfig()
 {
     LastReadProblem().clear();
     const std::string fileName = ConfigFilePath();
-    struct stat st { };
-    if (::stat(fileName.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(FileSystem::NativePath(fileName), ec);
+    if (!std::filesystem::exists(status) || std::filesystem::is_directory(status)) {
         SetDefaultConnection();
         return;
     }
     try {
         pugi::xml_document doc;
-        const pugi::xml_parse_result parsed = doc.load_file(fileName.c_str());
+        const pugi::xml_parse_result parsed = doc.load_file(FileSystem::NativePath(fileName).c_str());
         if (!parsed)
             throw ConfigReadFailure{ParseFailureReason(parsed)};
         const pugi::xml_node root = doc.document_element();
@@ -371,62 +337,8 @@ void SaveConfig()
     if (!LastReadProblem().empty())
         return; // the user's file could not be read: keep it for them to mend
     const std::string text = ConfigFileText(ServerAddress, ServerPort, CurrentMO, ServerTransport);
-    // A config.xml that is a symbolic link is written through, as a plain write
-    // would: the file it names is replaced and the link stays.
-    const std::string fileName = FollowLinks(ConfigFilePath());
-    struct stat link { };
-    if (::lstat(fileName.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
-        RaiseWrite("cannot follow the links of", ELOOP); // a loop of links, as open() finds
-    const std::size_t slash = fileName.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
-    const std::string baseName = fileName.substr(folder.size());
-
-    // A config.xml this process may not write stays as it is, as a plain write would
-    // leave it: the rename below would replace it all the same.
-    if (::access(fileName.c_str(), F_OK) == 0 && ::access(fileName.c_str(), W_OK) != 0)
-        RaiseWrite("cannot write", errno);
-
-    if (!folder.empty()) {
-        std::error_code ec; // the per-user folder before the first write; a failure shows below
-        std::filesystem::create_directories(folder, ec);
-    }
-
-    // A fresh temporary file beside config.xml; the rename below replaces the old file
-    // in one step, so readers see either the old or the new file, never a cut-off one.
-    std::string tempName;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        tempName = fmt::format("{}.{}.{}.{}.tmp", folder, baseName, ::getpid(), attempt);
-        fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            RaiseWrite("cannot create " + tempName, errno);
-    }
-    if (fd < 0)
-        RaiseWrite("cannot create a temporary file", EEXIST);
-
-    struct stat old { };
-    if (::stat(fileName.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        (void)::fchmod(fd, old.st_mode & 07777); // keep the old file's permissions
-
-    int error = 0;
-    std::string step;
-    if (!WriteAll(fd, text)) {
-        error = errno;
-        step = "cannot write";
-    } else if (::fsync(fd) != 0) {
-        error = errno;
-        step = "cannot flush";
-    }
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
-        step = "cannot close";
-    }
-    if (error == 0 && ::rename(tempName.c_str(), fileName.c_str()) != 0) {
-        error = errno;
-        step = "cannot replace";
-    }
-    if (error != 0) {
-        ::unlink(tempName.c_str());
-        RaiseWrite(step, error);
-    }
+    const std::string fileName = ConfigFilePath();
+    if (fileName.empty()) // the system named no folder for it (ProgramFoldersProblem says so)
+        RaiseConfigWrite("no folder to keep it in", ENOENT);
+    WriteConfigFile(fileName, text);
 }

@@ -6,6 +6,7 @@
 
 #include "records/app_records.h"
 #include "records/data_records.h"
+#include "records/file_system.h"
 #include "server_link/config_file.h"
 #include "server_link/data_import.h"
 #include "server_link/program_folders.h"
@@ -141,7 +142,8 @@ void InitializeServerLink()
     LoadConfig();
     // An installed program's user finds a config.xml to edit from the first run on.
     std::error_code ec;
-    if (CurrentFolderLayout() == FolderLayout::PerUser && !std::filesystem::exists(ConfigFilePath(), ec)) {
+    if (CurrentFolderLayout() == FolderLayout::PerUser &&
+        !std::filesystem::exists(FileSystem::NativePath(ConfigFilePath()), ec)) {
         try {
             SaveConfig();
         } catch (const ConfigWriteError&) {

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "records/app_records.h"
+#include "records/file_system.h"
 #include "server_link/program_folders.h"
 #include "server_link/rest_client.h"
 #include "server_link/session_auth.h"
@@ -83,7 +84,7 @@ std::string Unquote(std::string_view value)
 
 std::string ReadFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(FileSystem::NativePath(path), std::ios::binary);
     if (!in)
         throw std::runtime_error("Cannot open file \"" + path + "\"");
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

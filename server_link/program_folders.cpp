@@ -1,12 +1,10 @@
 #include "server_link/program_folders.h"
 
-#include <cstdlib>
 #include <filesystem>
-#include <string_view>
 #include <system_error>
-#include <unistd.h>
 
-#include "server_link/xdg_folders.h"
+#include "records/file_system.h"
+#include "server_link/program_folders_platform.h"
 
 std::string AppDir;
 std::string DataDir;
@@ -18,48 +16,21 @@ namespace {
 
 std::string g_appDirOverride; // set by SetAppDirForTesting
 
-std::string WithDelimiter(std::string path)
-{
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    return path;
-}
-
-// Where the client's own files go in the per-user layout.
-constexpr std::string_view UserFolderName = "trimelon";
-// The folder in the user's documents that receives the workbooks.
-constexpr std::string_view DocumentsFolderName = "Тримелон";
-
 FolderLayout g_layout = FolderLayout::BesideProgram;
 
-bool IsDirectory(const std::string& path)
-{
-    std::error_code ec;
-    return std::filesystem::is_directory(path, ec);
-}
-
-// The per-user folder of a value: import, backup and install under the user's data
-// folder, the workbooks in the documents, the templates where they were installed.
-std::string PerUserPath(TPathDir dir, const std::string& appDir)
-{
-    switch (dir) {
-    case pdData: {
-        const std::string installed = InstalledDataDir();
-        return IsDirectory(installed) ? installed : appDir + "data/";
-    }
-    case pdExport:
-        return WithDelimiter(XdgUserDir("XDG_DOCUMENTS_DIR", "Documents")) +
-               std::string(DocumentsFolderName) + "/";
-    case pdImport:
-    case pdBackUp:
-    case pdInstall:
-        return WithDelimiter(XdgDataHome()) + std::string(UserFolderName) + "/" + PathDirName(dir) + "/";
-    case pdDesktop: break;
-    }
-    return {};
-}
+// What the last choice of the layout and the last InitializePaths could not give.
+std::string g_layoutProblem;
+std::string g_pathsProblem;
 
 } // namespace
+
+std::string ProgramFoldersPlatform::WithDelimiter(std::string path)
+{
+    const char delimiter = ProgramFoldersPlatform::Delimiter();
+    if (path.empty() || (path.back() != delimiter && path.back() != '/'))
+        path += delimiter;
+    return path;
+}
 
 std::string PathDirName(TPathDir dir)
 {
@@ -78,41 +49,29 @@ std::string ExecutableDir()
 {
     if (!g_appDirOverride.empty())
         return g_appDirOverride;
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec)
-        return {};
-    return WithDelimiter(exe.parent_path().string());
+    return ProgramFoldersPlatform::ExecutableDir();
 }
 
 void SetAppDirForTesting(std::string dir)
 {
-    g_appDirOverride = dir.empty() ? std::string() : WithDelimiter(std::move(dir));
-}
-
-std::string GetSpecialFolderPath(std::uint16_t csidl)
-{
-    std::string path;
-    if (csidl == CSIDL_DESKTOP) {
-        path = XdgUserDir("XDG_DESKTOP_DIR", "Desktop");
-        if (!path.empty()) {
-            std::error_code ec;
-            std::filesystem::create_directories(path, ec); // as the system call does
-        }
-    }
-    return WithDelimiter(path);
+    g_appDirOverride = dir.empty() ? std::string() : ProgramFoldersPlatform::WithDelimiter(std::move(dir));
 }
 
 void InitializePaths(std::span<const TPathDir> dirs)
 {
     AppDir = ExecutableDir();
+    g_pathsProblem.clear();
     for (const TPathDir dir : dirs) {
         if (dir == pdDesktop) {
             ExportDir = GetSpecialFolderPath(CSIDL_DESKTOP);
             continue;
         }
-        const std::string path = g_layout == FolderLayout::PerUser ? PerUserPath(dir, AppDir)
-                                                                   : AppDir + PathDirName(dir) + "/";
+        std::string problem;
+        const std::string path = g_layout == FolderLayout::PerUser
+                                     ? ProgramFoldersPlatform::PerUserPath(dir, AppDir, problem)
+                                     : AppDir + PathDirName(dir) + ProgramFoldersPlatform::Delimiter();
+        if (!problem.empty() && g_pathsProblem.find(problem) == std::string::npos)
+            g_pathsProblem += (g_pathsProblem.empty() ? "" : "\n") + problem;
         switch (dir) {
         case pdData:
         case pdInstall: DataDir = path; break;
@@ -121,10 +80,10 @@ void InitializePaths(std::span<const TPathDir> dirs)
         case pdBackUp: BackupDir = path; break;
         case pdDesktop: break;
         }
-        if (g_layout == FolderLayout::PerUser && dir == pdData)
+        if (path.empty() || (g_layout == FolderLayout::PerUser && dir == pdData))
             continue;       // the templates are only read, from where they were put
         std::error_code ec; // a folder that cannot be made shows later, where it is used
-        std::filesystem::create_directories(path, ec);
+        std::filesystem::create_directories(FileSystem::NativePath(path), ec);
     }
 }
 
@@ -135,11 +94,11 @@ void InitializePaths(std::initializer_list<TPathDir> dirs)
 
 FolderLayout ChooseFolderLayout()
 {
-    const std::string appDir = ExecutableDir();
-    const bool writable = !appDir.empty() && ::access(appDir.c_str(), W_OK) == 0;
-    // Root may write /usr/bin, yet an installed program keeps its files per user.
-    const bool installed = !IsDirectory(appDir + "data") && IsDirectory(InstalledDataDir());
-    g_layout = writable && !installed ? FolderLayout::BesideProgram : FolderLayout::PerUser;
+    g_layout = ProgramFoldersPlatform::RunsPerUser(ExecutableDir()) ? FolderLayout::PerUser
+                                                                    : FolderLayout::BesideProgram;
+    g_layoutProblem.clear();
+    if (g_layout == FolderLayout::PerUser)
+        (void)ProgramFoldersPlatform::PerUserConfigFile(g_layoutProblem);
     return g_layout;
 }
 
@@ -151,14 +110,13 @@ std::string ConfigFilePath()
 {
     if (g_layout == FolderLayout::BesideProgram)
         return "config.xml";
-    return WithDelimiter(XdgConfigHome()) + std::string(UserFolderName) + "/config.xml";
+    std::string ignored; // told once, by ProgramFoldersProblem
+    return ProgramFoldersPlatform::PerUserConfigFile(ignored);
 }
 
-std::string InstalledDataDir()
+std::string ProgramFoldersProblem()
 {
-    const std::string appDir = ExecutableDir();
-    if (appDir.empty())
-        return {};
-    return WithDelimiter(
-        (std::filesystem::path(appDir) / TRIMELON_INSTALLED_DATA_FROM_BIN).lexically_normal().string());
+    if (g_layoutProblem.empty() || g_pathsProblem.find(g_layoutProblem) != std::string::npos)
+        return g_pathsProblem;
+    return g_pathsProblem.empty() ? g_layoutProblem : g_layoutProblem + "\n" + g_pathsProblem;
 }

@@ -1,20 +1,18 @@
 #include "xls/xls_workbook.h"
 
 #include "records/ascii_text.h"
+#include "records/file_system.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 
 #include "xls/formula.h"
 #include "xls/xls_book.h"
@@ -517,16 +515,17 @@ constexpr std::uintmax_t kMaxFileSize = 256u << 20;
 int TXLSWorkbook::Open(const std::string& path)
 {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    const std::filesystem::path file = FileSystem::NativePath(path);
+    if (!std::filesystem::is_regular_file(file, ec)) {
         m_lastError = "cannot open " + path;
         return xlsCannotOpen;
     }
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(file, std::ios::binary);
     if (!in) {
         m_lastError = "cannot open " + path + ": " + std::strerror(errno);
         return xlsCannotOpen;
     }
-    auto size = std::filesystem::file_size(path, ec);
+    auto size = std::filesystem::file_size(file, ec);
     if (ec) {
         m_lastError = "cannot open " + path;
         return xlsCannotOpen;
@@ -646,17 +645,10 @@ void TXLSWorkbook::SaveAs(const std::string& path)
     }
     // The document goes straight into a temporary file beside the target, which then
     // replaces the target: a failed save leaves an earlier file as it was.
-    std::string temp = path + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0)
+    std::string temp;
+    std::FILE* file = FileSystem::CreateFileBeside(path, temp);
+    if (!file)
         throw systemFailure(errno);
-    std::FILE* file = ::fdopen(fd, "wb");
-    if (!file) {
-        int error = errno;
-        ::close(fd);
-        ::unlink(temp.c_str());
-        throw systemFailure(error);
-    }
     int errorCode = 0;
     std::string error;
     errno = 0;
@@ -667,17 +659,12 @@ void TXLSWorkbook::SaveAs(const std::string& path)
         if (errorCode == 0)
             error = e.what();
     }
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    const bool failed = errorCode != 0 || !error.empty();
-    if (!failed && ::fchmod(fd, 0666 & ~mask) != 0)
-        errorCode = errno;
     if (std::fclose(file) != 0 && errorCode == 0 && error.empty())
         errorCode = errno;
-    if (errorCode == 0 && error.empty() && std::rename(temp.c_str(), path.c_str()) != 0)
-        errorCode = errno;
+    if (errorCode == 0 && error.empty())
+        errorCode = FileSystem::PutInPlace(temp, path);
     if (errorCode != 0 || !error.empty()) {
-        ::unlink(temp.c_str());
+        FileSystem::RemoveFile(temp);
         if (errorCode != 0)
             throw systemFailure(errorCode);
         throw std::runtime_error(failure + ": " + error);

@@ -33,7 +33,11 @@
 void ClientCreate()
 {
     TfrmMain* window = frmMain;
-    LanguageSetting::Record(QStringLiteral("ru"));
+    // The language choice is for the next start; a registry that refuses it is told,
+    // and this run goes on.
+    const QString languageProblem = LanguageSetting::Record(QStringLiteral("ru"));
+    if (!languageProblem.isEmpty() && frmMessage != nullptr)
+        frmMessage->ShowModalForm(msgtError, QStringLiteral("Ошибка!"), languageProblem);
 
     QString ignored;
     SetKeyboardLayout(KeyboardLayout::LangRussian, ignored);

@@ -141,7 +141,14 @@ int RunMainBlock()
         frmMessage->ShowModalForm(msgtError, QStringLiteral("Внимание"),
                                   QString::fromStdString(ConfigReadProblem()));
 
-    if (!Connect(0)) {
+    const bool connected = Connect(0);
+    // A folder the system could not name (the desktop, the application data) is told
+    // once; the run goes on, and what needs the folder says so where it fails.
+    if (!ProgramFoldersProblem().empty())
+        frmMessage->ShowModalForm(msgtError, QStringLiteral("Ошибка!"),
+                                  QString::fromStdString(ProgramFoldersProblem()));
+
+    if (!connected) {
         // Settings that name no server are the file's fault, and a server that fails
         // its certificate check is no network failure: each says so.
         frmMessage->ShowModalForm(msgtError, QStringLiteral("Ошибка!"),

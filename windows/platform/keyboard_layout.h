@@ -1,11 +1,14 @@
 #pragma once
 // Switching the keyboard between the Russian and the English layout.
 //
+// On Windows the layout of the language is loaded and made the thread's active
+// one (LoadKeyboardLayoutW with KLF_ACTIVATE, then ActivateKeyboardLayout).
 // Under X11 the layout is an XKB group: when the keymap holds a group named
 // Russian (for 1049) or English (for 1033), that group is locked; otherwise, and
 // on platforms without XKB, nothing changes. Either way the caller gets the
 // indicator text of the layout it asked for, so the indicator shows the wanted
 // layout even where the switch could not be made.
+// The platform's side is in keyboard_layout_linux.cpp and keyboard_layout_windows.cpp.
 
 #include <QString>
 
@@ -20,8 +23,15 @@ inline constexpr int LangEnglishUS = 1033;
 // upper-case hexadecimal with at least 4 digits (1049 gives "00000419").
 QString LayoutName(int languageId);
 
-// Makes the switch; by default the XKB group lock described above.
+// Makes the switch; by default ActivateLayout.
 Seam<void(int languageId)>& seam();
+
+// The platform's switch described above; its outcome is not looked at.
+void ActivateLayout(int languageId);
+
+// The language identifier of the calling thread's active layout; 0 where the
+// platform does not say (Linux).
+int ActiveLanguage();
 
 // The identifier of the last request, 0 before the first.
 int lastRequested();

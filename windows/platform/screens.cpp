@@ -28,7 +28,7 @@ QRect PrimaryScreenRect()
     return screen != nullptr ? screen->geometry() : QRect(0, 0, 1024, 768);
 }
 
-QRect WorkAreaOf(const QWidget* widget)
+QRect ScreenWorkAreaOf(const QWidget* widget)
 {
     const QScreen* screen = nullptr;
     if (widget != nullptr) {
@@ -56,7 +56,7 @@ void BringToFront(QWidget* window)
         window->raise();
 }
 
-QVector<QRect> MonitorBounds()
+QVector<QRect> ScreenBounds()
 {
     QVector<QRect> result;
     for (const QScreen* screen : QGuiApplication::screens())

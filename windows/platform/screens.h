@@ -25,14 +25,22 @@ int ScreenDpi();
 QRect PrimaryScreenRect();
 
 // The work area (without panels) of the screen that holds most of the widget's
-// window; the primary screen's when the widget has none.
+// window; the primary screen's when the widget has none. On Windows the monitor's
+// work area from the system (MonitorFromWindow, GetMonitorInfoW).
 QRect WorkAreaOf(const QWidget* widget);
 
 // Raises the window to the top of the stacking order where the platform can
 // (the offscreen platform of the tests has no stacking order).
 void BringToFront(QWidget* window);
 
-// The full bounds of every screen, in the order the system lists them.
+// The full bounds of every screen, in the order the system lists them; on Windows
+// the monitors as EnumDisplayMonitors lists them.
 QVector<QRect> MonitorBounds();
+
+// WorkAreaOf and MonitorBounds by Qt's screens (QScreen), which the Windows build
+// takes on Qt's platforms other than "windows" (offscreen). The platform's choice is
+// in screens_linux.cpp and screens_windows.cpp.
+QRect ScreenWorkAreaOf(const QWidget* widget);
+QVector<QRect> ScreenBounds();
 
 } // namespace Screens

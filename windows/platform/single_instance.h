@@ -1,20 +1,28 @@
 #pragma once
-// One running client per user: an exclusive lock on a file named after the
-// program title in the user's runtime folder.
+// One running client per user desktop.
 //
-// The lock is taken with open(O_CREAT) + flock(LOCK_EX | LOCK_NB) in one step, so
-// two clients started at the same moment can never both hold it. The kernel drops
-// the lock when the holding process ends, however it ends, so the file left behind
-// by a crashed client does not block the next start. Only a lock that another
-// process holds means "already running": a lock file that cannot be opened at all
-// (a folder that cannot be written) leaves the client without the guard.
+// Windows: the named mutex of the program title (CreateMutexW), created and found
+// in one call, so two clients started at the same moment can never both hold it;
+// the system drops it when the holding process ends.
+//
+// Linux: an exclusive lock on a file named after the program title in the user's
+// runtime folder, taken with open(O_CREAT) + flock(LOCK_EX | LOCK_NB) in one step.
+// The kernel drops the lock when the holding process ends, however it ends, so the
+// file left behind by a crashed client does not block the next start.
+//
+// Only a guard that another process holds means "already running": one that cannot
+// be made at all (a folder that cannot be written, a mutex the system refuses)
+// leaves the client without the guard.
+// The platform's side is in single_instance_linux.cpp and single_instance_windows.cpp.
 
 #include <QString>
+#include <cstdint>
 
 class SingleInstanceLock {
 public:
-    // `folder` empty: $XDG_RUNTIME_DIR, else the user's own runtime folder that Qt
-    // makes (never a folder that other users share).
+    // Linux: `folder` empty means $XDG_RUNTIME_DIR, else the user's own runtime
+    // folder that Qt makes (never a folder that other users share). Windows: the
+    // mutex is named `name`; `folder` is not used.
     explicit SingleInstanceLock(const QString& name, const QString& folder = {});
     ~SingleInstanceLock(); // releases the lock when held
 
@@ -23,15 +31,16 @@ public:
 
     // True when this object holds the lock afterwards (also when it held it before).
     bool tryLock();
-    bool isLocked() const { return m_fd >= 0; }
+    bool isLocked() const { return m_held != NotHeld; }
     // True when the last tryLock failed because another process holds the lock.
     bool heldElsewhere() const { return m_heldElsewhere; }
-    // The lock file: "<folder>/<name>.lock".
+    // Linux: the lock file "<folder>/<name>.lock"; Windows: the mutex name.
     QString path() const { return m_path; }
 
 private:
+    static constexpr std::intptr_t NotHeld = -1;
     QString m_path;
-    int m_fd = -1;
+    std::intptr_t m_held = NotHeld; // the lock file's descriptor, or the mutex handle
     bool m_heldElsewhere = false;
 };
 

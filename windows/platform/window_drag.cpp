@@ -5,7 +5,6 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
-#include <QWindow>
 
 namespace WindowDrag {
 namespace {
@@ -48,8 +47,7 @@ void StartMove(QWidget* window)
 {
     if (window == nullptr)
         return;
-    QWindow* handle = window->windowHandle();
-    if (handle != nullptr && handle->startSystemMove())
+    if (StartSystemMove(window))
         return;
     new ManualMove(window);
 }

@@ -1,19 +1,13 @@
 #include "windows/platform/workbook_opener.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
-#include <QUrl>
 #include <stdexcept>
 
 namespace WorkbookOpener {
-namespace {
-
-} // namespace
 
 Seam<bool(const QString& path)>& seam()
 {
-    static Seam<bool(const QString&)> opener(
-        [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
+    static Seam<bool(const QString&)> opener(OpenWithDesktop);
     return opener;
 }
 
