@@ -15,15 +15,17 @@
 #   4. a second start while the first runs is refused by the named mutex;
 #   5. the uninstaller (/S) removes the program, its entries and shortcuts, and
 #      leaves config.xml and the workbook.
-# The client runs against the Linux development server on 127.0.0.1.
+# The client runs against the Linux development server on 127.0.0.1, by default
+# that of the Linux build ($TRIMELON_LINUX_BIN_DIR, else build/bin).
 #
-#   tests/package/windows_installer_test.sh WINDOWS_BUILD_FOLDER DEVSERVER
+#   tests/package/windows_installer_test.sh WINDOWS_BUILD_FOLDER [DEVSERVER]
 set -euo pipefail
 # The templates' and folders' names are Cyrillic: makensis, the zip writer and Wine
 # read them through the locale. C.UTF-8 is part of every Debian system.
 export LC_ALL=C.UTF-8
 build=$(cd "${1:?Windows build folder}" && pwd)
-devserver=${2:?development server (Linux build)}
+source_root=$(cd "$(dirname "$0")/../.." && pwd)
+devserver=${2:-${TRIMELON_LINUX_BIN_DIR:-$source_root/build/bin}/trimelon-devserver}
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 objdump=$(command -v x86_64-w64-mingw32-objdump || true)
@@ -55,7 +57,7 @@ portable=$(ls "$build"/trimelon-*-portable.zip)
 unzip -q "$portable" -d "$work/portable"
 zip_files=$(cd "$work"/portable/* && find . -type f | sort)
 
-source "$(dirname "$0")/../../scripts/desktop-session.sh"
+source "$source_root/scripts/desktop-session.sh"
 start_display
 start_devserver "$devserver" --seed demo --orgs 5 --cases 300 || fail "the development server"
 
