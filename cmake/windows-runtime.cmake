@@ -7,3 +7,6 @@ add_custom_target(windows_runtime ALL
     COMMENT "Copying the DLLs the Windows programs load"
     VERBATIM)
 add_dependencies(windows_runtime trimelon pages_tour ${test_programs})
+if(TARGET windows_platform_windows_test)
+    add_dependencies(windows_runtime windows_platform_windows_test)
+endif()

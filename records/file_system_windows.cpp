@@ -7,6 +7,7 @@
 #include <random>
 #include <sys/stat.h>
 #include <windows.h>
+#undef ReplaceFile // windows.h names its own ReplaceFileW so
 
 namespace FileSystem {
 namespace {

@@ -80,7 +80,9 @@ std::string SaveProblem(const std::string& path, const std::exception& error)
         {EPERM, "нет права записи в папку для отчётов"},
         {EROFS, "папка для отчётов доступна только для чтения"},
         {ENOSPC, "на диске не хватает места"},
+#ifdef EDQUOT // not among Windows's error numbers
         {EDQUOT, "исчерпана дисковая квота"},
+#endif
         {EFBIG, "файл превысил допустимый размер"},
         {EISDIR, "под этим именем находится папка"},
         {ENAMETOOLONG, "слишком длинное имя файла"},

@@ -1,8 +1,6 @@
 #include "server_link/server_options.h"
 
 #include <fmt/format.h>
-#include <langinfo.h>
-#include <locale.h>
 
 #include <atomic>
 #include <charconv>
@@ -11,21 +9,10 @@
 #include <stdexcept>
 
 #include "records/data_records.h"
+#include "records/user_locale.h"
 #include "server_link/connection.h"
 
 namespace {
-
-char UserDecimalSeparator()
-{
-    char separator = '.';
-    if (locale_t user = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr))) {
-        const char* radix = nl_langinfo_l(RADIXCHAR, user);
-        if (radix && radix[0] && !radix[1])
-            separator = radix[0];
-        freelocale(user);
-    }
-    return separator;
-}
 
 std::atomic<char>& ClientSeparator()
 {

@@ -4,10 +4,11 @@
 #include <charconv>
 #include <cmath>
 #include <ctime>
-#include <langinfo.h>
 #include <optional>
 
 #include <fmt/format.h>
+
+#include "records/user_locale.h"
 
 // Set once for the whole process; see the header.
 int TwoDigitYearCenturyWindow = 99;
@@ -139,25 +140,23 @@ std::optional<TDateTime> ReadYearFirstDate(std::string_view text)
 }
 
 // The date (and time) by the system's date conversion: the year-first form, then
-// the conventions of the process's LC_TIME locale.
+// the user's short date form (Linux: the process's LC_TIME locale).
 std::optional<TDateTime> ReadLocaleDate(std::string_view text)
 {
     if (std::optional<TDateTime> value = ReadYearFirstDate(text))
         return value;
-    const std::string copy(text);
-    std::tm tm{};
-    const char* rest = strptime(copy.c_str(), nl_langinfo(D_FMT), &tm);
-    if (rest == nullptr)
+    const std::optional<UserLocaleDate> date = ReadUserLocaleDate(text);
+    if (!date)
         return std::nullopt;
     DateTimeParts parts;
-    parts.year = tm.tm_year + 1900;
-    parts.month = tm.tm_mon + 1;
-    parts.day = tm.tm_mday;
+    parts.year = date->year;
+    parts.month = date->month;
+    parts.day = date->day;
     // A year the locale's pattern read as a bare two-digit number ("21" as the year
     // 21) is left to the process-wide format, where the two-digit window applies.
     if (parts.year < 100)
         return std::nullopt;
-    const std::string_view clock = TrimBlanks(rest);
+    const std::string_view clock = TrimBlanks(text.substr(date->end));
     if (!clock.empty() && !ReadClock(clock, parts))
         return std::nullopt;
     return Encode(parts);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Copies into BIN what its Windows programs load that Windows does not provide:
 # the DLLs of the libraries built by build-libs.sh (Qt's), the MinGW runtime, and
-# Qt's platform plugin into BIN/platforms, following imports to the end.
+# Qt's platform plugins into BIN/platforms (windows; offscreen for the tests),
+# following imports to the end.
 #
 #   scripts/windows/copy-runtime.sh BIN PREFIX
 set -euo pipefail
@@ -11,10 +12,10 @@ triplet=x86_64-w64-mingw32
 search=("$prefix/bin" /usr/lib/gcc/$triplet/12-posix /usr/$triplet/lib)
 
 mkdir -p "$bin/platforms"
-cp -u "$prefix/plugins/platforms/qwindows.dll" "$bin/platforms/"
+cp -u "$prefix/plugins/platforms/qwindows.dll" "$prefix/plugins/platforms/qoffscreen.dll" "$bin/platforms/"
 
 declare -A seen
-queue=("$bin"/*.exe "$bin/platforms/qwindows.dll")
+queue=("$bin"/*.exe "$bin"/platforms/*.dll)
 while ((${#queue[@]})); do
     file=${queue[0]}
     queue=("${queue[@]:1}")

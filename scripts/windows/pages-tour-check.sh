@@ -26,7 +26,7 @@ fi
 status=0
 xvfb-run -a -s "-screen 0 1600x1000x24" \
     "$source_root/scripts/windows/wine-run.sh" --prefix "$prefix" "$tour" --check \
-    --server "127.0.0.1:$port" --user ДЗО --password DZO1 --shots "$scratch/shots" \
+    --server "127.0.0.1:$port" --user ДЗО --password DZO1 --shots "Z:$scratch/shots" \
     >"$scratch/tour.out" 2>&1 || status=$?
 cat "$scratch/tour.out"
 steps=$(grep -c '^ok ' "$scratch/tour.out" || true)

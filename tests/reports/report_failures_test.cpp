@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "records/file_system.h"
 #include "records/date_time.h"
 #include "reports/excel_module.h"
 #include "reports/recs_export.h"
@@ -82,17 +83,20 @@ std::vector<ReportRun> EveryReport()
 }
 
 // An earlier workbook of the day that a failed report must leave alone.
-void PutEarlierWorkbook(const std::string& path) { std::ofstream(path) << "the report made this morning"; }
+void PutEarlierWorkbook(const std::string& path)
+{
+    std::ofstream(FileSystem::NativePath(path)) << "the report made this morning";
+}
 
 ::testing::AssertionResult EarlierWorkbookIntact(const std::string& path, std::size_t filesInFolder)
 {
-    std::ifstream in(path);
+    std::ifstream in(FileSystem::NativePath(path));
     std::string content;
     std::getline(in, content);
     if (content != "the report made this morning")
         return ::testing::AssertionFailure() << path << " was replaced";
     std::size_t files = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(fs::path(path).parent_path()))
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(FileSystem::NativePath(path).parent_path()))
         ++files;
     if (files != filesInFolder)
         return ::testing::AssertionFailure() << files << " files in the export folder";
@@ -232,7 +236,7 @@ TEST(ReportFailuresTest, ATemplateThatCannotBeUsedIsNamedWithItsReason)
     const std::string good = sourceDir + "приложение №1.xls";
     std::string bytes;
     {
-        std::ifstream in(good, std::ios::binary);
+        std::ifstream in(FileSystem::NativePath(good), std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), {});
     }
     ASSERT_GT(bytes.size(), 4096u);
@@ -243,22 +247,22 @@ TEST(ReportFailuresTest, ATemplateThatCannotBeUsedIsNamedWithItsReason)
         const char* reason;
     } cases[] = {
         {"missing", [](const std::string&) {}, "файл не найден"},
-        {"a folder of that name", [](const std::string& path) { fs::create_directory(path); },
+        {"a folder of that name", [](const std::string& path) { fs::create_directory(FileSystem::NativePath(path)); },
          "под этим именем находится папка"},
         {"truncated",
          [&](const std::string& path) {
-             std::ofstream(path, std::ios::binary) << bytes.substr(0, bytes.size() / 3);
+             std::ofstream(FileSystem::NativePath(path), std::ios::binary) << bytes.substr(0, bytes.size() / 3);
          },
          "повреждён или обрезан"},
         {"not a workbook",
-         [](const std::string& path) { std::ofstream(path) << "Имя;Фамилия\nИван;Иванов\n"; },
+         [](const std::string& path) { std::ofstream(FileSystem::NativePath(path)) << "Имя;Фамилия\nИван;Иванов\n"; },
          "не книга Excel"},
         {"a damaged sector",
          [&](const std::string& path) {
              std::string damaged = bytes;
              // the sector that holds the start of the workbook stream's records
              std::fill(damaged.begin() + 512, damaged.begin() + 1024, '\xff');
-             std::ofstream(path, std::ios::binary) << damaged;
+             std::ofstream(FileSystem::NativePath(path), std::ios::binary) << damaged;
          },
          ""},
     };
@@ -317,10 +321,10 @@ TEST(ReportFailuresTest, AWorkbookThatCannotBeSavedSaysWhy)
     {
         SCOPED_TRACE("a folder of the file's name");
         const std::string path = ExportDir + "приложение №2 " + TodayText() + ".xls";
-        fs::create_directory(path);
+        fs::create_directory(FileSystem::NativePath(path));
         expectText(saveError(2), path, "под этим именем находится папка");
-        EXPECT_TRUE(fs::is_directory(path));
-        fs::remove(path);
+        EXPECT_TRUE(fs::is_directory(FileSystem::NativePath(path)));
+        fs::remove(FileSystem::NativePath(path));
     }
     // Linux only: the file-size limit stands in for a full disk, and the superuser
     // (and Wine run as root here) writes into a read-only folder.
@@ -342,7 +346,7 @@ TEST(ReportFailuresTest, AWorkbookThatCannotBeSavedSaysWhy)
         std::signal(SIGXFSZ, oldHandler);
         expectText(text, path, "файл превысил допустимый размер");
         EXPECT_TRUE(EarlierWorkbookIntact(path, 1));
-        fs::remove(path);
+        fs::remove(FileSystem::NativePath(path));
     }
     if (::geteuid() != 0) {
         SCOPED_TRACE("read-only folder");

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "records/date_time.h"
+#include "records/file_system.h"
 #include "reports/recs_export.h"
 #include "reports/stat_report.h"
 #include "server_link/cancel_token.h"
@@ -148,7 +149,7 @@ TEST(ReportWorkerTest, ACancelStopsTheReportAndTheEarlierWorkbookStays)
 
     const std::string earlier = ExportDir + "приложение №1 " + TodayText() + ".xls";
     const std::string earlierBytes = "a workbook written earlier";
-    std::ofstream(earlier, std::ios::binary) << earlierBytes;
+    std::ofstream(FileSystem::NativePath(earlier), std::ios::binary) << earlierBytes;
 
     enum class When { BetweenSteps, MidAnswer, BeforeSaving };
     for (const When when : {When::BetweenSteps, When::MidAnswer, When::BeforeSaving}) {
@@ -186,7 +187,7 @@ TEST(ReportWorkerTest, ACancelStopsTheReportAndTheEarlierWorkbookStays)
         // the cancel came as the saving was told: the save itself stops
         EXPECT_EQ(savingTold.load(), when == When::BeforeSaving);
 
-        std::ifstream in(earlier, std::ios::binary);
+        std::ifstream in(FileSystem::NativePath(earlier), std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(bytes, earlierBytes);
         EXPECT_EQ(std::distance(fs::directory_iterator(ExportDir), fs::directory_iterator()), 1);

@@ -447,6 +447,8 @@ TEST_F(ConfigFileTest, SaveThatCannotReplaceRaisesAndLeavesNoTemporaryFile)
     EXPECT_EQ(StrayFiles(), 0);
 }
 
+// (Windows keeps a program's current folder from being removed.)
+#ifndef _WIN32
 TEST_F(ConfigFileTest, SaveInAMissingFolderRaises)
 {
     const fs::path gone = m_dir / "gone";
@@ -456,6 +458,7 @@ TEST_F(ConfigFileTest, SaveInAMissingFolderRaises)
     EXPECT_THROW(SaveConfig(), ConfigWriteError);
     fs::current_path(m_dir);
 }
+#endif
 
 // Linux only: the file-size limit stands in for a full disk.
 #ifndef _WIN32

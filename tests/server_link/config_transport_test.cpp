@@ -203,6 +203,9 @@ TEST_F(ConfigTransportTest, TodaysFileComesBackByteForByte)
     EXPECT_EQ(ReadFile("config.xml"), secured);
 }
 
+// (Linux: the per-user folder there is XDG's; the Windows one, %APPDATA%, has the
+// program folders' tests.)
+#ifndef _WIN32
 // A relative bundle is found beside config.xml, wherever that lives, not in the
 // current folder.
 TEST_F(ConfigTransportTest, ARelativeBundleIsTakenFromTheFolderOfConfigXml)
@@ -226,6 +229,7 @@ TEST_F(ConfigTransportTest, ARelativeBundleIsTakenFromTheFolderOfConfigXml)
     else
         unsetenv("XDG_CONFIG_HOME");
 }
+#endif
 
 // A file the client cannot read keeps none of its transport elements: the default
 // server is plain http, as before.

@@ -241,6 +241,49 @@ TEST_F(ProgramFoldersWindows, PerUserFoldersOfACyrillicUser)
     EXPECT_EQ(Contents(program), std::vector<std::string>{"data"}); // nothing beside the program
 }
 
+// config.xml that Windows will not let the client replace: the error names the
+// file, and the file stays as it was.
+TEST_F(ProgramFoldersWindows, AConfigFileThatCannotBeWrittenIsToldAndKept)
+{
+    CyrillicScratch scratch;
+    const std::string appData = scratch.folder("Данные приложений");
+    ScopedShellFolder appDataFolder(L"AppData", NativePath(appData.substr(0, appData.size() - 1)).wstring());
+    SetFolderLayoutForTesting(FolderLayout::PerUser);
+    const std::string file = ConfigFilePath();
+    fs::create_directories(NativePath(file).parent_path());
+    {
+        std::ofstream out(NativePath(file), std::ios::binary);
+        out << "старый";
+    }
+    ::SetFileAttributesW(NativePath(file).c_str(), FILE_ATTRIBUTE_READONLY);
+    LoadConfig(); // not the client's settings: SaveConfig keeps it without trying
+    ServerAddress = "10.0.0.5";
+    ServerPort = "8078";
+    CurrentMO = 1;
+    EXPECT_NO_THROW(SaveConfig());
+    EXPECT_EQ(ReadFile(file), "старый");
+
+    // A readable file, read-only: the write fails with the file's path.
+    ::SetFileAttributesW(NativePath(file).c_str(), FILE_ATTRIBUTE_NORMAL);
+    {
+        std::ofstream out(NativePath(file), std::ios::binary);
+        out << ConfigFileText("127.0.0.1", "8078", 0);
+    }
+    ::SetFileAttributesW(NativePath(file).c_str(), FILE_ATTRIBUTE_READONLY);
+    LoadConfig();
+    ASSERT_EQ(ConfigReadProblem(), "");
+    ServerAddress = "10.0.0.5";
+    try {
+        SaveConfig();
+        ADD_FAILURE() << "a read-only config.xml was replaced";
+    } catch (const ConfigWriteError& error) {
+        EXPECT_NE(std::string(error.what()).find(file), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(ReadFile(file), ConfigFileText("127.0.0.1", "8078", 0));
+    ::SetFileAttributesW(NativePath(file).c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(Contents(appData), (std::vector<std::string>{"Тримелон", "Тримелон\\config.xml"}));
+}
+
 TEST_F(ProgramFoldersWindows, ADesktopWindowsCannotNameIsTold)
 {
     CyrillicScratch scratch;

@@ -98,9 +98,15 @@ TEST_F(DateTextToTextTest, AcceptedTexts)
         {"05.06.2021 14:07:59", true, "05.06.2021 14:07"},
         {" 05.06.2021 ", false, "05.06.2021"},
         {"30.12.1899", true, "отсутствует"},
+#ifdef _WIN32
+        // the user's short date form (under Wine in the C locale, en-US's M/d/yyyy)
+        {"06/05/2021", false, "05.06.2021"},
+        {"6/5/2021 14:07", true, "05.06.2021 14:07"},
+#else
         // the process's LC_TIME conventions (C: mm/dd/yy)
         {"06/05/21", false, "05.06.2021"},
         {"06/05/21 14:07", true, "05.06.2021 14:07"},
+#endif
         // day numbers
         {"44352", false, "05.06.2021"},
         {"44352.5", true, "05.06.2021 12:00"},

@@ -10,6 +10,7 @@
 #include <random>
 #include <set>
 
+#include "records/file_system.h"
 #include "tests/support/xlrd_reader.h"
 #include "xls/compound_file.h"
 #include "xls/xls_book.h"
@@ -109,7 +110,7 @@ TEST_P(TemplateTest, SavedUnchangedReadsTheSame)
 // the cell table, the string table and the records rebuilt from them.
 std::vector<std::string> keptRecords(const std::string& file)
 {
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(FileSystem::NativePath(file), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
     xls::CompoundDocument doc;
     std::string error;

@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QTextStream>
 #include <cmath>
-#include <cstdio>
 #include <stdexcept>
 
 #include "records/constants.h"
@@ -25,6 +24,7 @@
 #include "windows/main/error_guard.h"
 #include "windows/main/main_window.h"
 #include "windows/main/menu_sort.h"
+#include "windows/platform/late_error.h"
 #include "windows/platform/message_boxes.h"
 #include "windows/platform/screens.h"
 #include "windows/platform/single_instance.h"
@@ -122,7 +122,7 @@ void FinalizeUnits()
         FinalizeServerLink();
     } catch (const std::exception& error) {
         // The file could not be written; still close the session on the server.
-        std::fprintf(stderr, "trimelon: %s\n", error.what());
+        TellLateError(error.what());
         FreeConnection();
     }
 }
