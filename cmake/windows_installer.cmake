@@ -11,6 +11,7 @@
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 find_program(MAKENSIS makensis REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 find_program(TRIMELON_OBJDUMP NAMES ${CMAKE_OBJDUMP} x86_64-w64-mingw32-objdump REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+find_program(TRIMELON_STRIP NAMES ${CMAKE_STRIP} x86_64-w64-mingw32-strip REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 # Windows' own DLLs: those Wine implements.
 find_path(WINE_WINDOWS_DLL_DIR kernel32.dll REQUIRED NO_CMAKE_FIND_ROOT_PATH
           PATHS /usr/lib/x86_64-linux-gnu/wine/x86_64-windows /usr/lib/wine/x86_64-windows)
@@ -86,7 +87,7 @@ endforeach()
 add_custom_command(OUTPUT ${stage_stamp}
     COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8
             ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/windows/stage-program.py
-            --objdump ${TRIMELON_OBJDUMP} --exe $<TARGET_FILE:trimelon>
+            --objdump ${TRIMELON_OBJDUMP} --strip ${TRIMELON_STRIP} --exe $<TARGET_FILE:trimelon>
             --out ${stage_dir} --lists ${installer_dir}
             ${dll_args} --system ${WINE_WINDOWS_DLL_DIR} ${plugin_args} ${data_args}
     COMMAND ${CMAKE_COMMAND} -E touch ${stage_stamp}

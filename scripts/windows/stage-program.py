@@ -4,13 +4,17 @@ every DLL it needs found by walking the PE imports (objdump -p) of the program,
 its plugins and each DLL taken, the plugins, and the data files. A DLL that is
 neither in the search folders nor one of Windows' own fails the staging, so a
 missing DLL stops the build here and never a user's start. Windows' own DLLs are
-those Wine implements (its x86_64-windows folder).
+those Wine implements (its x86_64-windows folder) and the API sets
+(api-ms-win-*, ext-ms-win-*), which the Windows loader resolves with no file.
 
 Besides the folder it writes the installer's file lists for NSIS:
 install_files.nsh (SetOutPath and File) and uninstall_files.nsh (Delete and
 RMDir, deepest first), so the uninstaller removes exactly what was installed.
 
-    stage-program.py --objdump TOOL --exe PROGRAM.exe --out FOLDER --lists FOLDER
+The staged programs and DLLs lose their debugging sections (--strip TOOL), as the
+Debian packages' do.
+
+    stage-program.py --objdump TOOL --strip TOOL --exe PROGRAM.exe --out FOLDER --lists FOLDER
         [--search DIR]... [--system DIR]... [--plugin SUBDIR=FILE.dll]...
         [--data SUBDIR=FILE]..."""
 import argparse
@@ -21,6 +25,7 @@ import subprocess
 import sys
 
 IMPORT = re.compile(r"^\s*DLL Name:\s*(\S+)\s*$", re.M)
+API_SET = re.compile(r"^(api|ext)-ms-win-", re.I)
 
 
 def imports(objdump, path):
@@ -47,7 +52,7 @@ def walk(objdump, roots, search, system):
         path = queue.pop()
         for name in imports(objdump, path):
             key = name.lower()
-            if key in needed or key in system:
+            if key in needed or key in system or API_SET.match(key):
                 continue
             if key not in search:
                 missing.append("%s (imported by %s)" % (name, os.path.basename(path)))
@@ -100,6 +105,7 @@ def write_lists(folder, files):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--objdump", required=True)
+    parser.add_argument("--strip", required=True)
     parser.add_argument("--exe", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--lists", required=True)
@@ -127,7 +133,10 @@ def main():
     def take(source, subdir=""):
         relative = os.path.join(subdir, os.path.basename(source)) if subdir else os.path.basename(source)
         os.makedirs(os.path.join(args.out, subdir), exist_ok=True)
-        shutil.copy2(source, os.path.join(args.out, relative))
+        target = os.path.join(args.out, relative)
+        shutil.copy2(source, target)
+        if target.lower().endswith((".exe", ".dll")):
+            subprocess.run([args.strip, "--strip-debug", target], check=True)
         files.append(relative)
 
     take(args.exe)

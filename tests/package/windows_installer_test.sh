@@ -83,12 +83,14 @@ new_prefix() {
 # Windows' own DLLs: those in the prefix's system folder.
 system_dlls() { find "$WINEPREFIX/drive_c/windows/system32" -maxdepth 1 -iname '*.dll' -printf '%f\n' | tr 'A-Z' 'a-z' | sort -u; }
 
-# Every DLL that a program file imports is in the program folder or Windows' own.
+# Every DLL that a program file imports is in the program folder or Windows' own, an
+# API set (api-ms-win-*, ext-ms-win-*) among them: the loader resolves those.
 check_imports() {
     local known missing="" file name
     known=$( (system_dlls; find "$program" -maxdepth 1 -iname '*.dll' -printf '%f\n' | tr 'A-Z' 'a-z') | sort -u)
     while IFS= read -r -d '' file; do
         while read -r name; do
+            [[ ${name,,} == api-ms-win-* || ${name,,} == ext-ms-win-* ]] && continue
             grep -qxF "${name,,}" <<<"$known" || missing+=" $name (${file#"$program"/})"
         done < <("$objdump" -p "$file" | sed -n 's/^\s*DLL Name: //p')
     done < <(find "$program" -iname '*.exe' ! -iname 'uninstall.exe' -print0 -o -iname '*.dll' -print0)
@@ -159,6 +161,7 @@ install_use_uninstall() {
     workbook=$("$wine" winepath.exe -u "$opened" 2>/dev/null | sed 's/\r$//')
     workbook=$WINEPREFIX/drive_c/${workbook#*/dosdevices/c:/}
     [[ $workbook == "$desktop/"*"приложение №1 "*.xls ]] || fail "the workbook went to «$opened», not to the desktop"
+    echo "workbook: $opened"
     /usr/bin/python3 -c 'import sys, xlrd; sheet = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0); assert sheet.nrows > 0' \
         "$workbook" || fail "xlrd cannot read «$opened»"
     [[ "$(listing "$program")" == "$before" ]] || fail "something was written beside the installed program"
