@@ -15,7 +15,7 @@ devserver=$root/${2:-build}/bin/trimelon-devserver
 export LC_ALL=C.UTF-8
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
-for tool in "$wine" Xvfb openbox xdotool import; do
+for tool in "$wine" Xvfb openbox xdotool setxkbmap import; do
     command -v "$tool" >/dev/null || { echo "screenshots: $tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
 done
 setup=$(ls "$windows_build"/trimelon-*-setup.exe 2>/dev/null | head -1)
@@ -41,6 +41,11 @@ pids+=($!)
 start_devserver "$devserver" --seed demo --orgs 12 --cases 1500
 
 "$wine" wineboot.exe -i >"$work/wineboot.log" 2>&1
+# Windows has Tahoma, Wine without its own fonts has not; DejaVu Sans stands in for
+# it and for "Myriad Pro", as fontconfig makes it do on Linux.
+for face in Tahoma "Myriad Pro"; do
+    "$wine" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "DejaVu Sans" /f >/dev/null 2>&1
+done
 "$wine" "$setup" /S
 "$wineserver" -w
 program=$WINEPREFIX/drive_c/Program\ Files/Тримелон
@@ -55,9 +60,15 @@ pids+=($!)
 # The login window: the focus starts in the login field.
 wait_for_window "^Авторизация\. " >/dev/null || { echo "screenshots: no login window" >&2; cat "$work/client.log" >&2; exit 1; }
 sleep 2
-xdotool type --delay 80 "дзо"
+# Wine reads the keys through the X keyboard's layout: a Russian one for the login,
+# an English one for the password.
+setxkbmap -layout ru
+sleep 1
+xdotool type --delay 150 "дзо"
 xdotool key Tab
-xdotool type --delay 80 "dzo1"
+setxkbmap -layout us
+sleep 1
+xdotool type --delay 150 "dzo1"
 sleep 0.5
 import -window root "$root/docs/windows-login-window.png"
 xdotool key Return
