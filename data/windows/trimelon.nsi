@@ -64,7 +64,13 @@ Function .onInit
         Abort
     ${EndIf}
     SetRegView 64
+    ; The script names no InstallDir: a folder here came with /D, which the
+    ; install mode's default must not replace.
+    StrCpy $0 $INSTDIR
     !insertmacro MULTIUSER_INIT
+    ${If} $0 != ""
+        StrCpy $INSTDIR $0
+    ${EndIf}
 FunctionEnd
 
 Function un.onInit

@@ -29,7 +29,7 @@ devserver=${2:-${TRIMELON_LINUX_BIN_DIR:-$source_root/build/bin}/trimelon-devser
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 objdump=$(command -v x86_64-w64-mingw32-objdump || true)
-for tool in "$wine" "$wineserver" "$objdump" makensis Xvfb xdotool unzip; do
+for tool in "$wine" "$wineserver" "$objdump" makensis Xvfb xdotool; do
     command -v "$tool" >/dev/null || { echo "windows_installer_test: ${tool:-objdump} is missing (scripts/install-deps.sh)" >&2; exit 1; }
 done
 [[ -x $devserver ]] || { echo "windows_installer_test: no development server at $devserver" >&2; exit 1; }
@@ -54,8 +54,11 @@ cmake --build "$build" --target installer >"$work/build.log" 2>&1 || { cat "$wor
 setup=$(ls "$build"/trimelon-*-setup.exe)
 portable=$(ls "$build"/trimelon-*-portable.zip)
 [[ $(basename "$setup") == *setup*.exe ]] || fail "the setup's name: $setup"
-unzip -q "$portable" -d "$work/portable"
-zip_files=$(cd "$work"/portable/* && find . -type f | sort)
+# The .zip's files below its one folder, as find names them.
+zip_files=$(/usr/bin/python3 -c 'import sys, zipfile
+for name in zipfile.ZipFile(sys.argv[1]).namelist():
+    if not name.endswith("/"):
+        print("./" + name.split("/", 1)[1])' "$portable" | sort)
 
 source "$source_root/scripts/desktop-session.sh"
 start_display
@@ -205,5 +208,15 @@ program=$profile/AppData/Local/Programs/Тримелон
 "$wine" "$program/uninstall.exe" /S >"$work/uninstall.log" 2>&1 || fail "the per-user uninstaller ended with an error"
 "$wineserver" -w
 [[ ! -e $program && ! -e $desktop/Тримелон.lnk ]] || fail "the per-user uninstaller left the program or its shortcut"
+
+echo "== install into a folder of the user's choice"
+# /D takes no quotes, and Wine quotes an argument with a space: a folder without one.
+"$wine" "$setup" /S '/D=C:\Программы\Тримелон' >"$work/setup.log" 2>&1 || { cat "$work/setup.log" >&2; fail "the setup with /D ended with an error"; }
+"$wineserver" -w
+program=$WINEPREFIX/drive_c/Программы/Тримелон
+[[ -f $program/trimelon.exe ]] || fail "/D did not install into $program"
+"$wine" "$program/uninstall.exe" /S >"$work/uninstall.log" 2>&1 || fail "the uninstaller ended with an error"
+"$wineserver" -w
+[[ ! -e $program ]] || fail "the uninstaller left $program"
 
 echo "windows_installer_test: ok"
