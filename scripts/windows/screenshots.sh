@@ -13,6 +13,9 @@ root=$PWD
 windows_build=$root/${1:-build-windows}
 devserver=$root/${2:-build}/bin/trimelon-devserver
 export LC_ALL=C.UTF-8
+# The installed program runs as a user's does: on the display, with the platform
+# plugin it carries (./test sets the offscreen one for the Linux window tests).
+unset QT_QPA_PLATFORM
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 for tool in "$wine" Xvfb openbox xdotool setxkbmap import; do

@@ -46,6 +46,9 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 export WINEDEBUG=-all
+# The installed program runs as a user's does: on the display, with the platform
+# plugin it carries (./test sets the offscreen one for the Linux window tests).
+unset QT_QPA_PLATFORM
 # No offer to install Wine's .NET and HTML engines into a fresh prefix.
 export WINEDLLOVERRIDES="mscoree=;mshtml="
 
