@@ -58,11 +58,23 @@ VIAddVersionKey /LANG=${LANG_RUSSIAN} "FileDescription" "Установка пр
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "CompanyName" "${PRODUCT}"
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "LegalCopyright" "${PRODUCT}"
 
+;  The client holds the named mutex "Тримелон" while it runs, and its files are in
+;  use then: neither an install over it nor the uninstaller goes on (exit code 2).
+!macro RefuseWhileRunning WHAT
+    System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "${PRODUCT}") p .r1'
+    ${If} $1 != 0
+        System::Call 'kernel32::CloseHandle(p r1)'
+        MessageBox MB_OK|MB_ICONEXCLAMATION "Программа ${PRODUCT} запущена. Закройте её и запустите ${WHAT} снова." /SD IDOK
+        Abort
+    ${EndIf}
+!macroend
+
 Function .onInit
     ${IfNot} ${RunningX64}
         MessageBox MB_OK|MB_ICONSTOP "Программа ${PRODUCT} работает только в 64-разрядной Windows."
         Abort
     ${EndIf}
+    !insertmacro RefuseWhileRunning "установку"
     SetRegView 64
     ; The script names no InstallDir: a folder here came with /D, which the
     ; install mode's default must not replace.
@@ -74,6 +86,7 @@ Function .onInit
 FunctionEnd
 
 Function un.onInit
+    !insertmacro RefuseWhileRunning "удаление"
     SetRegView 64
     !insertmacro MULTIUSER_UNINIT
     ; The uninstaller takes the mode its program was installed in.

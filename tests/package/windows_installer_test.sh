@@ -12,7 +12,8 @@
 #      appendix 1 write a workbook on the user's desktop, which xlrd reads; nothing
 #      is written beside the program;
 #   3. the language choice is in the registry (HKCU\Software\i18n);
-#   4. a second start while the first runs is refused by the named mutex;
+#   4. a second start while the first runs is refused by the named mutex, and so is
+#      the setup;
 #   5. the uninstaller (/S) removes the program, its entries and shortcuts, and
 #      leaves config.xml and the workbook.
 # The client runs against the Linux development server on 127.0.0.1, by default
@@ -184,6 +185,10 @@ install_use_uninstall() {
         fail "the refused start ended with an error"
     grep -q "Программа уже запущена" "$work/client.err" || fail "a second start was not refused: $(cat "$work/client.err")"
     ! grep -q '^opened ' "$work/client.out" || fail "the second instance made a workbook"
+    # Nor does the setup install over the running program.
+    local code=0
+    "$wine" "$setup" /S >"$work/setup.log" 2>&1 || code=$?
+    [[ $code == 2 ]] || fail "the setup went on while the client ran (exit code $code)"
     "$wineserver" -k
     wait "$first" 2>/dev/null || true
 
