@@ -7,7 +7,6 @@
 #include <random>
 #include <sys/stat.h>
 #include <windows.h>
-#undef ReplaceFile // windows.h names its own ReplaceFileW so
 
 namespace FileSystem {
 namespace {
@@ -89,7 +88,14 @@ int PutInPlace(const std::string& from, const std::string& target)
     if (::MoveFileExW(NativePath(from).c_str(), NativePath(target).c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return 0;
-    return ErrnoOf(::GetLastError());
+    const DWORD error = ::GetLastError();
+    // A folder of the target's name refuses the move as "access denied"; Linux says
+    // what it is, and so does the client.
+    const DWORD targetAttributes = ::GetFileAttributesW(NativePath(target).c_str());
+    if (error == ERROR_ACCESS_DENIED && targetAttributes != INVALID_FILE_ATTRIBUTES &&
+        (targetAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return EISDIR;
+    return ErrnoOf(error);
 }
 
 } // namespace FileSystem

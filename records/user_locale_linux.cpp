@@ -24,5 +24,6 @@ std::optional<UserLocaleDate> ReadUserLocaleDate(std::string_view text)
     const char* rest = strptime(copy.c_str(), nl_langinfo(D_FMT), &tm);
     if (rest == nullptr)
         return std::nullopt;
-    return UserLocaleDate{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, static_cast<std::size_t>(rest - copy.c_str())};
+    return UserLocaleDate{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                          static_cast<std::size_t>(rest - copy.c_str())};
 }

@@ -54,7 +54,8 @@ std::optional<UserLocaleDate> ReadUserLocaleDate(std::string_view text)
             if (close == std::wstring::npos)
                 return std::nullopt;
             for (std::size_t k = i + 1; k < close; ++k, ++pos)
-                if (pos >= text.size() || static_cast<wchar_t>(static_cast<unsigned char>(text[pos])) != pattern[k])
+                if (pos >= text.size() ||
+                    static_cast<wchar_t>(static_cast<unsigned char>(text[pos])) != pattern[k])
                     return std::nullopt;
             i = close + 1;
             continue;

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <system_error>
 #include <windows.h>
-#undef ReplaceFile // windows.h names its own ReplaceFileW so
 
 #include "records/file_system.h"
 

@@ -12,7 +12,7 @@ void* AllocateHugePageAligned(std::size_t bytes) { return std::aligned_alloc(Hug
 #else
 // Windows gives large pages only to a privileged user, with memory of its own kind.
 
-void AdviseHugePages(void*, std::size_t) {}
+void AdviseHugePages(void*, std::size_t) { }
 
 void* AllocateHugePageAligned(std::size_t bytes) { return std::malloc(bytes); }
 

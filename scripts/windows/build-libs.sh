@@ -17,7 +17,8 @@
 # prints the prefix, in a second or two.
 #
 #   scripts/windows/build-libs.sh            build what is missing, print the prefix
-#   scripts/windows/build-libs.sh --prefix   print the prefix only, build nothing
+#   scripts/windows/build-libs.sh --prefix   print the prefix only, build nothing (a
+#                                            source not yet here is fetched to settle its version)
 #
 # Fetching sources needs root the first time: it adds deb-src entries made from
 # the machine's own apt sources (no host is written here) and runs apt-get update.

@@ -29,14 +29,20 @@ wine=${TRIMELON_WINE:-$(command -v wine64 || command -v wine || echo /usr/lib/wi
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 export WINESERVER=$wineserver
 
-# A new prefix is made once, while parallel tests wait for it.
+# A new prefix is made once, while parallel programs wait for it. Then one server
+# for the prefix and its services, kept a while between programs and detached
+# from this run's output (CTest waits for every holder of a test's output to
+# close it).
 (
     flock 9
-    if [[ ! -e "$WINEPREFIX/system.reg" ]]; then
-        "$wine" wineboot -i >/dev/null 2>&1
-        "$wineserver" -w
+    if [[ ! -e "$WINEPREFIX/.made" ]]; then
+        "$wine" wineboot -i </dev/null >/dev/null 2>&1 9>&-
+        touch "$WINEPREFIX/.made"
     fi
 ) 9>"$WINEPREFIX.lock"
+"$wineserver" -p30 </dev/null >/dev/null 2>&1 || true # a running one stays
+# The session's services too (a no-op when they run).
+"$wine" wineboot </dev/null >/dev/null 2>&1
 
 linux_bin=${TRIMELON_LINUX_BIN_DIR:-$source_root/build/bin}
 coproc helper { exec /usr/bin/python3 "$source_root/tests/support/host_helper.py" "$linux_bin/trimelon-devserver"; }

@@ -3,7 +3,6 @@
 // compressed answer that cannot be decoded is a readable failure.
 #include <gtest/gtest.h>
 
-
 #include <thread>
 
 #include "records/data_records.h"
@@ -11,8 +10,8 @@
 #include "reports/stat_report.h"
 #include "tests/reports/report_fixture.h"
 #include "tests/support/loopback_socket.h"
-#include "tests/support/stalling_relay.h"
 #include "tests/support/sockets.h"
+#include "tests/support/stalling_relay.h"
 
 using trimelon::testing::CloseSocket;
 

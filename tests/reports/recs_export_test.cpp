@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <set>
 
-#include "records/file_system.h"
 #include "records/date_time.h"
+#include "records/file_system.h"
 #include "records/text_case.h"
 #include "reports/recs_export.h"
 #include "reports/stat_report.h"
@@ -51,7 +51,8 @@ TEST(RecsExportTest, EveryCaseOfThePeriodWithAllItsFields)
     const std::string path = ExportRecsList(1, 0, May1, May31);
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(FileSystem::Utf8Path(FileSystem::NativePath(path).parent_path()) + "/", ExportDir);
-    EXPECT_EQ(FileSystem::Utf8Path(FileSystem::NativePath(path).filename()).rfind("список дп ", 0), 0u) << path;
+    EXPECT_EQ(FileSystem::Utf8Path(FileSystem::NativePath(path).filename()).rfind("список дп ", 0), 0u)
+        << path;
     const XlsSheet sheet = ReadWorkbook(path).sheets.at(0);
 
     // Entered in May, across all organisations (the inactive one's case 24 too);
@@ -139,7 +140,8 @@ TEST(RecsExportTest, UnconfirmedInfectionsListOnlyCasesWithBothPersonTestsNegati
     ReportServer env;
     const std::string path = ExportRecsList(2, 0, May1, May31);
     ASSERT_FALSE(path.empty());
-    EXPECT_EQ(FileSystem::Utf8Path(FileSystem::NativePath(path).filename()).rfind("список дп ", 0), 0u) << path;
+    EXPECT_EQ(FileSystem::Utf8Path(FileSystem::NativePath(path).filename()).rfind("список дп ", 0), 0u)
+        << path;
     const XlsSheet sheet = ReadWorkbook(path).sheets.at(0);
     // Case 10 (borreliosis, ELISA "Н", PCR empty) and case 9 (ELISA "Д") are not
     // listed.
@@ -170,7 +172,9 @@ TEST(RecsExportTest, CheckListsPersonsEnteredTwiceInThePeriod)
         SCOPED_TRACE(c.title);
         const std::string path = ExportRecsList(3, c.basis, c.from, c.to);
         ASSERT_FALSE(path.empty());
-        EXPECT_EQ(FileSystem::Utf8Path(FileSystem::NativePath(path).filename()).rfind("список дп_проверка ", 0), 0u) << path;
+        EXPECT_EQ(
+            FileSystem::Utf8Path(FileSystem::NativePath(path).filename()).rfind("список дп_проверка ", 0), 0u)
+            << path;
         const XlsSheet sheet = ReadWorkbook(path).sheets.at(0);
         EXPECT_EQ(Surnames(sheet, 2), c.surnames);
         ExpectNumbered(sheet);

@@ -14,8 +14,8 @@
 
 #include <fmt/format.h>
 
-#include "records/file_system.h"
 #include "records/date_time.h"
+#include "records/file_system.h"
 #include "reports/excel_module.h"
 #include "reports/recs_export.h"
 #include "reports/stat_report.h"
@@ -96,7 +96,8 @@ void PutEarlierWorkbook(const std::string& path)
     if (content != "the report made this morning")
         return ::testing::AssertionFailure() << path << " was replaced";
     std::size_t files = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(FileSystem::NativePath(path).parent_path()))
+    for ([[maybe_unused]] const auto& entry :
+         fs::directory_iterator(FileSystem::NativePath(path).parent_path()))
         ++files;
     if (files != filesInFolder)
         return ::testing::AssertionFailure() << files << " files in the export folder";
@@ -193,7 +194,7 @@ TEST(ReportFailuresTest, ALostSessionIsRaisedAsSuchAndANewLoginMendsIt)
 
         ASSERT_TRUE(Client->SetUser("ДЗО", "DZO1"));
         EXPECT_EQ(run.make(), earlier);
-        fs::remove(earlier);
+        fs::remove(FileSystem::NativePath(earlier));
     }
 }
 
@@ -247,15 +248,19 @@ TEST(ReportFailuresTest, ATemplateThatCannotBeUsedIsNamedWithItsReason)
         const char* reason;
     } cases[] = {
         {"missing", [](const std::string&) {}, "файл не найден"},
-        {"a folder of that name", [](const std::string& path) { fs::create_directory(FileSystem::NativePath(path)); },
+        {"a folder of that name",
+         [](const std::string& path) { fs::create_directory(FileSystem::NativePath(path)); },
          "под этим именем находится папка"},
         {"truncated",
          [&](const std::string& path) {
-             std::ofstream(FileSystem::NativePath(path), std::ios::binary) << bytes.substr(0, bytes.size() / 3);
+             std::ofstream(FileSystem::NativePath(path), std::ios::binary)
+                 << bytes.substr(0, bytes.size() / 3);
          },
          "повреждён или обрезан"},
         {"not a workbook",
-         [](const std::string& path) { std::ofstream(FileSystem::NativePath(path)) << "Имя;Фамилия\nИван;Иванов\n"; },
+         [](const std::string& path) {
+             std::ofstream(FileSystem::NativePath(path)) << "Имя;Фамилия\nИван;Иванов\n";
+         },
          "не книга Excel"},
         {"a damaged sector",
          [&](const std::string& path) {
@@ -269,7 +274,7 @@ TEST(ReportFailuresTest, ATemplateThatCannotBeUsedIsNamedWithItsReason)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         const std::string path = DataDir + "приложение №1.xls";
-        fs::remove_all(path);
+        fs::remove_all(FileSystem::NativePath(path));
         c.make(path);
         messages.clear();
         try {

@@ -5,8 +5,8 @@
 #include <set>
 #include <tuple>
 
-#include "records/file_system.h"
 #include "records/date_time.h"
+#include "records/file_system.h"
 #include "reports/stat_report.h"
 #include "reports/work_report.h"
 #include "tests/reports/report_fixture.h"
@@ -40,7 +40,8 @@ TEST(WorkReportTest, ListsMarksAndCasesEnteredInThePeriod)
     // basis does not matter.
     const std::string path = MakeStatReport(false, 10, 2, May1, May31);
     ASSERT_FALSE(path.empty());
-    EXPECT_EQ(FileSystem::Utf8Path(FileSystem::NativePath(path).filename()).rfind("отчет о работе ", 0), 0u) << path;
+    EXPECT_EQ(FileSystem::Utf8Path(FileSystem::NativePath(path).filename()).rfind("отчет о работе ", 0), 0u)
+        << path;
     const XlsSheet sheet = ReadWorkbook(path).sheets.at(0);
 
     const auto d = [](int month, int day) { return EncodeDate(2022, month, day); };

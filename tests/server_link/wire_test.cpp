@@ -104,7 +104,8 @@ private:
                 }
                 const int to = k == 0 ? server : client;
                 for (ssize_t done = 0; done < n;) {
-                    const ssize_t w = send(to, buffer + done, static_cast<std::size_t>(n - done), MSG_NOSIGNAL);
+                    const ssize_t w = send(to, buffer + done, static_cast<std::size_t>(n - done),
+                                           MSG_NOSIGNAL);
                     if (w <= 0)
                         return;
                     done += w;

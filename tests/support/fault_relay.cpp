@@ -2,7 +2,6 @@
 
 #include "tests/support/sockets.h"
 
-
 #include <algorithm>
 #include <cctype>
 #include <optional>

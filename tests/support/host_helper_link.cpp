@@ -12,7 +12,8 @@ HostHelperLink::HostHelperLink()
 {
     const char* port = std::getenv("TRIMELON_HOST_HELPER");
     if (port == nullptr || *port == '\0')
-        throw std::runtime_error("TRIMELON_HOST_HELPER is not set: run the test through scripts/windows/wine-run.sh");
+        throw std::runtime_error(
+            "TRIMELON_HOST_HELPER is not set: run the test through scripts/windows/wine-run.sh");
     m_socket = ConnectToLoopback(std::atoi(port));
     if (m_socket < 0)
         throw std::runtime_error(std::string("no host helper at 127.0.0.1:") + port);

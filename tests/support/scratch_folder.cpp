@@ -25,7 +25,7 @@ std::string MakeScratchFolder(const std::string& prefix)
     throw std::runtime_error("no scratch folder for " + prefix);
 }
 
-ScratchFolder::ScratchFolder(const std::string& prefix) : m_path(MakeScratchFolder(prefix)) {}
+ScratchFolder::ScratchFolder(const std::string& prefix) : m_path(MakeScratchFolder(prefix)) { }
 
 ScratchFolder::~ScratchFolder()
 {

@@ -4,7 +4,6 @@
 
 #include "tests/support/loopback_socket.h"
 
-
 #include <chrono>
 #include <list>
 #include <stdexcept>

@@ -13,7 +13,8 @@ TestCertificates::TestCertificates()
     const char* source = std::getenv("TRIMELON_SOURCE_DIR");
     if (!source)
         throw std::runtime_error("TRIMELON_SOURCE_DIR is not set");
-    const HostResult made = RunOnHost({"bash", std::string(source) + "/scripts/make-test-certs.sh", m_folder.path()});
+    const HostResult made = RunOnHost(
+        {"bash", std::string(source) + "/scripts/make-test-certs.sh", m_folder.path()});
     if (made.exitCode != 0)
         throw std::runtime_error("make-test-certs.sh failed: " + made.output);
 }

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+#include <utility>
 
 #include <windows.h>
 
@@ -53,11 +54,12 @@ QString RegistryText(const wchar_t* key, const QString& name)
     return QString::fromWCharArray(value);
 }
 
-void SetRegistryText(const QString& key, const QString& name, const QString& text)
+void SetRegistryText(const QString& key, const QString& name, const QString& text,
+                     HKEY root = HKEY_CURRENT_USER)
 {
     HKEY handle = nullptr;
-    ::RegCreateKeyExW(HKEY_CURRENT_USER, reinterpret_cast<LPCWSTR>(key.utf16()), 0, nullptr, 0, KEY_WRITE,
-                      nullptr, &handle, nullptr);
+    ::RegCreateKeyExW(root, reinterpret_cast<LPCWSTR>(key.utf16()), 0, nullptr, 0, KEY_WRITE, nullptr,
+                      &handle, nullptr);
     ::RegSetValueExW(handle, name.isEmpty() ? nullptr : reinterpret_cast<LPCWSTR>(name.utf16()), 0, REG_SZ,
                      reinterpret_cast<const BYTE*>(text.utf16()), static_cast<DWORD>((text.size() + 1) * 2));
     ::RegCloseKey(handle);
@@ -126,7 +128,7 @@ void PlatformWindowsTest::secondStartEndsOnlyWhenAnotherHolds()
 void PlatformWindowsTest::languageInTheRegistry()
 {
     const QString name = LanguageSetting::KeyName();
-    QCOMPARE(name, QStringLiteral("platform_windows_test.exe"));
+    QCOMPARE(name, QStringLiteral("windows_platform_windows_test.exe"));
     SetRegistryText(QStringLiteral("Software\\i18n"), name, QStringLiteral("en"));
     QCOMPARE(LanguageSetting::Record(QStringLiteral("ru")), QString());
     QCOMPARE(RegistryText(L"Software\\i18n", name), QStringLiteral("ru"));
@@ -177,19 +179,34 @@ void PlatformWindowsTest::workbookGoesToItsAssociatedProgram()
     file.close();
     const QString log = work.filePath(QStringLiteral("opened.txt"));
     const QString program = QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
-    SetRegistryText(QStringLiteral("Software\\Classes\\.trimtest"), QString(),
-                    QStringLiteral("Trimelon.Test"));
-    SetRegistryText(QStringLiteral("Software\\Classes\\Trimelon.Test\\shell\\open\\command"), QString(),
-                    QStringLiteral("\"%1\" \"%2\"").arg(program, QStringLiteral("%1")));
+    // The user's own classes, where Windows looks first; Wine reads only the
+    // machine's, which its user (an administrator) may write.
+    const QString command = QStringLiteral("\"%1\" \"%2\"").arg(program, QStringLiteral("%1"));
+    for (const auto& [root, prefix] : {std::pair{HKEY_CURRENT_USER, QStringLiteral("Software\\Classes\\")},
+                                       std::pair{HKEY_CLASSES_ROOT, QString()}}) {
+        SetRegistryText(prefix + QStringLiteral(".trimtest"), QString(), QStringLiteral("Trimelon.Test"),
+                        root);
+        SetRegistryText(prefix + QStringLiteral("Trimelon.Test\\shell\\open\\command"), QString(), command,
+                        root);
+    }
     qputenv(OpenedLogRole, log.toUtf8());
-    WorkbookOpener::open(book);
+    try {
+        WorkbookOpener::open(book);
+    } catch (const std::runtime_error& error) {
+        QFAIL(error.what());
+    }
     qunsetenv(OpenedLogRole);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), 30000);
-    QFile opened(log);
-    QTRY_VERIFY_WITH_TIMEOUT(opened.open(QIODevice::ReadOnly) && opened.size() > 0, 10000);
-    QCOMPARE(QString::fromUtf8(opened.readAll()), book);
+    // The program writes the path once it runs; the file may stand empty for a while.
+    const auto opened = [&log] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!opened().isEmpty(), 30000);
+    QCOMPARE(opened(), book);
     ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Classes\\Trimelon.Test");
     ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Classes\\.trimtest");
+    ::RegDeleteTreeW(HKEY_CLASSES_ROOT, L"Trimelon.Test");
+    ::RegDeleteTreeW(HKEY_CLASSES_ROOT, L".trimtest");
 
     // A type nothing opens: the client's own words.
     const QString orphan = work.filePath(QStringLiteral("отчёт.trimtest-none"));
@@ -247,6 +264,11 @@ int main(int argc, char** argv)
         CheckSingleInstance(qEnvironmentVariable("TRIMELON_TEST_MUTEX"));
         return 5; // the start went on
     }
+    // Wine passes no QT_ variables on: the offscreen platform (no display needed), and
+    // QtTest's report on the standard output, not the debugger's channel.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_FORCE_STDERR_LOGGING", "1");
     QApplication application(argc, argv);
     PlatformWindowsTest test;
     return QTest::qExec(&test, argc, argv);

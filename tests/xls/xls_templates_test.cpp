@@ -18,8 +18,8 @@
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using trimelon::testing::readWithXlrd;
 using trimelon::testing::HostResult;
+using trimelon::testing::readWithXlrd;
 using trimelon::testing::RunOnHost;
 using trimelon::testing::templatePath;
 using trimelon::testing::xlrdCell;
@@ -201,11 +201,11 @@ TEST_P(TemplateTest, RoundTripWithCellsOfEachKind)
     // LibreOffice, when installed, reads the same values (it recalculates on load).
     if (RunOnHost({"sh", "-c", "command -v soffice"}).exitCode != 0)
         GTEST_SKIP() << "LibreOffice (soffice) is not installed: its reading is not checked";
-    const HostResult converted =
-        RunOnHost({"sh", "-c",
-                   "soffice -env:UserInstallation=file://\"$1\"/profile --headless"
-                   " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir \"$1\" \"$1\"/filled.xls",
-                   "sh", m_dir.string()});
+    const HostResult converted = RunOnHost(
+        {"sh", "-c",
+         "soffice -env:UserInstallation=file://\"$1\"/profile --headless"
+         " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir \"$1\" \"$1\"/filled.xls",
+         "sh", m_dir.string()});
     ASSERT_EQ(converted.exitCode, 0) << converted.output;
     std::ifstream csv(path("filled.csv"));
     std::string line, all;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 
+#include "records/file_system.h"
 #include "tests/support/xlrd_reader.h"
 #include "xls/compound_file.h"
 #include "xls/xls_book.h"
@@ -34,6 +35,9 @@ std::string readFile(const fs::path& path)
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+// A UTF-8 path, as the workbook layer takes it (templates with Cyrillic names).
+std::string readFile(const std::string& path) { return readFile(FileSystem::NativePath(path)); }
 
 void writeFile(const fs::path& path, const std::string& bytes)
 {
