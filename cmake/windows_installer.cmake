@@ -17,7 +17,7 @@ find_path(WINE_WINDOWS_DLL_DIR kernel32.dll REQUIRED NO_CMAKE_FIND_ROOT_PATH
           PATHS /usr/lib/x86_64-linux-gnu/wine/x86_64-windows /usr/lib/wine/x86_64-windows)
 
 set(windows_data ${CMAKE_SOURCE_DIR}/data/windows)
-set(windows_generated ${CMAKE_BINARY_DIR}/windows)
+set(windows_generated ${CMAKE_BINARY_DIR}/windows-resources)
 
 # The icon, packed from the icon drawings when CMake configures.
 file(GLOB icon_drawings ${CMAKE_SOURCE_DIR}/data/icons/hicolor/*/apps/*.png)
@@ -34,8 +34,6 @@ configure_file(${windows_data}/trimelon.rc.in ${windows_generated}/trimelon.rc @
 set_source_files_properties(${windows_generated}/trimelon.rc PROPERTIES
                             OBJECT_DEPENDS "${TRIMELON_ICO};${TRIMELON_MANIFEST}")
 target_sources(trimelon PRIVATE ${windows_generated}/trimelon.rc)
-# A window program: no console of its own when started from the Start menu.
-set_target_properties(trimelon PROPERTIES WIN32_EXECUTABLE ON)
 
 # Where the DLLs come from: Qt's bin folder, the libraries' prefixes and MinGW's runtime.
 set(dll_folders)

@@ -33,12 +33,12 @@ BrandingText "${PRODUCT} ${VERSION}"
 !include MultiUser.nsh
 !include MUI2.nsh
 !include LogicLib.nsh
-!include x64.nsh
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
-!define MUI_FINISHPAGE_RUN "$INSTDIR\${EXE}"
+; No "run now" on the last page: after an elevated install it would run the client
+; as the administrator, with his %APPDATA% and desktop.
 
 !insertmacro MULTIUSER_PAGE_INSTALLMODE
 !insertmacro MUI_PAGE_DIRECTORY
@@ -58,8 +58,8 @@ VIAddVersionKey /LANG=${LANG_RUSSIAN} "FileDescription" "Установка пр
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "CompanyName" "${PRODUCT}"
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "LegalCopyright" "${PRODUCT}"
 
-;  The client holds the named mutex "Тримелон" while it runs, and its files are in
-;  use then: neither an install over it nor the uninstaller goes on (exit code 2).
+; The client holds the named mutex "Тримелон" while it runs, and its files are in
+; use then: neither an install over it nor the uninstaller goes on (exit code 2).
 !macro RefuseWhileRunning WHAT
     System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "${PRODUCT}") p .r1'
     ${If} $1 != 0
@@ -70,10 +70,6 @@ VIAddVersionKey /LANG=${LANG_RUSSIAN} "LegalCopyright" "${PRODUCT}"
 !macroend
 
 Function .onInit
-    ${IfNot} ${RunningX64}
-        MessageBox MB_OK|MB_ICONSTOP "Программа ${PRODUCT} работает только в 64-разрядной Windows."
-        Abort
-    ${EndIf}
     !insertmacro RefuseWhileRunning "установку"
     SetRegView 64
     ; The script names no InstallDir: a folder here came with /D, which the
