@@ -93,14 +93,7 @@ int PutInPlace(const std::string& from, const std::string& target)
     if (::MoveFileExW(NativePath(from).c_str(), NativePath(target).c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return 0;
-    const DWORD error = ::GetLastError();
-    // A folder of the target's name refuses the move as "access denied"; Linux says
-    // what it is, and so does the client.
-    const DWORD targetAttributes = ::GetFileAttributesW(NativePath(target).c_str());
-    if (error == ERROR_ACCESS_DENIED && targetAttributes != INVALID_FILE_ATTRIBUTES &&
-        (targetAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return EISDIR;
-    return ErrnoOf(error);
+    return ErrnoOf(::GetLastError());
 }
 
 } // namespace FileSystem
