@@ -85,6 +85,11 @@ int FlushToDisk(std::FILE* file)
 
 int PutInPlace(const std::string& from, const std::string& target)
 {
+    // A folder in the target's place is told as the rename of Linux tells it, not as
+    // the denied access Windows reports.
+    const DWORD attributes = ::GetFileAttributesW(NativePath(target).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return EISDIR;
     if (::MoveFileExW(NativePath(from).c_str(), NativePath(target).c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return 0;

@@ -25,35 +25,20 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A free display number.
-display=90
-while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do display=$((display + 1)); done
-export DISPLAY=:$display
-Xvfb "$DISPLAY" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+source "$root/scripts/desktop-session.sh"
+start_display
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
-
-"$bin/trimelon-devserver" --port 0 --db :memory: --seed demo --orgs 12 --cases 1500 >"$work/server.out" 2>"$work/server.err" &
-pids+=($!)
-for _ in $(seq 300); do grep -q '^port=' "$work/server.out" 2>/dev/null && break; sleep 0.1; done
-port=$(sed -n 's/^port=//p' "$work/server.out" | head -1)
-[[ -n $port ]] || { echo "screenshots: the development server did not start" >&2; cat "$work/server.err" >&2; exit 1; }
+start_devserver "$bin/trimelon-devserver" --seed demo --orgs 12 --cases 1500
 
 mkdir -p "$work/client"
-printf '<?xml version="1.0" encoding="utf-8"?>\r\n<config>\r\n\t<connection>\r\n\t\t<ip>127.0.0.1</ip>\r\n\t\t<port>%s</port>\r\n\t\t<mo_id>0</mo_id>\r\n\t</connection>\r\n</config>\r\n' "$port" >"$work/client/config.xml"
+write_config "$work/client/config.xml" "$port"
 (cd "$work/client" && XDG_RUNTIME_DIR=$work QT_QPA_PLATFORM=xcb TRIMELON_BOX_LOG=$work/boxes.txt \
     exec "$bin/trimelon" >"$work/client.log" 2>&1) &
 pids+=($!)
 
 # The login window: the focus starts in the login field.
-window=""
-for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name "^Авторизация\. " 2>/dev/null | head -1) && [[ -n $window ]] && break
-    sleep 0.1
-done
-[[ -n $window ]] || { echo "screenshots: no login window" >&2; cat "$work/client.log" >&2; exit 1; }
+wait_for_window "^Авторизация\. " >/dev/null || { echo "screenshots: no login window" >&2; cat "$work/client.log" >&2; exit 1; }
 sleep 1
 xdotool type --delay 80 "дзо"
 xdotool key Tab
@@ -64,12 +49,7 @@ xdotool key Return
 
 # The main window covers the screen; its title bar is 65 pixels high, the period
 # frame 60, and the first report panel starts 20 pixels below it.
-main=""
-for _ in $(seq 100); do
-    main=$(xdotool search --onlyvisible --name "Тримелон v" 2>/dev/null | head -1) && [[ -n $main ]] && break
-    sleep 0.1
-done
-[[ -n $main ]] || { echo "screenshots: no main window" >&2; cat "$work/client.log" >&2; exit 1; }
+wait_for_window "Тримелон v" >/dev/null || { echo "screenshots: no main window" >&2; cat "$work/client.log" >&2; exit 1; }
 sleep 1.5
 import -window root "$root/docs/main-window.png"
 touch "$work/before-report"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows build, made here with MinGW-w64: the libraries when the cache lacks
 # them (build-libs.sh), then the client trimelon.exe, pages_tour.exe and the
-# Windows tests in build-windows/, each program with the DLLs it loads beside it.
+# Windows tests in build-windows/, each program with the DLLs it loads beside it,
+# and the installer with the portable .zip (build-windows/trimelon-*-setup.exe, .zip).
 # The Windows tests run under Wine against the Linux development server, which
 # this also builds (in build/).
 #
@@ -18,6 +19,7 @@ cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DTRIMELON_WINDOWS_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
 nice -n 10 cmake --build build-windows --parallel "$jobs"
+nice -n 10 cmake --build build-windows --target installer
 
 # The Linux development server the Windows tests talk to.
 if [[ ! -e build/build.ninja ]]; then
