@@ -28,5 +28,6 @@ fi
 nice -n 10 cmake --build build --parallel "$jobs" --target trimelon-devserver
 
 if [[ "${1:-}" == "--test" ]]; then
-    ctest --test-dir build-windows --output-on-failure --parallel "$jobs"
+    # a test that hangs under Wine ends as failed instead of holding the run
+    ctest --test-dir build-windows --output-on-failure --parallel "$jobs" --timeout 900
 fi
