@@ -16,7 +16,14 @@ Debian packages' do.
 
     stage-program.py --objdump TOOL --strip TOOL --exe PROGRAM.exe --out FOLDER --lists FOLDER
         [--search DIR]... [--system DIR]... [--plugin SUBDIR=FILE.dll]...
-        [--data SUBDIR=FILE]..."""
+        [--data SUBDIR=FILE]...
+
+With --runtime BIN it stages nothing: it copies beside the programs of BIN (its
+.exe files and BIN/platforms/*.dll) the DLLs they load that the search folders
+hold, as the build folder's programs need to run under Wine; a DLL found nowhere
+is taken for one of Windows' own.
+
+    stage-program.py --objdump TOOL --runtime BIN [--search DIR]..."""
 import argparse
 import os
 import re
@@ -46,15 +53,18 @@ def index(folders):
 
 def walk(objdump, roots, search, system):
     """The DLLs the roots need, transitively: name -> source path. Exits naming
-    the file that imports a DLL found nowhere."""
+    the file that imports a DLL found nowhere; with no `system` set, such a DLL
+    is taken for Windows' own."""
     needed, queue, missing = {}, list(roots), []
     while queue:
         path = queue.pop()
         for name in imports(objdump, path):
             key = name.lower()
-            if key in needed or key in system or API_SET.match(key):
+            if key in needed or (system and key in system) or API_SET.match(key):
                 continue
             if key not in search:
+                if system is None:
+                    continue
                 missing.append("%s (imported by %s)" % (name, os.path.basename(path)))
                 continue
             needed[key] = search[key]
@@ -102,18 +112,36 @@ def write_lists(folder, files):
             f.write("\n".join(lines) + "\n")
 
 
+def copy_runtime(objdump, bin_dir, search):
+    platforms = os.path.join(bin_dir, "platforms")
+    roots = [os.path.join(bin_dir, n) for n in sorted(os.listdir(bin_dir)) if n.lower().endswith(".exe")]
+    if os.path.isdir(platforms):
+        roots += [os.path.join(platforms, n) for n in sorted(os.listdir(platforms)) if n.lower().endswith(".dll")]
+    for source in walk(objdump, roots, search, None).values():
+        target = os.path.join(bin_dir, os.path.basename(source))
+        if not os.path.exists(target) or os.path.getmtime(target) < os.path.getmtime(source):
+            shutil.copy2(source, target)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--objdump", required=True)
-    parser.add_argument("--strip", required=True)
-    parser.add_argument("--exe", required=True)
-    parser.add_argument("--out", required=True)
-    parser.add_argument("--lists", required=True)
+    parser.add_argument("--runtime")
+    parser.add_argument("--strip")
+    parser.add_argument("--exe")
+    parser.add_argument("--out")
+    parser.add_argument("--lists")
     parser.add_argument("--search", action="append", default=[])
     parser.add_argument("--system", action="append", default=[])
     parser.add_argument("--plugin", action="append", default=[])
     parser.add_argument("--data", action="append", default=[])
     args = parser.parse_args()
+
+    if args.runtime:
+        copy_runtime(args.objdump, args.runtime, index(args.search))
+        return
+    if not (args.strip and args.exe and args.out and args.lists):
+        parser.error("--strip, --exe, --out and --lists are needed to stage a program")
 
     system = set(index(args.system))
     if not system:
